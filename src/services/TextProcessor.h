@@ -1,0 +1,47 @@
+#pragma once
+
+#include "model/DictionaryTerm.h"
+#include "model/Snippet.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Turns a speech model's raw text into the text that is pasted and stored.
+// Stateless apart from a process-wide cache of compiled patterns; every
+// function may be called from any thread.
+namespace TextProcessor {
+
+struct Options {
+    bool removeFillers = false;
+    bool spokenCommands = false;
+    std::optional<QString> language;  // fixed language code; none = detect from the text
+    QList<DictionaryTerm> dictionary;
+    QList<Snippet> snippets;
+};
+
+QString process(const QString& text, const Options& options);
+
+QString stripNonSpeech(const QString& text);
+bool isEnglish(const QString& text, const std::optional<QString>& fixed);
+QString removeFillers(const QString& text, bool hesitations);
+QString applySpokenCommands(const QString& text);
+QString applyDictionary(const QString& text, const QList<DictionaryTerm>& terms);
+QString applySnippets(const QString& text, const QList<Snippet>& snippets);
+QString tidy(const QString& text, const QStringList& keepCase);
+QString capitalizeSentences(const QString& text, const QStringList& keepCase);
+
+// The one regular-expression replacement of the program (ICU syntax, "$1"
+// templates). Compiled patterns are cached for the life of the process; a
+// pattern that does not compile leaves the text unchanged and is not cached.
+QString replace(const QString& text, const QString& pattern, const QString& templ);
+
+// Literal forms of user text for use inside a pattern or a template.
+QString escapedPattern(const QString& literal);
+QString escapedTemplate(const QString& literal);
+
+// How many patterns have been compiled in this process (for tests and benchmarks).
+int compiledPatternCount();
+
+}  // namespace TextProcessor

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Runs a test program with the real services it needs, started privately for it:
+#   with-services.sh [x11] [dbus] [keyring] [pulse] -- PROGRAM [ARGS...]
+# x11      Xvfb with openbox (a window manager, so _NET_ACTIVE_WINDOW exists); DISPLAY is set
+# dbus     a private session bus
+# keyring  gnome-keyring's Secret Service on that bus, unlocked (implies dbus)
+# pulse    PulseAudio with a null sink "out" and a virtual microphone "mic" (the default source),
+#          fed through the FIFO named in TOVRIN_TEST_MIC_FIFO (16 kHz mono s16le)
+# Every test gets its own HOME and XDG folders under a temporary folder, removed afterwards.
+# A missing service skips the test (exit 77), except under CI=true, where it fails.
+set -u
+
+needs=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do needs+=("$1"); shift; done
+[ "${1:-}" = "--" ] && shift
+[ $# -gt 0 ] || { echo "with-services: no program given" >&2; exit 2; }
+
+has() { local n; for n in "${needs[@]}"; do [ "$n" = "$1" ] && return 0; done; return 1; }
+missing() {
+  echo "with-services: $1 is not available" >&2
+  if [ "${CI:-}" = "true" ]; then exit 1; fi
+  exit 77
+}
+
+# Inside the private bus (second stage): keyring, then the rest.
+if [ "${TOVRIN_WS_STAGE:-}" = "bus" ]; then
+  unset TOVRIN_WS_STAGE
+  if has keyring; then
+    command -v gnome-keyring-daemon >/dev/null || missing gnome-keyring-daemon
+    out=$(echo -n tovrin-test | env -u DISPLAY gnome-keyring-daemon --unlock --components=secrets 2>/dev/null) \
+      || missing "gnome-keyring (start failed)"
+    while IFS= read -r line; do [ -n "$line" ] && export "${line?}"; done <<<"$out"
+    for _ in $(seq 50); do
+      dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+        string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
+      sleep 0.1
+    done
+  fi
+  exec "$@"
+fi
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-test.XXXXXX")
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/run XDG_CONFIG_HOME=$tmp/home/.config \
+       XDG_DATA_HOME=$tmp/home/.local/share XDG_STATE_HOME=$tmp/home/.local/state
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export TOVRIN_TEST_TMP=$tmp
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PULSE_SERVER
+
+if has x11; then
+  command -v Xvfb >/dev/null || missing Xvfb
+  command -v openbox >/dev/null || missing openbox
+  exec 3<> <(:)
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
+  pids+=($!)
+  display=""
+  read -r -t 10 display <&3 || true
+  exec 3>&-
+  [ -n "$display" ] || { cat "$tmp/xvfb.log" >&2; missing "Xvfb (no display)"; }
+  export DISPLAY=":$display"
+  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+  export QT_QPA_PLATFORM=xcb
+else
+  export QT_QPA_PLATFORM=offscreen
+fi
+
+if has pulse; then
+  command -v pulseaudio >/dev/null || missing pulseaudio
+  export TOVRIN_TEST_MIC_FIFO=$tmp/mic.fifo
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    --load=module-native-protocol-unix \
+    --load="module-null-sink sink_name=out" \
+    --load="module-pipe-source source_name=mic file=$TOVRIN_TEST_MIC_FIFO format=s16le rate=16000 channels=1" \
+    >"$tmp/pulse.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+  pactl info >/dev/null 2>&1 || { cat "$tmp/pulse.log" >&2; missing "PulseAudio (start failed)"; }
+  pactl set-default-source mic
+  pactl set-default-sink out
+fi
+
+if has dbus || has keyring; then
+  command -v dbus-run-session >/dev/null || missing dbus-run-session
+  TOVRIN_WS_STAGE=bus dbus-run-session -- "$0" "${needs[@]}" -- "$@"
+  exit $?
+fi
+"$@"
