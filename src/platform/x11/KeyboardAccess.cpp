@@ -1,0 +1,32 @@
+#include "platform/KeyboardAccess.h"
+
+#include <QGuiApplication>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <memory>
+
+namespace {
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+bool serverHasXTestAndXInput22()
+{
+    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    if (!display) return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor)) return false;
+    int opcode = 0;
+    if (!XQueryExtension(display.get(), "XInputExtension", &opcode, &event, &error)) return false;
+    int xiMajor = 2, xiMinor = 2;
+    return XIQueryVersion(display.get(), &xiMajor, &xiMinor) == Success && (xiMajor > 2 || xiMinor >= 2);
+}
+}  // namespace
+
+bool KeyboardAccess::granted()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    static const bool available = serverHasXTestAndXInput22();
+    return available;
+}
