@@ -1,0 +1,130 @@
+#pragma once
+
+#include "app/Phase.h"
+#include "app/Services.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(Mode)
+
+// What the command line asks of the controller at start-up.
+struct Launch {
+    bool demo = false;                      // "-demo" anywhere
+    std::optional<QString> transcribePath;  // the argument after the first "-transcribe"
+
+    static Launch fromArguments(const QStringList& arguments);
+};
+
+// Tovrin's one controller: the dictation phase machine and its pipeline, the
+// permission flags, the model warm-up and file transcription. It lives on the
+// GUI thread and reaches every service through the injected Services.
+class AppState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QList<float> levels READ levels NOTIFY levelsChanged)
+    Q_PROPERTY(Mode activeMode READ activeMode NOTIFY activeModeChanged)
+    Q_PROPERTY(bool micGranted READ micGranted NOTIFY micGrantedChanged)
+    Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY phaseChanged)
+
+public:
+    static constexpr int levelCount = 28;
+    static constexpr int doneDelayMs = 1100;
+    static constexpr int noticeDelayMs = 2600;
+    static constexpr int permissionPollMs = 1500;
+    static constexpr double minimumRecordingSeconds = 0.3;
+
+    // How the headless run reports: one line on standard output per call, and
+    // the end of the process with its exit status.
+    struct HeadlessOutput {
+        std::function<void(const QString& line)> printLine;
+        std::function<void(int status)> exit;
+    };
+
+    AppState(const Services& services, const Launch& launch, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // True when the program's arguments contain "-demo"; computed once.
+    static bool isDemo();
+
+    Phase phase() const { return m_phase; }
+    QList<float> levels() const { return m_levels; }
+    Mode activeMode() const { return m_activeMode; }
+    bool micGranted() const { return m_micGranted; }
+    bool accessibilityGranted() const { return m_accessibilityGranted; }
+    bool isBusy() const;
+    bool demo() const { return m_launch.demo; }
+    const Services& services() const { return m_services; }
+
+    // The selected speech model, or the catalog's fallback.
+    SpeechModel selectedModel() const;
+
+    // The dictation key the monitor watches (the settings' pickers copy the
+    // new choice here; it takes effect at the next press).
+    void setHotkey(HotkeyChoice key);
+
+    void startRecording(bool command);
+    void finishRecording();
+    void cancelRecording();
+
+    void refreshPermissions();
+    void requestMicrophone();
+    void warmUp();
+
+    // Decodes the file in the background, transcribes and cleans it, and hands
+    // back the entry (stored first when `save` is true). Neither the phase nor
+    // the engine's last error is touched.
+    void transcribeFile(const QString& path, bool save, std::function<void(Result<TranscriptEntry>)> done);
+
+    // Replaces where the headless "-transcribe" run writes and how it ends the
+    // process (tests). Set before the event loop runs.
+    void setHeadlessOutput(HeadlessOutput output);
+
+signals:
+    void phaseChanged(const Phase& phase);
+    void levelsChanged();
+    void activeModeChanged();
+    void micGrantedChanged(bool granted);
+    void accessibilityGrantedChanged(bool granted);
+
+private:
+    struct Recording;
+
+    void setPhase(const Phase& phase);
+    void setMicGranted(bool granted);
+    void setAccessibilityGranted(bool granted);
+    void show(const Phase& phase);
+    void onLevel(float level);
+    void onHotkey(const HotkeyEvent& event);
+
+    void run(Samples samples, const Recording& recording);
+    void afterTranscription(const QString& raw, const Recording& recording);
+    void runCommand(const QString& instruction, const Recording& recording);
+    void deliver(const QString& text, const Recording& recording);
+    void fail(const QString& description);
+
+    std::optional<QString> engineLanguage() const;
+    QStringList vocabulary() const;
+    void runHeadless(const QString& path);
+
+    Services m_services;
+    Launch m_launch;
+    HeadlessOutput m_headless;
+
+    Phase m_phase;
+    QList<float> m_levels;
+    Mode m_activeMode;
+    bool m_micGranted = false;
+    bool m_accessibilityGranted = false;
+
+    std::optional<FrontApp> m_targetApp;
+    double m_recordingStartedAt = 0;
+    std::unique_ptr<TimerHandle> m_resetTimer;
+    std::unique_ptr<TimerHandle> m_permissionTimer;
+};

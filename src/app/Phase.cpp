@@ -1,0 +1,14 @@
+#include "app/Phase.h"
+
+#include <QMetaEnum>
+
+QString Phase::describe() const
+{
+    QString name = QString::fromLatin1(QMetaEnum::fromType<Kind>().valueToKey(int(kind)));
+    switch (kind) {
+    case Kind::recording: return name + (command ? QStringLiteral("(command)") : QStringLiteral("(dictation)"));
+    case Kind::done:
+    case Kind::notice: return name + u'(' + text + u')';
+    default: return name;
+    }
+}

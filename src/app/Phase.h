@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+// The dictation phase: what the controller is doing right now. Two phases are
+// equal when their kind and their payload are equal.
+struct Phase {
+    Q_GADGET
+    Q_PROPERTY(Kind kind MEMBER kind)
+    Q_PROPERTY(bool command MEMBER command)
+    Q_PROPERTY(QString text MEMBER text)
+
+public:
+    enum class Kind { idle, recording, transcribing, polishing, done, notice };
+    Q_ENUM(Kind)
+
+    Kind kind = Kind::idle;
+    bool command = false;  // recording: a spoken command on the selected text
+    QString text;          // done: "<n> words"; notice: the message
+
+    static Phase idle() { return {}; }
+    static Phase recording(bool command) { return {Kind::recording, command, {}}; }
+    static Phase transcribing() { return {Kind::transcribing, false, {}}; }
+    static Phase polishing() { return {Kind::polishing, false, {}}; }
+    static Phase done(const QString& text) { return {Kind::done, false, text}; }
+    static Phase notice(const QString& text) { return {Kind::notice, false, text}; }
+
+    bool is(Kind k) const { return kind == k; }
+    bool operator==(const Phase&) const = default;
+
+    // A short description for logs and test failures, e.g. "notice(Didn't catch that)".
+    QString describe() const;
+};
+
+Q_DECLARE_METATYPE(Phase)
+
+// The notices the controller shows.
+namespace Notice {
+inline const QString microphone = QStringLiteral("Microphone access needed");
+inline const QString noModel = QStringLiteral("Download a speech model first");
+inline const QString nothingHeard = QStringLiteral("Didn't catch that");
+inline const QString transcriptionFailed = QStringLiteral("Transcription failed");
+inline const QString aiFailed = QStringLiteral("AI cleanup failed");
+inline const QString commandNeedsAI = QStringLiteral("Command mode needs AI cleanup turned on");
+inline const QString copiedOnly = QStringLiteral("Copied. Allow Keyboard access to auto-paste");
+}  // namespace Notice
