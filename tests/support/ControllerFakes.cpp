@@ -71,6 +71,7 @@ void FakeSpeech::transcribe(Samples samples, const SpeechModel& model, const std
 void FakeSpeech::download(const SpeechModel& model, std::function<void()> done)
 {
     downloads.append(model.id);
+    if (duringDownload) duringDownload();
     if (downloadInstalls) installed.insert(model.id);
     else lastErrorValue = downloadError;
     done();

@@ -92,6 +92,7 @@ struct FakeSpeech : SpeechPort {
     QStringList downloads;
     bool downloadInstalls = true;
     QString downloadError;
+    std::function<void()> duringDownload;  // e.g. to move a fake clock
 
     struct Call {
         size_t sampleCount = 0;
