@@ -107,6 +107,7 @@ private:
     void afterTranscription(const QString& raw, const Recording& recording);
     void runCommand(const QString& instruction, const Recording& recording);
     void deliver(const QString& text, const Recording& recording);
+    void store(const QString& text, const Recording& recording, bool inserted);
     void fail(const QString& description);
 
     std::optional<QString> engineLanguage() const;

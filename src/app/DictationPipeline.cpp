@@ -150,15 +150,22 @@ void AppState::deliver(const QString& text, const Recording& recording)
     QString pasted = text;
     if (settings.trailingSpace() && !submit && !text.endsWith(u'\n')) pasted += u' ';
     const bool restore = settings.restoreClipboard() && m_services.permissions->keyboardAccess();
-    const bool inserted = m_services.inserter->insert(pasted, restore, submit);
+    QPointer<AppState> self(this);
+    m_services.inserter->insert(pasted, restore, submit, [self, text, recording](bool inserted) {
+        if (self) self->store(text, recording, inserted);
+    });
+}
 
+void AppState::store(const QString& text, const Recording& recording, bool inserted)
+{
+    const SettingsPort& settings = *m_services.settings;
     TranscriptEntry entry;
     entry.date = m_services.clock->now();
     entry.text = text;
     entry.rawText = recording.raw;
     entry.duration = recording.duration;
     if (recording.app && !recording.app->name.isEmpty()) entry.appName = recording.app->name;
-    entry.bundleID = bundleID;
+    entry.bundleID = bundleOf(recording.app);
     entry.modeName = recording.command ? QStringLiteral("Command") : recording.mode.name;
     entry.modelName = recording.model.name;
     entry.source = recording.command ? TranscriptEntry::Source::command : TranscriptEntry::Source::dictation;

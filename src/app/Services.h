@@ -115,9 +115,10 @@ public:
 class InserterPort {
 public:
     virtual ~InserterPort() = default;
-    // Puts the text on the clipboard and pastes it; false when it could only
-    // be copied.
-    virtual bool insert(const QString& text, bool restoreClipboard, bool submit) = 0;
+    // Puts the text on the clipboard and pastes it; `done` gets false when it
+    // could only be copied.
+    virtual void insert(const QString& text, bool restoreClipboard, bool submit,
+                        std::function<void(bool pasted)> done) = 0;
     // The selected text of the application in front, or nothing.
     virtual void copySelection(std::function<void(std::optional<QString>)> done) = 0;
 };

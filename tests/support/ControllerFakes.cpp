@@ -105,10 +105,10 @@ void FakeAI::releaseAll()
     for (const auto& answerNow : calls) answerNow();
 }
 
-bool FakeInserter::insert(const QString& text, bool restoreClipboard, bool submit)
+void FakeInserter::insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(bool)> done)
 {
     insertions.append({text, restoreClipboard, submit});
-    return pastes;
+    done(pastes);
 }
 
 void FakeInserter::copySelection(std::function<void(std::optional<QString>)> done)

@@ -146,7 +146,7 @@ struct FakeInserter : InserterPort {
     QList<Insertion> insertions;
     int copies = 0;
 
-    bool insert(const QString& text, bool restoreClipboard, bool submit) override;
+    void insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(bool)> done) override;
     void copySelection(std::function<void(std::optional<QString>)> done) override;
 };
 
