@@ -52,7 +52,9 @@ QByteArray headerValue(const QString& text)
 {
     QByteArray value = text.toUtf8();
     value.removeIf([](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-    return value;
+    // Not null: Qt drops a header whose value is a null byte array, and the
+    // Anthropic key header goes out even when it is empty.
+    return value.isNull() ? QByteArray("") : value;
 }
 
 bool isValidServerURL(const QUrl& url)
