@@ -273,6 +273,23 @@ private slots:
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
     }
 
+    // The time-out limits how long the transfer may stall, not how long it takes.
+    void slowButSteadyReplyIsNotTimedOut()
+    {
+        AIPolisher::overrideIdleTimeoutForTesting(std::chrono::milliseconds(2500));
+        const QString longText(6 * 64 * 1024, u'a');  // six pieces, each after a pause
+        auto response = LoopbackHttpServer::json(200, chatReply(longText));
+        response.chunkDelayMs = 700;
+        LoopbackHttpServer server([&](const LoopbackHttpServer::Request&) { return response; });
+        const AIPolisher polisher = polisherFor(AIProvider::openai, server, QStringLiteral("k"));
+        QElapsedTimer clock;
+        clock.start();
+        const Delivery delivery = await(polisher.polish(QStringLiteral("hello"), Mode::builtIns()[2], {}));
+        QVERIFY2(delivery.result.ok(), qPrintable(describe(delivery.result)));
+        QCOMPARE(delivery.result.text, longText);
+        QVERIFY(clock.elapsed() > 2500);
+    }
+
     void closedPortPassesTheNetworkErrorThrough()
     {
         QTcpServer placeholder;
