@@ -51,7 +51,7 @@ QStringList applicationFolders()
     if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
     QStringList folders{home + "/applications"};
     for (const QString& dir : dirs.split(':', Qt::SkipEmptyParts)) {
-        if (!QDir::isRelativePath(dir)) folders << dir + "/applications";
+        if (!QDir::isRelativePath(dir)) folders << QDir::cleanPath(dir + "/applications");
     }
     folders.removeDuplicates();
     return folders;

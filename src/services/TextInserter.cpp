@@ -68,12 +68,15 @@ void later(std::function<void(T)> report, T value)
 
 // Calls `then(true)` once no modifier key is held, or `then(false)` when the
 // user still holds one after `releaseWaitMs`: a chord must not combine with them.
-void whenModifiersReleased(std::function<void(bool)> then, QElapsedTimer waited = {})
+// Runs from the event loop, never inside the caller's call.
+void whenModifiersReleased(std::function<void(bool)> then, QElapsedTimer waited = {}, int delayMs = 0)
 {
     if (!waited.isValid()) waited.start();
-    if (!DesktopSession::current().modifiersHeld()) return then(true);
-    if (waited.elapsed() >= TextInserter::releaseWaitMs) return then(false);
-    QTimer::singleShot(20, &watch(), [then, waited] { whenModifiersReleased(then, waited); });
+    QTimer::singleShot(delayMs, &watch(), [then, waited] {
+        if (!DesktopSession::current().modifiersHeld()) return then(true);
+        if (waited.elapsed() >= TextInserter::releaseWaitMs) return then(false);
+        whenModifiersReleased(then, waited, 20);
+    });
 }
 
 bool frontmostIsTerminal()

@@ -3,6 +3,7 @@
 #include "platform/DesktopSession.h"
 
 #include <QList>
+#include <functional>
 
 // A desktop for tests: a settable active window and held-modifier state, and a
 // record of every chord posted. Install with DesktopSession::setCurrentForTesting.
@@ -15,6 +16,7 @@ public:
     {
         if (!keyboardAccess) return false;
         posted.append(chord);
+        if (onPost) onPost(chord);
         return true;
     }
 
@@ -22,4 +24,5 @@ public:
     bool heldModifiers = false;
     std::optional<WindowInfo> active;
     QList<Chord> posted;
+    std::function<void(const Chord&)> onPost;  // e.g. a target program answering Ctrl+C
 };
