@@ -1,6 +1,6 @@
 // Transcription of audio and movie files: the Files pane and "-transcribe".
 #include "app/AppState.h"
-#include "app/DurationText.h"
+#include "services/CompactDuration.h"
 
 #include "services/TextProcessor.h"
 

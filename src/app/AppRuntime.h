@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/AppState.h"
+
+#include <QObject>
+#include <memory>
+
+class AudioRecorder;
+class HotkeyMonitor;
+class Library;
+class Preferences;
+class SpeechEngine;
+
+// The program's objects, built and wired once at start-up and kept for the
+// whole run: the settings, the library, the services, the adapters that
+// connect them to the controller, and the controller itself.
+class AppRuntime : public QObject {
+    Q_OBJECT
+public:
+    explicit AppRuntime(const Launch& launch, QObject* parent = nullptr);
+    ~AppRuntime() override;
+
+    AppState& state() { return *m_state; }
+    Preferences& prefs() { return *m_prefs; }
+    Library& library() { return *m_library; }
+    SpeechEngine& engine() { return *m_engine; }
+    AudioRecorder& recorder() { return *m_recorder; }
+    HotkeyMonitor& hotkey() { return *m_hotkey; }
+
+    // The recording overlay the controller shows and hides; none until the
+    // interface provides one.
+    void setOverlay(OverlayPort* overlay);
+
+private:
+    struct Ports;
+
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<SpeechEngine> m_engine;
+    std::unique_ptr<AudioRecorder> m_recorder;
+    std::unique_ptr<HotkeyMonitor> m_hotkey;
+    std::unique_ptr<Library> m_library;
+    std::unique_ptr<Ports> m_ports;
+    std::unique_ptr<AppState> m_state;
+};

@@ -1,0 +1,167 @@
+#include "app/adapters/ServiceAdapters.h"
+
+#include "app/Preferences.h"
+#include "model/Library.h"
+#include "platform/FrontmostApp.h"
+#include "services/AIPolisher.h"
+#include "services/AudioRecorder.h"
+#include "services/HotkeyMonitor.h"
+#include "services/Permissions.h"
+#include "services/SpeechEngine.h"
+#include "services/TextInserter.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+// Settings ------------------------------------------------------------------
+
+HotkeyChoice PreferencesSettings::hotkey() const { return m_prefs.hotkey(); }
+QString PreferencesSettings::modelID() const { return m_prefs.modelID(); }
+QString PreferencesSettings::language() const { return m_prefs.language(); }
+QString PreferencesSettings::defaultModeID() const { return m_prefs.defaultModeID(); }
+bool PreferencesSettings::useAppRules() const { return m_prefs.useAppRules(); }
+bool PreferencesSettings::spokenCommands() const { return m_prefs.spokenCommands(); }
+bool PreferencesSettings::trailingSpace() const { return m_prefs.trailingSpace(); }
+bool PreferencesSettings::restoreClipboard() const { return m_prefs.restoreClipboard(); }
+bool PreferencesSettings::sounds() const { return m_prefs.sounds(); }
+bool PreferencesSettings::showOverlay() const { return m_prefs.showOverlay(); }
+bool PreferencesSettings::hideDockIcon() const { return m_prefs.hideDockIcon(); }
+HistoryRetention PreferencesSettings::retention() const { return m_prefs.retention(); }
+
+// Library -------------------------------------------------------------------
+
+Mode LibraryStore::mode(const QString& id) const { return m_library.mode(id); }
+std::optional<QString> LibraryStore::modeID(const std::optional<QString>& bundleID) const
+{
+    return m_library.modeID(bundleID);
+}
+bool LibraryStore::autoSubmit(const std::optional<QString>& bundleID) const { return m_library.autoSubmit(bundleID); }
+QList<DictionaryTerm> LibraryStore::dictionary() const { return m_library.dictionary(); }
+QList<Snippet> LibraryStore::snippets() const { return m_library.snippets(); }
+void LibraryStore::add(const TranscriptEntry& entry, HistoryRetention retention) { m_library.add(entry, retention); }
+
+// Recorder and decoder ------------------------------------------------------
+
+std::optional<QString> MicrophoneRecorder::start()
+{
+    if (const std::optional<AudioError> error = m_recorder.start()) return error->description;
+    return std::nullopt;
+}
+
+Samples MicrophoneRecorder::stop() { return m_recorder.stop(); }
+bool MicrophoneRecorder::isRecording() const { return m_recorder.isRecording(); }
+void MicrophoneRecorder::setLevelHandler(std::function<void(float)> handler) { m_recorder.onLevel = std::move(handler); }
+
+void BackgroundFileDecoder::decode(const QString& path, std::function<void(Result<Samples>)> done)
+{
+    QPointer<QObject> context(&m_context);
+    QThreadPool::globalInstance()->start([context, path, done = std::move(done)] {
+        DecodedAudio decoded = AudioRecorder::loadFile(path);
+        auto result = decoded.ok() ? Result<Samples>::success(std::move(decoded.samples))
+                                   : Result<Samples>::failure(decoded.error->description);
+        if (!context) return;
+        QMetaObject::invokeMethod(
+            context, [done, result = std::move(result)]() mutable { done(std::move(result)); },
+            Qt::QueuedConnection);
+    });
+}
+
+// Speech --------------------------------------------------------------------
+
+bool EngineSpeech::isInstalled(const QString& modelID) const { return m_engine.installed().contains(modelID); }
+void EngineSpeech::load(const SpeechModel& model) { m_engine.warmUp(model); }
+
+void EngineSpeech::transcribe(Samples samples, const SpeechModel& model, const std::optional<QString>& language,
+                              const QStringList& vocabulary, TextCallback done)
+{
+    m_engine.transcribe(std::move(samples), model, language, vocabulary, &m_context,
+                        [done](const SpeechEngine::Outcome& outcome) {
+                            done(outcome.ok ? Result<QString>::success(outcome.text)
+                                            : Result<QString>::failure(outcome.error));
+                        });
+}
+
+void EngineSpeech::download(const SpeechModel& model, std::function<void()> done)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&m_engine, &SpeechEngine::downloadFinished, &m_context,
+                                   [connection, id = model.id, done](const QString& finished, bool) {
+                                       if (finished != id) return;
+                                       QObject::disconnect(*connection);
+                                       done();
+                                   });
+    m_engine.download(model);
+}
+
+QString EngineSpeech::lastError() const { return m_engine.lastErrorText(); }
+void EngineSpeech::setLastError(const QString& description) { m_engine.setLastError(description); }
+
+// AI ------------------------------------------------------------------------
+
+namespace {
+void deliverReply(AIReply* reply, QObject* context, TextCallback done)
+{
+    QObject::connect(reply, &AIReply::finished, context, [done](const AIPolisher::Result& result) {
+        done(result.ok() ? Result<QString>::success(result.text)
+                         : Result<QString>::failure(result.error->description()));
+    });
+}
+}  // namespace
+
+bool PolisherAI::isConfigured() const { return m_make().isConfigured(); }
+
+void PolisherAI::polish(const QString& text, const Mode& mode, const QStringList& vocabulary, TextCallback done)
+{
+    deliverReply(m_make().polish(text, mode, vocabulary), &m_context, std::move(done));
+}
+
+void PolisherAI::transform(const QString& selection, const QString& instruction, TextCallback done)
+{
+    deliverReply(m_make().transform(selection, instruction), &m_context, std::move(done));
+}
+
+// Keys, paste, frontmost application, permissions -----------------------------
+
+void ClipboardInserter::insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(bool)> done)
+{
+    TextInserter::insert(text, restoreClipboard, submit, &m_context, std::move(done));
+}
+
+void ClipboardInserter::copySelection(std::function<void(std::optional<QString>)> done)
+{
+    TextInserter::copySelection(&m_context, std::move(done));
+}
+
+void DictationKey::setKey(HotkeyChoice key) { m_monitor.setKey(key); }
+void DictationKey::start() { m_monitor.start(); }
+
+void DictationKey::setEventHandler(std::function<void(HotkeyEvent)> handler)
+{
+    m_monitor.setOnEvent([handler](HotkeyMonitor::Event event) {
+        using K = HotkeyMonitor::Event::Kind;
+        const auto kind = event.kind == K::start  ? HotkeyEvent::Kind::start
+                          : event.kind == K::stop ? HotkeyEvent::Kind::stop
+                                                  : HotkeyEvent::Kind::cancel;
+        handler({kind, event.command});
+    });
+}
+
+void DictationKey::setIsRecording(std::function<bool()> query) { m_monitor.setIsRecording(std::move(query)); }
+
+std::optional<FrontApp> DesktopFrontmost::frontmost() const
+{
+    const std::optional<FrontmostApp> app = frontmostApplication();
+    if (!app) return std::nullopt;
+    return FrontApp{app->name, app->id, app->pid};
+}
+
+bool SystemPermissions::microphoneGranted() const { return Permissions::microphoneAuthorized(); }
+bool SystemPermissions::keyboardAccess() const { return Permissions::keyboardAccessGranted(); }
+
+void SystemPermissions::requestMicrophone(std::function<void()> done)
+{
+    // Linux asks no question: open the sound settings instead.
+    Permissions::openSettings(QStringLiteral("Privacy_Microphone"));
+    done();
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// The real services behind the controller's ports. Each adapter only
+// translates calls and results; the services keep all behaviour.
+
+#include "app/Services.h"
+
+#include <QObject>
+
+class AudioRecorder;
+class HotkeyMonitor;
+class Library;
+class Preferences;
+class SpeechEngine;
+
+class PreferencesSettings : public SettingsPort {
+public:
+    explicit PreferencesSettings(Preferences& prefs) : m_prefs(prefs) {}
+    HotkeyChoice hotkey() const override;
+    QString modelID() const override;
+    QString language() const override;
+    QString defaultModeID() const override;
+    bool useAppRules() const override;
+    bool spokenCommands() const override;
+    bool trailingSpace() const override;
+    bool restoreClipboard() const override;
+    bool sounds() const override;
+    bool showOverlay() const override;
+    bool hideDockIcon() const override;
+    HistoryRetention retention() const override;
+
+private:
+    Preferences& m_prefs;
+};
+
+class LibraryStore : public LibraryPort {
+public:
+    explicit LibraryStore(Library& library) : m_library(library) {}
+    Mode mode(const QString& id) const override;
+    std::optional<QString> modeID(const std::optional<QString>& bundleID) const override;
+    bool autoSubmit(const std::optional<QString>& bundleID) const override;
+    QList<DictionaryTerm> dictionary() const override;
+    QList<Snippet> snippets() const override;
+    void add(const TranscriptEntry& entry, HistoryRetention retention) override;
+
+private:
+    Library& m_library;
+};
+
+class MicrophoneRecorder : public RecorderPort {
+public:
+    explicit MicrophoneRecorder(AudioRecorder& recorder) : m_recorder(recorder) {}
+    std::optional<QString> start() override;
+    Samples stop() override;
+    bool isRecording() const override;
+    void setLevelHandler(std::function<void(float)> handler) override;
+
+private:
+    AudioRecorder& m_recorder;
+};
+
+// Decodes on the global thread pool and answers on the GUI thread.
+class BackgroundFileDecoder : public FileDecoderPort {
+public:
+    void decode(const QString& path, std::function<void(Result<Samples>)> done) override;
+
+private:
+    QObject m_context;  // answers are dropped once the decoder is gone
+};
+
+class EngineSpeech : public SpeechPort {
+public:
+    explicit EngineSpeech(SpeechEngine& engine) : m_engine(engine) {}
+    bool isInstalled(const QString& modelID) const override;
+    void load(const SpeechModel& model) override;
+    void transcribe(Samples samples, const SpeechModel& model, const std::optional<QString>& language,
+                    const QStringList& vocabulary, TextCallback done) override;
+    void download(const SpeechModel& model, std::function<void()> done) override;
+    QString lastError() const override;
+    void setLastError(const QString& description) override;
+
+private:
+    SpeechEngine& m_engine;
+    QObject m_context;
+};
+
+struct AIPolisher;
+
+// Builds the AI rewrite from the current settings and stored key on every call.
+class PolisherAI : public AIPort {
+public:
+    explicit PolisherAI(std::function<AIPolisher()> make) : m_make(std::move(make)) {}
+    bool isConfigured() const override;
+    void polish(const QString& text, const Mode& mode, const QStringList& vocabulary, TextCallback done) override;
+    void transform(const QString& selection, const QString& instruction, TextCallback done) override;
+
+private:
+    std::function<AIPolisher()> m_make;
+    QObject m_context;
+};
+
+class ClipboardInserter : public InserterPort {
+public:
+    void insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(bool)> done) override;
+    void copySelection(std::function<void(std::optional<QString>)> done) override;
+
+private:
+    QObject m_context;
+};
+
+class DictationKey : public HotkeyPort {
+public:
+    explicit DictationKey(HotkeyMonitor& monitor) : m_monitor(monitor) {}
+    void setKey(HotkeyChoice key) override;
+    void start() override;
+    void setEventHandler(std::function<void(HotkeyEvent)> handler) override;
+    void setIsRecording(std::function<bool()> query) override;
+
+private:
+    HotkeyMonitor& m_monitor;
+};
+
+class DesktopFrontmost : public FrontmostPort {
+public:
+    std::optional<FrontApp> frontmost() const override;
+};
+
+class SystemPermissions : public PermissionsPort {
+public:
+    bool microphoneGranted() const override;
+    bool keyboardAccess() const override;
+    void requestMicrophone(std::function<void()> done) override;
+};
+
+// Until the recording overlay exists: shows nothing.
+class NoOverlay : public OverlayPort {
+public:
+    void show() override {}
+    void hide() override {}
+};

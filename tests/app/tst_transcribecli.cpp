@@ -1,0 +1,145 @@
+// "tovrin -transcribe FILE" end to end: the real program, a generated speech
+// model installed in a temporary data folder, no display.
+#include "model/SpeechModel.h"
+#include "support/SpeechTestModels.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+// A 16 kHz mono 16-bit WAV file of a quiet tone.
+bool writeWave(const QString& path, double seconds)
+{
+    const int rate = 16000;
+    const int count = int(seconds * rate);
+    QByteArray data;
+    data.reserve(count * 2);
+    for (int i = 0; i < count; ++i) {
+        const qint16 sample = qint16(3000 * std::sin(2 * M_PI * 440.0 * i / rate));
+        data.append(char(sample & 0xff)).append(char((sample >> 8) & 0xff));
+    }
+    auto le32 = [](quint32 v) { QByteArray b(4, 0); qToLittleEndian(v, b.data()); return b; };
+    auto le16 = [](quint16 v) { QByteArray b(2, 0); qToLittleEndian(v, b.data()); return b; };
+    QByteArray wave = "RIFF" + le32(36 + quint32(data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) +
+                      le32(rate) + le32(rate * 2) + le16(2) + le16(16) + "data" + le32(quint32(data.size())) + data;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(wave) == wave.size();
+}
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+}  // namespace
+
+class TestTranscribeCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void transcribesAFile_data();
+    void transcribesAFile();
+    void missingFileFails();
+    void storesNothing();
+
+private:
+    Run run(const QStringList& arguments, const QString& locale = QStringLiteral("C.UTF-8"));
+
+    QTemporaryDir m_home;
+    QString m_audio;
+};
+
+void TestTranscribeCli::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    const QString data = m_home.filePath("data");
+    const QString config = m_home.filePath("config");
+    QVERIFY(QDir().mkpath(data + "/Tovrin/Models") && QDir().mkpath(config + "/Tovrin"));
+    QDir().mkpath(m_home.filePath("runtime"));
+    QFile::setPermissions(m_home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QSettings settings(config + "/Tovrin/Tovrin.conf", QSettings::NativeFormat);
+    const SpeechModel model = *SpeechModel::find("whisper-tiny");
+    QVERIFY(SpeechTestModels::install(model, data + "/Tovrin/Models", settings));
+    settings.setValue("modelID", model.id);
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
+
+    m_audio = m_home.filePath("talk.wav");
+    QVERIFY(writeWave(m_audio, 3.4));
+}
+
+Run TestTranscribeCli::run(const QStringList& arguments, const QString& locale)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", m_home.path());
+    env.insert("XDG_DATA_HOME", m_home.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+    env.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
+    env.insert("LC_ALL", locale);
+    env.insert("LANG", locale);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_home.path());
+    process.start(QStringLiteral(TOVRIN_BINARY_DIR "/tovrin"), arguments);
+    Run result;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void TestTranscribeCli::transcribesAFile_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("absolute path") << "C.UTF-8" << "ABSOLUTE";
+    QTest::newRow("relative path") << "C.UTF-8" << "talk.wav";
+    QTest::newRow("German locale keeps the point") << "de_DE.UTF-8" << "ABSOLUTE";
+}
+
+void TestTranscribeCli::transcribesAFile()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, path);
+    const Run result = run({"-transcribe", path == "ABSOLUTE" ? m_audio : path, "ignored"}, locale);
+    QVERIFY2(result.status == 0, qPrintable(result.err));
+    static const QRegularExpression expected(
+        QStringLiteral("\\ATRANSCRIPT: Hello world\\nMODEL: Whisper Tiny, audio 3s, took \\d+\\.\\d\\ds\\n\\z"));
+    QVERIFY2(expected.match(result.out).hasMatch(), qPrintable(result.out + "\n---\n" + result.err));
+}
+
+void TestTranscribeCli::missingFileFails()
+{
+    const Run result = run({"-transcribe", m_home.filePath("nothing-here.wav")});
+    QCOMPARE(result.status, 1);
+    // One line: the decoder's description, a space, and the engine's last error (none).
+    static const QRegularExpression failed(QStringLiteral("\\AFAILED: [^\\n]+\\. \\n\\z"));
+    QVERIFY2(failed.match(result.out).hasMatch(), qPrintable(result.out));
+}
+
+void TestTranscribeCli::storesNothing()
+{
+    const Run result = run({"-transcribe", m_audio});
+    QCOMPARE(result.status, 0);
+    QFile history(m_home.filePath("data/Tovrin/history.json"));
+    if (history.open(QIODevice::ReadOnly)) QVERIFY(!history.readAll().contains("Hello world"));
+}
+
+QTEST_GUILESS_MAIN(TestTranscribeCli)
+#include "tst_transcribecli.moc"
