@@ -14,16 +14,16 @@ class TestAppRuntime : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
+    void initTestCase();
     void demoTouchesNoFile();
     void normalStartLoadsAndPrunes();
 
 private:
+    // One folder for the whole run: the program finds its data folder once.
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
-void TestAppRuntime::init()
+void TestAppRuntime::initTestCase()
 {
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
@@ -31,11 +31,6 @@ void TestAppRuntime::init()
     qputenv("XDG_CONFIG_HOME", m_home->filePath("config").toUtf8());
     QCoreApplication::setOrganizationName("Tovrin");
     QCoreApplication::setApplicationName("Tovrin");
-}
-
-void TestAppRuntime::cleanup()
-{
-    m_home.reset();
 }
 
 void TestAppRuntime::demoTouchesNoFile()
