@@ -131,10 +131,3 @@ public:
     bool keyboardAccess() const override;
     void requestMicrophone(std::function<void()> done) override;
 };
-
-// Until the recording overlay exists: shows nothing.
-class NoOverlay : public OverlayPort {
-public:
-    void show() override {}
-    void hide() override {}
-};
