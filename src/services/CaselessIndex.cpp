@@ -167,9 +167,11 @@ std::optional<QList<qsizetype>> CaselessIndex::starts(const QStringList& words) 
 
     // Does word `w` and every word after it follow at `at`, with any run of
     // separators before each? Every length of the run is tried, as a word may
-    // itself begin with a separator.
+    // itself begin with a separator. Words made of separators could make that
+    // search explode: past a budget, a place simply counts as possible.
+    int budget = 100000;
     std::function<bool(qsizetype, qsizetype)> follows = [&](qsizetype at, qsizetype w) {
-        if (w == foldedWords.size()) return true;
+        if (w == foldedWords.size() || --budget < 0) return true;
         for (qsizetype from = at;; ++from) {
             if (QStringView(folded).sliced(from).startsWith(foldedWords[w])
                 && follows(from + foldedWords[w].size(), w + 1))

@@ -286,6 +286,8 @@ private slots:
                                                 << Terms{term(".NET")}
                                                 << Snippets{snippet("my home address", "A"), snippet("my .net", "N")};
         QTest::newRow("single characters") << "a A á b" << Terms{term("A", {"á"})} << Snippets{snippet("b", "B")};
+        QTest::newRow("trigger of separators") << QString(60, u'.') + " .. x" << Terms{}
+                                               << Snippets{snippet(".. .. .. .. .. .. .. .. .. .. .. .. .. .. x", "!")};
         QTest::newRow("empty expansion") << "drop this please" << Terms{} << Snippets{snippet("this", "")};
     }
     void stepsAgreeWithPlainScan()
@@ -360,6 +362,9 @@ private slots:
         QCOMPARE(replace(QStringLiteral("aaa"), QStringLiteral("a"), QStringLiteral("aa")), QStringLiteral("aaaaaa"));
         QCOMPARE(replace(QStringLiteral("abab"), QStringLiteral("(a)(b)"), QStringLiteral("$2$1")),
                  QStringLiteral("baba"));
+        QCOMPARE(replace(QStringLiteral("abc"), QStringLiteral("x*"), QStringLiteral("-")), QStringLiteral("-a-b-c-"));
+        QCOMPARE(replace(QStringLiteral("a😀b"), QStringLiteral("(?<=😀)"), QStringLiteral("|")),
+                 QStringLiteral("a😀|b"));
     }
 
     void emptyListsCompileNothing()
