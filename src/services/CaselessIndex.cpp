@@ -1,6 +1,7 @@
 #include "services/CaselessIndex.h"
 
 #include <QStringView>
+#include <algorithm>
 #include <functional>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -82,6 +83,7 @@ CaselessIndex::CaselessIndex(const QString& text) : trigrams(std::make_unique<st
 
 void CaselessIndex::update(const QString& text)
 {
+    found.clear();
     origins.clear();
     trigrams->reset();
     // ASCII, the common case, folds in place, position for position.
@@ -123,6 +125,36 @@ void CaselessIndex::replaced(const QString& text, const QList<Span>& matches, co
     spliced += QStringView(folded).sliced(copied);
     folded = spliced;
     for (const qsizetype seam : seams) addTrigrams(seam - 2, seam + foldedLiteral.size() + 2);
+    for (auto place = found.begin(); place != found.end(); ++place)
+        place.value() = shifted(place.value(), place.key(), matches, seams, foldedLiteral.size());
+}
+
+QList<qsizetype> CaselessIndex::shifted(const QList<qsizetype>& before, const QString& word, const QList<Span>& matches,
+                                        const QList<qsizetype>& seams, qsizetype literalLength) const
+{
+    // Places clear of every replaced match keep their word and move with the
+    // text; places that touch a seam are looked at afresh.
+    const qsizetype length = word.size();
+    QList<qsizetype> after;
+    after.reserve(before.size() + seams.size());
+    qsizetype m = 0;
+    qsizetype delta = 0;
+    for (const qsizetype at : before) {
+        while (m < matches.size() && matches[m].end <= at) {
+            delta += literalLength - (matches[m].end - matches[m].start);
+            ++m;
+        }
+        const bool touches = m < matches.size() && at + length > matches[m].start;
+        if (!touches) after.append(at + delta);
+    }
+    const QStringView view(folded);
+    for (const qsizetype seam : seams) {
+        for (qsizetype at = std::max<qsizetype>(seam - length + 1, 0); at < seam + literalLength; ++at)
+            if (view.sliced(at).startsWith(word)) after.append(at);
+    }
+    std::sort(after.begin(), after.end());
+    after.erase(std::unique(after.begin(), after.end()), after.end());
+    return after;
 }
 
 void CaselessIndex::addTrigrams(qsizetype from, qsizetype to)
@@ -153,17 +185,40 @@ bool CaselessIndex::mayContain(const QString& literal) const
     return mayHaveTrigramsOf(foldedLiteral) && folded.contains(foldedLiteral);
 }
 
+qsizetype CaselessIndex::nextCharacter(qsizetype at) const
+{
+    if (at >= folded.size()) return folded.size();
+    if (origins.isEmpty()) return at + (folded[at].isHighSurrogate() && at + 1 < folded.size() ? 2 : 1);
+    const qsizetype origin = origins[at];
+    while (at < folded.size() && origins[at] == origin) ++at;
+    return at;
+}
+
+const QList<qsizetype>& CaselessIndex::occurrences(const QString& foldedWord) const
+{
+    auto place = found.find(foldedWord);
+    if (place == found.end()) {
+        QList<qsizetype> at;
+        for (qsizetype i = folded.indexOf(foldedWord); i >= 0; i = folded.indexOf(foldedWord, i + 1)) at.append(i);
+        place = found.insert(foldedWord, at);
+    }
+    return place.value();
+}
+
 std::optional<QList<qsizetype>> CaselessIndex::starts(const QStringList& words) const
 {
+    QList<qsizetype> result;
+    if (words.isEmpty()) return result;
+    if (isSingleCodePoint(words.front())) return std::nullopt;
+    // A word of one character is matched by its case closure, which folding
+    // does not describe: it stands for any one character of the text.
     QStringList foldedWords;
+    QList<bool> anyCharacter;
     for (const QString& word : words) {
-        if (isSingleCodePoint(word)) return std::nullopt;
-        foldedWords.append(fullCaseFold(word));
+        anyCharacter.append(isSingleCodePoint(word));
+        foldedWords.append(anyCharacter.back() ? QString() : fullCaseFold(word));
+        if (!anyCharacter.back() && !mayHaveTrigramsOf(foldedWords.back())) return result;
     }
-    QList<qsizetype> found;
-    if (foldedWords.isEmpty()) return found;
-    for (const QString& word : foldedWords)
-        if (!mayHaveTrigramsOf(word)) return found;
 
     // Does word `w` and every word after it follow at `at`, with any run of
     // separators before each? Every length of the run is tried, as a word may
@@ -173,18 +228,21 @@ std::optional<QList<qsizetype>> CaselessIndex::starts(const QStringList& words) 
     std::function<bool(qsizetype, qsizetype)> follows = [&](qsizetype at, qsizetype w) {
         if (w == foldedWords.size() || --budget < 0) return true;
         for (qsizetype from = at;; ++from) {
-            if (QStringView(folded).sliced(from).startsWith(foldedWords[w])
-                && follows(from + foldedWords[w].size(), w + 1))
+            if (anyCharacter[w]) {
+                if (from < folded.size() && follows(nextCharacter(from), w + 1)) return true;
+            } else if (QStringView(folded).sliced(from).startsWith(foldedWords[w])
+                       && follows(from + foldedWords[w].size(), w + 1)) {
                 return true;
+            }
             if (from >= folded.size() || !isSeparator(folded[from])) return false;
         }
     };
 
     const QString& first = foldedWords.front();
-    for (qsizetype at = folded.indexOf(first); at >= 0; at = folded.indexOf(first, at + 1)) {
+    for (const qsizetype at : occurrences(first)) {
         if (!follows(at + first.size(), 1)) continue;
         const qsizetype origin = originOf(at);
-        if (found.isEmpty() || found.back() != origin) found.append(origin);
+        if (result.isEmpty() || result.back() != origin) result.append(origin);
     }
-    return found;
+    return result;
 }

@@ -2,6 +2,7 @@
 
 #include "services/TextReplace.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,12 +31,16 @@ public:
 
     // Where, in the text, a caseless match of the words may start when any run
     // of whitespace, commas, full stops and hyphens may stand between them.
-    // Nothing when that cannot be narrowed down (a word of a single
+    // Nothing when that cannot be narrowed down (a first word of a single
     // character): then any position may.
     std::optional<QList<qsizetype>> starts(const QStringList& words) const;
 
 private:
     qsizetype originOf(qsizetype foldedPosition) const;
+    qsizetype nextCharacter(qsizetype foldedPosition) const;
+    const QList<qsizetype>& occurrences(const QString& foldedWord) const;
+    QList<qsizetype> shifted(const QList<qsizetype>& before, const QString& word, const QList<Span>& matches,
+                             const QList<qsizetype>& seams, qsizetype literalLength) const;
     void addTrigrams(qsizetype from, qsizetype to);
     bool mayHaveTrigramsOf(const QString& foldedLiteral) const;
 
@@ -44,6 +49,9 @@ private:
     // Hashed three-unit pieces of the folded text: a literal with a piece
     // that is not here cannot occur. Bits are only ever added.
     std::unique_ptr<std::bitset<1 << 18>> trigrams;
+    // Places of words already looked for in this version of the text: the
+    // first word is often shared by many snippet triggers ("my ...").
+    mutable QHash<QString, QList<qsizetype>> found;
 };
 
 }  // namespace TextProcessor::detail

@@ -288,6 +288,10 @@ private slots:
         QTest::newRow("single characters") << "a A á b" << Terms{term("A", {"á"})} << Snippets{snippet("b", "B")};
         QTest::newRow("trigger of separators") << QString(60, u'.') + " .. x" << Terms{}
                                                << Snippets{snippet(".. .. .. .. .. .. .. .. .. .. .. .. .. .. x", "!")};
+        QTest::newRow("triggers sharing a first word")
+            << "my a1 and my b2, my c3. mya1 my my c3" << Terms{term("my b2", {"my c3"}), term("zz", {"my my b2"})}
+            << Snippets{snippet("my a1", "my b2"), snippet("my b2", "my my"), snippet("my my", "my a1 my"),
+                        snippet("my c3", "my c3 my c3"), snippet("my a1 my", "")};
         QTest::newRow("empty expansion") << "drop this please" << Terms{} << Snippets{snippet("this", "")};
     }
     void stepsAgreeWithPlainScan()
