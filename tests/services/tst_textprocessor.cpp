@@ -286,8 +286,8 @@ private slots:
                                                 << Terms{term(".NET")}
                                                 << Snippets{snippet("my home address", "A"), snippet("my .net", "N")};
         QTest::newRow("single characters") << "a A á b" << Terms{term("A", {"á"})} << Snippets{snippet("b", "B")};
-        QTest::newRow("trigger of separators") << QString(60, u'.') + " .. x" << Terms{}
-                                               << Snippets{snippet(".. .. .. .. .. .. .. .. .. .. .. .. .. .. x", "!")};
+        QTest::newRow("trigger of separators") << QString(30, u'.') + " .. x" << Terms{}
+                                               << Snippets{snippet(".. .. .. .. .. .. .. .. x", "!")};
         QTest::newRow("triggers sharing a first word")
             << "my a1 and my b2, my c3. mya1 my my c3" << Terms{term("my b2", {"my c3"}), term("zz", {"my my b2"})}
             << Snippets{snippet("my a1", "my b2"), snippet("my b2", "my my"), snippet("my my", "my a1 my"),
