@@ -5,6 +5,7 @@
 #include "model/RecordCoding.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -23,6 +24,15 @@ bool isTrue(const QVariant& value)
     if (value.typeId() == QMetaType::Bool) return value.toBool();
     if (value.typeId() == QMetaType::QString) return value.toString() == "true"_L1;
     return false;
+}
+
+// A failure is not reported: the saves into the folder then fail in turn.
+void createPrivateFolder(const QString& path)
+{
+    if (QFileInfo::exists(path)) return;
+    if (QDir().mkpath(path)) {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 }
 
 // Replaces the file in one step: the old contents stay until the new ones are
@@ -49,7 +59,10 @@ Library::Library(bool inMemory, QObject* parent) : Library(Setup{inMemory, {}, n
 Library::Library(Setup setup, QObject* parent)
     : QObject(parent), m_inMemory(setup.inMemory), m_settings(setup.settings), m_clock(std::move(setup.clock))
 {
-    if (!m_inMemory) m_folder = setup.folder.isEmpty() ? DataFolder::path() : setup.folder;
+    if (!m_inMemory) {
+        m_folder = setup.folder.isEmpty() ? DataFolder::path() : setup.folder;
+        createPrivateFolder(m_folder);
+    }
     m_dayTimer.setSingleShot(true);
     m_dayTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_dayTimer, &QTimer::timeout, this, &Library::checkDay);
