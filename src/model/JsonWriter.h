@@ -51,12 +51,16 @@ private:
     void beforeValue();
     void indent();
     void writeString(QStringView text);
+    char* space(qsizetype bytes);  // room for `bytes` more at the end
+    void put(const char* text, qsizetype length);
+    void put(char c);
 
     struct Level {
         bool object = false;
         bool empty = true;
     };
-    QByteArray m_out;
+    QByteArray m_out;  // its size is the room; m_size bytes are written
+    qsizetype m_size = 0;
     QList<Level> m_levels;
     bool m_afterKey = false;
     bool m_failed = false;

@@ -278,7 +278,7 @@ private slots:
             << u"record 1: \"builtIn\" is missing"_s;
         QTest::newRow("snippets cut off half-way")
             << QByteArray(Library::snippetsFile) << QByteArray("[\n  {\n    \"expansion\" : \"Best,")
-            << u"not valid JSON: unterminated string at offset 31"_s;
+            << u"record 1: not valid JSON: unterminated string at offset 25"_s;
     }
     void unreadableFileIsMovedAside()
     {
