@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonDocument>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -116,20 +115,4 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
-}
-namespace {
-void BM_TmpParseOnly(benchmark::State& state)
-{
-    QFile file(folder().dir.filePath(QString::fromLatin1(Library::historyFile)));
-    file.open(QIODevice::ReadOnly);
-    const QByteArray data = file.readAll();
-    for (auto _ : state) benchmark::DoNotOptimize(QJsonDocument::fromJson(data));
-}
-BENCHMARK(BM_TmpParseOnly)->Unit(benchmark::kMillisecond);
-void BM_TmpStatsOnly(benchmark::State& state)
-{
-    const QList<TranscriptEntry> history = makeHistory();
-    for (auto _ : state) benchmark::DoNotOptimize(UsageSummary::compute(history, benchNow.toLocalTime().date()));
-}
-BENCHMARK(BM_TmpStatsOnly)->Unit(benchmark::kMillisecond);
 }

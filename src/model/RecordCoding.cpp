@@ -2,6 +2,8 @@
 
 #include "model/JsonReader.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <unordered_map>
 
@@ -209,12 +211,15 @@ public:
     QString error() const { return m_reader.failed() ? u"not valid JSON: "_s + m_reader.error() : m_error; }
 
     // Marks a member as present; the read functions below then take its value.
-    void seen(const char* name) { m_seen.append(name); }
+    void seen(const char* name)
+    {
+        if (!hasSeen(name) && m_seenCount < qsizetype(m_seen.size())) m_seen[m_seenCount++] = name;
+    }
     void require(std::initializer_list<const char*> names)
     {
         for (const char* name : names) {
             if (!ok()) return;
-            if (!m_seen.contains(name)) m_error = u"\"%1\" is missing"_s.arg(QLatin1StringView(name));
+            if (!hasSeen(name)) m_error = u"\"%1\" is missing"_s.arg(QLatin1StringView(name));
         }
     }
 
@@ -319,6 +324,11 @@ public:
     void skip() { m_reader.skipValue(); }
 
 private:
+    bool hasSeen(std::string_view name) const
+    {
+        return std::find(m_seen.begin(), m_seen.begin() + m_seenCount, name) != m_seen.begin() + m_seenCount;
+    }
+
     bool expect(const char* name, JsonReader::Type type, const char* what)
     {
         if (!ok()) return false;
@@ -334,7 +344,8 @@ private:
     JsonReader& m_reader;
     std::string& m_buffer;
     SharedStrings& m_shared;
-    QList<const char*> m_seen;
+    std::array<std::string_view, 16> m_seen{};  // the known members read so far
+    qsizetype m_seenCount = 0;
     QString m_error;
 };
 
@@ -376,7 +387,7 @@ std::optional<Mode> readMode(JsonReader& reader, ReadContext& context, QString& 
 std::optional<Snippet> readSnippet(JsonReader& reader, ReadContext& context, QString& error)
 {
     Members m(reader, context.buffer, context.shared);
-    Snippet snippet;
+    Snippet snippet{QUuid(), {}, {}};  // no fresh random id: the file's is read
     forEachMember(reader, m, [&](const std::string& name) {
         if (name == "id") m.uuid("id", snippet.id);
         else if (name == "trigger") m.string("trigger", snippet.trigger);
@@ -391,7 +402,7 @@ std::optional<Snippet> readSnippet(JsonReader& reader, ReadContext& context, QSt
 std::optional<DictionaryTerm> readDictionaryTerm(JsonReader& reader, ReadContext& context, QString& error)
 {
     Members m(reader, context.buffer, context.shared);
-    DictionaryTerm term;
+    DictionaryTerm term{QUuid(), {}, {}};
     forEachMember(reader, m, [&](const std::string& name) {
         if (name == "id") m.uuid("id", term.id);
         else if (name == "term") m.string("term", term.term);
@@ -406,7 +417,7 @@ std::optional<DictionaryTerm> readDictionaryTerm(JsonReader& reader, ReadContext
 std::optional<TranscriptEntry> readTranscriptEntry(JsonReader& reader, ReadContext& context, QString& error)
 {
     Members m(reader, context.buffer, context.shared);
-    TranscriptEntry entry;
+    TranscriptEntry entry{QUuid(), QDateTime(), {}, {}, 0, {}, {}, {}, {}, TranscriptEntry::Source::dictation};
     forEachMember(reader, m, [&](const std::string& name) {
         if (name == "id") m.uuid("id", entry.id);
         else if (name == "date") m.date("date", entry.date);
@@ -428,7 +439,7 @@ std::optional<TranscriptEntry> readTranscriptEntry(JsonReader& reader, ReadConte
 std::optional<AppRule> readAppRule(JsonReader& reader, ReadContext& context, QString& error)
 {
     Members m(reader, context.buffer, context.shared);
-    AppRule rule;
+    AppRule rule{QUuid(), {}, {}, {}, false};
     forEachMember(reader, m, [&](const std::string& name) {
         if (name == "id") m.uuid("id", rule.id);
         else if (name == "bundleID") m.string("bundleID", rule.bundleID);

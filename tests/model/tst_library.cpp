@@ -658,6 +658,17 @@ private slots:
         QCOMPARE(library->dailyWords(14), series);
     }
 
+    void wordCountOfAsciiFollowsUnicodeWhiteSpace()
+    {
+        // The statistics count words with a fast path for ASCII; it must agree with the Unicode property.
+        for (char16_t c = 0; c < 0x80; ++c) {
+            const bool whiteSpace = c == u' ' || (c >= u'\t' && c <= u'\r');
+            const QString text = u"a"_s + QChar(c) + u"b"_s;
+            QCOMPARE(countWords(text), whiteSpace ? 2 : 1);
+        }
+        QCOMPARE(countWords(u"\u00a0a\u0085b\u3000c\u2028"_s), 3);
+    }
+
     void fileTranscriptionsShowOnlyInTheSeries()
     {
         Fixture f;
