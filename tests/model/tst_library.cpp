@@ -13,6 +13,7 @@
 #include <ctime>
 #include <limits>
 #include <sys/resource.h>
+#include <unicode/uchar.h>
 
 using namespace Qt::StringLiterals;
 
@@ -662,7 +663,7 @@ private slots:
     {
         // The statistics count words with a fast path for ASCII; it must agree with the Unicode property.
         for (char16_t c = 0; c < 0x80; ++c) {
-            const bool whiteSpace = c == u' ' || (c >= u'\t' && c <= u'\r');
+            const bool whiteSpace = u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE);
             const QString text = u"a"_s + QChar(c) + u"b"_s;
             QCOMPARE(countWords(text), whiteSpace ? 2 : 1);
         }
