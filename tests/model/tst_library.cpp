@@ -708,15 +708,15 @@ private slots:
 
     void signalsAtLocalMidnight()
     {
-        // The clock runs in real time from 0.3 s before midnight.
-        const QDateTime start = local(QDate(2026, 5, 20), 23, 59).addSecs(59).addMSecs(700);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        auto library = std::make_unique<Library>(
-            Library::Setup{true, {}, nullptr, [&] { return start.addMSecs(elapsed.elapsed()); }});
+        // The clock stands at one second before midnight, then runs in real time.
+        const QDateTime start = local(QDate(2026, 5, 20), 23, 59).addSecs(59);
+        QElapsedTimer running;
+        auto library = std::make_unique<Library>(Library::Setup{
+            true, {}, nullptr, [&] { return running.isValid() ? start.addMSecs(running.elapsed()) : start; }});
         library->add(entry(start, u"late night"_s), HistoryRetention::forever);
         QCOMPARE(library->stats().wordsToday, 2);
         QSignalSpy dayChanged(library.get(), &Library::dayChanged);
+        running.start();
         QVERIFY(dayChanged.wait(10000));
         QCOMPARE(dayChanged.count(), 1);
         QVERIFY(library->now() >= local(QDate(2026, 5, 21), 0, 0));
