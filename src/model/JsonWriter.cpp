@@ -85,10 +85,22 @@ bool isPlainName(QLatin1StringView name)
 }
 }  // namespace
 
+constexpr qsizetype pieceSize = 1 << 20;
+
 JsonWriter::JsonWriter() { m_out.resize(4096); }
+
+JsonWriter::JsonWriter(QIODevice* device) : m_device(device) { m_out.resize(pieceSize + 4096); }
+
+void JsonWriter::passOn()
+{
+    if (!m_device || m_size == 0 || m_failed) return;
+    if (m_device->write(m_out.constData(), m_size) != m_size) m_failed = true;
+    m_size = 0;
+}
 
 char* JsonWriter::space(qsizetype bytes)
 {
+    if (m_device && m_size >= pieceSize) passOn();
     if (m_size + bytes > m_out.size()) m_out.resize(qMax(m_size + bytes, 2 * m_out.size()));
     return m_out.data() + m_size;
 }
@@ -253,6 +265,8 @@ std::optional<QByteArray> JsonWriter::finish()
 {
     if (m_failed || !m_levels.isEmpty() || m_afterKey || m_size == 0) return std::nullopt;
     put('\n');
+    passOn();
+    if (m_failed) return std::nullopt;
     m_out.truncate(m_size);
     return std::move(m_out);
 }

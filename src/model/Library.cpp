@@ -36,13 +36,15 @@ void createPrivateFolder(const QString& path)
 }
 
 // Replaces the file in one step: the old contents stay until the new ones are
-// complete on disk.
-void writeAtomically(const QString& path, const QByteArray& data)
+// complete on disk. Nothing is written when a record cannot be encoded.
+template <typename Record>
+void writeAtomically(const QString& path, const QList<Record>& records)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
-    if (file.write(data) != data.size()) {
+    if (!RecordCoding::encodeTo(file, records)) {
         file.cancelWriting();
+        return;
     }
     file.commit();
 }
@@ -163,9 +165,7 @@ template <typename Record>
 void Library::save(const QList<Record>& records, const char* fileName)
 {
     if (m_inMemory) return;
-    const std::optional<QByteArray> data = RecordCoding::encode(records);
-    if (!data) return;  // the file keeps its last good contents
-    writeAtomically(m_folder + u'/' + QString::fromLatin1(fileName), *data);
+    writeAtomically(m_folder + u'/' + QString::fromLatin1(fileName), records);
 }
 
 // ---- The lists ------------------------------------------------------------

@@ -43,6 +43,22 @@ std::optional<QByteArray> encode(const QList<Record>& records)
     return writer.finish();
 }
 
+// Writes the whole list to `device` as it is encoded; false when a record holds
+// a value JSON cannot hold or the device fails, and the caller then discards
+// what was written.
+template <typename Record>
+bool encodeTo(QIODevice& device, const QList<Record>& records)
+{
+    JsonWriter writer(&device);
+    writer.beginArray();
+    for (const Record& record : records) {
+        write(writer, record);
+        if (writer.failed()) return false;
+    }
+    writer.endArray();
+    return writer.finish().has_value();
+}
+
 // A whole file's text as a list, or nothing with a description in `error`.
 template <typename Record>
 std::optional<QList<Record>> decode(const QByteArray& json, QString& error);

@@ -1,5 +1,6 @@
 #include "model/RecordCoding.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -135,6 +136,26 @@ private slots:
         QCOMPARE(RecordCoding::encode(QList<Mode>{}), QByteArray("[]\n"));
         QString error;
         QCOMPARE(RecordCoding::decode<Mode>("[]", error), QList<Mode>{});
+    }
+
+    void writingToADeviceGivesTheSameBytes()
+    {
+        // Long enough to be passed on in several pieces.
+        QList<Snippet> snippets;
+        for (int i = 0; i < 20000; ++i) {
+            snippets.append(Snippet{QUuid::createUuid(), u"trigger %1"_s.arg(i), u"Grüße / \"%1\"\n"_s.arg(i)});
+        }
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(RecordCoding::encodeTo(buffer, snippets));
+        QVERIFY(buffer.data().size() > 2 * 1024 * 1024);
+        QCOMPARE(buffer.data(), RecordCoding::encode(snippets).value());
+
+        QList<TranscriptEntry> entries(20000);
+        entries.last().duration = std::numeric_limits<double>::quiet_NaN();
+        QBuffer refused;
+        refused.open(QIODevice::WriteOnly);
+        QVERIFY(!RecordCoding::encodeTo(refused, entries));
     }
 
     void numbers_data()
