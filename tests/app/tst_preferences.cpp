@@ -47,7 +47,29 @@ void verifyDefaults(const Preferences& p)
 
 class TestPreferences : public QObject {
     Q_OBJECT
+    QTemporaryDir m_config;
+
 private slots:
+    // QSettings fixes its folders when it is first used: point them at a
+    // temporary folder before anything else runs.
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+
+    void theUsersStoreIsTovrinsOwnFile()
+    {
+        {
+            Preferences p;
+            verifyDefaults(p);
+            p.setLanguage(QStringLiteral("nl"));
+        }
+        QSettings file(m_config.filePath(QStringLiteral("Tovrin/Tovrin.conf")), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("language")).toString(), QStringLiteral("nl"));
+        QCOMPARE(Preferences().language(), QStringLiteral("nl"));
+    }
+
     void freshStoreReadsDefaultsAndWritesNothing()
     {
         SettingsFile file;
