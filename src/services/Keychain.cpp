@@ -120,7 +120,7 @@ std::optional<Outcome> answer(std::function<QKeychain::Job*()> make, QKeychain::
     return outcome;
 }
 
-QString serviceName() { return QString::fromUtf16(Keychain::service); }
+QString serviceName() { return Keychain::service; }
 }  // namespace
 
 QString Keychain::apiKeyAccount(AIProvider provider) { return QStringLiteral("apiKey.") + rawValue(provider); }

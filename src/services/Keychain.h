@@ -14,7 +14,7 @@
 // time-out). They run no event loop on the caller's thread, so nothing else
 // of the program runs in the meantime.
 namespace Keychain {
-inline constexpr char16_t service[] = u"com.orvelstrand.tovrin";
+inline constexpr QLatin1String service{"com.orvelstrand.tovrin"};
 
 // "apiKey." followed by the provider's stored name.
 QString apiKeyAccount(AIProvider provider);

@@ -13,7 +13,7 @@ QStringList storedItems(const QString& account)
     QProcess tool;
     tool.start(QStringLiteral("secret-tool"), {QStringLiteral("search"), QStringLiteral("--all"),
                                                 QStringLiteral("--unlock"), QStringLiteral("server"),
-                                                QString::fromUtf16(Keychain::service), QStringLiteral("user"), account});
+                                                QString(Keychain::service), QStringLiteral("user"), account});
     if (!tool.waitForFinished(20000)) return {QStringLiteral("secret-tool did not finish")};
     QStringList secrets;
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
@@ -86,7 +86,7 @@ private slots:
         QProcess tool;
         tool.start(QStringLiteral("secret-tool"),
                    {QStringLiteral("store"), QStringLiteral("--label=Tovrin"), QStringLiteral("server"),
-                    QString::fromUtf16(Keychain::service), QStringLiteral("user"), QStringLiteral("apiKey.other"),
+                    QString(Keychain::service), QStringLiteral("user"), QStringLiteral("apiKey.other"),
                     QStringLiteral("type"), QStringLiteral("plaintext"), QStringLiteral("xdg:schema"),
                     QStringLiteral("org.qt.keychain")});
         QVERIFY(tool.waitForStarted());
