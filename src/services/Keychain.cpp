@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMutex>
 #include <QSemaphore>
 #include <QThread>
 #include <QtDebug>
@@ -44,7 +45,10 @@ public:
             Outcome outcome;
         };
         auto pending = std::make_shared<Pending>();
-        if (!m_thread.isRunning()) m_thread.start();  // stopped with an earlier application object
+        {
+            QMutexLocker lock(&m_startLock);
+            if (!m_thread.isRunning()) m_thread.start();  // stopped with an earlier application object
+        }
         QMetaObject::invokeMethod(
             m_context,
             [pending, make = std::move(make)] {
@@ -83,6 +87,7 @@ private:
         self->m_thread.wait(QDeadlineTimer(2000));
     }
 
+    QMutex m_startLock;
     QThread m_thread;
     QObject* m_context = nullptr;
 };
