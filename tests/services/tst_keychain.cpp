@@ -1,8 +1,10 @@
 // test-needs: keyring
+#include "app/Preferences.h"
 #include "services/Keychain.h"
 #include "support/LogCapture.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -97,6 +99,19 @@ private slots:
         QCOMPARE(Keychain::get(QStringLiteral("apiKey.other")), QStringLiteral("sk-from-elsewhere"));
         QVERIFY(Keychain::set(QString(), QStringLiteral("apiKey.other")));
         QCOMPARE(storedItems(QStringLiteral("apiKey.other")), QStringList());
+    }
+
+    // The settings read the provider's key from the keyring for the AI polisher.
+    void thePolisherGetsTheStoredKey()
+    {
+        QTemporaryDir dir;
+        Preferences preferences(std::make_unique<QSettings>(dir.filePath("Tovrin.conf"), QSettings::IniFormat));
+        preferences.setAiProvider(AIProvider::openai);
+        QVERIFY(Keychain::set(QStringLiteral("sk-for-the-polisher"), QStringLiteral("apiKey.openai")));
+        QCOMPARE(preferences.polisher().apiKey, QStringLiteral("sk-for-the-polisher"));
+        QVERIFY(preferences.polisher().isConfigured());
+        QVERIFY(Keychain::set(QString(), QStringLiteral("apiKey.openai")));
+        QCOMPARE(preferences.polisher().apiKey, QString());
     }
 
     // The caller waits without running its event loop: nothing queued on its
