@@ -62,7 +62,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_server = std::make_unique<LoopbackHttpServer>(nullptr);
         qputenv("TOVRIN_MODEL_BASE_URL", m_server->url().toString().toUtf8());
-        m_engine = std::make_unique<SpeechEngine>(SpeechEngine::Storage{modelsFolder(), settingsFile()});
+        m_engine = std::make_unique<SpeechEngine>(SpeechEngine::Options{modelsFolder(), settingsFile()});
     }
 
     void cleanup()
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(!QSettings(settingsFile(), QSettings::IniFormat).contains(QStringLiteral("whisperFolder.whisper-small")));
 
         // A new engine over the same folders finds nothing either.
-        SpeechEngine fresh(SpeechEngine::Storage{modelsFolder(), settingsFile()});
+        SpeechEngine fresh(SpeechEngine::Options{modelsFolder(), settingsFile()});
         QVERIFY(fresh.installed().isEmpty());
     }
 
