@@ -7,10 +7,12 @@
 #include <QObject>
 #include <QThread>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class AudioCapture;
+class SoundServer;
 
 // Records the default microphone while a dictation is spoken. Capture runs on
 // a worker thread named "tovrin.audio", which owns the samples; every buffer
@@ -54,6 +56,7 @@ signals:
     void isRecordingChanged();
 
 private:
+    std::unique_ptr<SoundServer> m_soundServer;
     QThread m_thread;
     AudioCapture* m_capture = nullptr;  // lives on m_thread
     bool m_isRecording = false;
