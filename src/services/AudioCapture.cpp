@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QIODevice>
 #include <cstring>
+#include <utility>
 
 AudioCapture::AudioCapture(LevelSink levelSink) : m_levelSink(std::move(levelSink)) {}
 
@@ -18,6 +19,7 @@ std::optional<AudioError> AudioCapture::open(const QAudioDevice& device, const Q
                                              std::chrono::steady_clock::time_point requestedAt)
 {
     m_samples.clear();  // the previous recording is dropped only now
+    m_samples.reserve(std::size_t(format.sampleRate()) * 60);  // a minute before the first reallocation
     m_levelWindow.clear();
     m_partialFrame.clear();
     m_requestedAt = requestedAt;
@@ -53,7 +55,7 @@ std::vector<float> AudioCapture::close()
         m_source.reset();
         m_device = nullptr;
     }
-    return m_samples;
+    return std::exchange(m_samples, {});
 }
 
 void AudioCapture::consume()

@@ -31,7 +31,7 @@ public:
     // `requestedAt` is when the recording was asked for.
     std::optional<AudioError> open(const QAudioDevice& device, const QAudioFormat& format,
                                    std::chrono::steady_clock::time_point requestedAt);
-    // Takes what the device still holds, stops, and returns the samples.
+    // Takes what the device still holds, stops, and hands the samples over.
     std::vector<float> close();
 
     // From start() to the first samples; -1 until they arrive. Any thread.

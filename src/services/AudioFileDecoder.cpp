@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,12 +139,28 @@ bool mixToMono(const AVFrame& frame, std::vector<float>& mono)
     }
 }
 
+// Large output buffers are fresh memory that is written once: with 2 MiB
+// pages the kernel takes one fault where it would take 512 (on some virtual
+// machines that alone costs more than decoding an MP3).
+void preferHugePages(void* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t page = 4096;
+    if (bytes < (std::size_t(4) << 20)) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Decoded frames go through here: mixed, resampled, appended, and bounded.
 class Sink {
 public:
     Sink(int64_t expectedSamples, std::size_t limit) : m_limit(limit)
     {
-        if (expectedSamples > 0) out.reserve(std::size_t(std::min<int64_t>(expectedSamples, 3600 * 16000)));
+        // The container's duration is only a hint (and may lie): reserve for at most an hour.
+        if (expectedSamples > 0) {
+            out.reserve(std::size_t(std::min<int64_t>(expectedSamples + expectedSamples / 64 + 4096, 3600 * 16000)));
+            preferHugePages(out.data(), out.capacity() * sizeof(float));
+        }
     }
 
     // False when the output would grow past the limit or the frame can't be read.
@@ -283,7 +300,7 @@ DecodedAudio decodeFile(const QString& path, std::size_t limit)
     if (last == Step::tooLong || !sink.finish()) return failure(AudioError::unreadableFile());
     if (last == Step::failed) return failure(AudioError::unsupportedFormat());
     if (sink.out.empty() && (errors > 0 || packets > 0)) return failure(AudioError::unreadableFile());
-    sink.out.shrink_to_fit();
+    if (sink.out.capacity() > sink.out.size() + sink.out.size() / 8) sink.out.shrink_to_fit();
     return {std::move(sink.out), std::nullopt};
 }
 

@@ -88,7 +88,7 @@ std::vector<float> AudioRecorder::stop()
     QMetaObject::invokeMethod(m_capture, [&] { samples = m_capture->close(); }, Qt::BlockingQueuedConnection);
     m_isRecording = false;
     emit isRecordingChanged();
-    return resample(samples, m_nativeRate);
+    return resample(std::move(samples), m_nativeRate);
 }
 
 qint64 AudioRecorder::firstSampleDelayMs() const
@@ -101,7 +101,7 @@ DecodedAudio AudioRecorder::loadFile(const QString& path)
     return AudioFileDecoder::decode(path);
 }
 
-std::vector<float> AudioRecorder::resample(const std::vector<float>& samples, double rate)
+std::vector<float> AudioRecorder::resample(std::vector<float> samples, double rate)
 {
-    return AudioResampling::toSpeechRate(samples, rate);
+    return AudioResampling::toSpeechRate(std::move(samples), rate);
 }

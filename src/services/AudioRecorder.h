@@ -50,7 +50,7 @@ public:
     // A whole audio or movie file as 16 kHz mono samples, or an error.
     static DecodedAudio loadFile(const QString& path);
     // Mono samples at `rate` Hz converted to 16 kHz.
-    static std::vector<float> resample(const std::vector<float>& samples, double rate);
+    static std::vector<float> resample(std::vector<float> samples, double rate);
 
 signals:
     void isRecordingChanged();
