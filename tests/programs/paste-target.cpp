@@ -4,7 +4,8 @@
 //       A window with a text field that has the keyboard focus. Prints
 //         ready <window id> <pid>      once the window has the focus
 //         text <base64 of the text>    after every change of the text
-//         key <key sequence>           for every key press it receives (e.g. "Ctrl+V", "Return")
+//         key <key sequence>           for every key press it receives (e.g. "Ctrl+V", "Return"),
+//                                      modifier keys alone left out
 //       Reads commands on standard input:
 //         set <base64>                 replaces the text and selects all of it
 //         quit
@@ -47,6 +48,14 @@ public:
     {
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
+            switch (key->key()) {
+            case Qt::Key_Control:
+            case Qt::Key_Shift:
+            case Qt::Key_Alt:
+            case Qt::Key_Meta:
+            case Qt::Key_AltGr: return QObject::eventFilter(watched, event);  // modifiers alone
+            default: break;
+            }
             say("key " + QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText).toUtf8());
         }
         return QObject::eventFilter(watched, event);

@@ -63,9 +63,18 @@ void PasteTarget::readLines()
     }
 }
 
-std::unique_ptr<QProcess> PasteTarget::ownClipboard(const QList<QPair<QString, QByteArray>>& formats)
+void ProcessKiller::operator()(QProcess* process) const
 {
-    auto process = std::make_unique<QProcess>();
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(3000);
+    }
+    delete process;
+}
+
+HelperProcess PasteTarget::ownClipboard(const QList<QPair<QString, QByteArray>>& formats)
+{
+    HelperProcess process(new QProcess);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList args{"own-clipboard"};
     for (const auto& [type, data] : formats) args << type + '=' + QString::fromLatin1(data.toBase64());

@@ -7,6 +7,12 @@
 #include <QStringList>
 #include <memory>
 
+// Ends a helper process when dropped.
+struct ProcessKiller {
+    void operator()(QProcess* process) const;
+};
+using HelperProcess = std::unique_ptr<QProcess, ProcessKiller>;
+
 // The test program tests/programs/paste-target.cpp, a separate X11 client:
 // a window with a focused text field that reports what it receives, or a
 // process that owns the clipboard, or a one-shot clipboard reader.
@@ -33,7 +39,7 @@ public:
     void setSelectedText(const QString& text);
 
     // Starts a process owning the clipboard with these formats; waits until it owns it.
-    static std::unique_ptr<QProcess> ownClipboard(const QList<QPair<QString, QByteArray>>& formats);
+    static HelperProcess ownClipboard(const QList<QPair<QString, QByteArray>>& formats);
     // Reads these formats of the clipboard from another process; "formats" maps to the format list.
     static QHash<QString, QByteArray> readClipboard(const QStringList& types);
 
