@@ -9,9 +9,10 @@
 //       Reads commands on standard input:
 //         set <base64>                 replaces the text and selects all of it
 //         quit
-//   paste-target own-clipboard TYPE=BASE64...
+//   paste-target own-clipboard [--on-take] TYPE=BASE64...
 //       Owns the clipboard with those formats; prints "owned", then "lost" when another
-//       program takes the clipboard. Runs until killed.
+//       program takes the clipboard. Runs until killed. With --on-take it prints "waiting"
+//       and takes the clipboard only when it reads "take" on standard input.
 //   paste-target read-clipboard TYPE...
 //       Prints "formats <base64 of the format list, one per line>" and "<TYPE> <base64>"
 //       for each TYPE asked (empty when absent), then exits.
@@ -111,16 +112,31 @@ int runWindow(QApplication& app, const QStringList& args)
 
 int ownClipboard(QApplication& app, const QStringList& args)
 {
-    auto* data = new QMimeData;
-    for (const QString& arg : args) {
-        const qsizetype eq = arg.indexOf('=');
-        if (eq > 0) data->setData(arg.left(eq), QByteArray::fromBase64(arg.mid(eq + 1).toLatin1()));
-    }
-    QGuiApplication::clipboard()->setMimeData(data);
+    auto take = [args] {
+        auto* data = new QMimeData;
+        for (const QString& arg : args) {
+            const qsizetype eq = arg.indexOf('=');
+            if (eq > 0) data->setData(arg.left(eq), QByteArray::fromBase64(arg.mid(eq + 1).toLatin1()));
+        }
+        QGuiApplication::clipboard()->setMimeData(data);
+        say(QGuiApplication::clipboard()->ownsClipboard() ? "owned" : "refused");
+    };
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, [](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard && !QGuiApplication::clipboard()->ownsClipboard()) say("lost");
     });
-    say("owned");
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    if (args.contains("--on-take")) {
+        QObject::connect(&input, &QSocketNotifier::activated, [&] {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) input.setEnabled(false);
+            else if (QByteArray(buffer, n).contains("take")) take();
+        });
+        say("waiting");
+    } else {
+        input.setEnabled(false);
+        take();
+    }
     return app.exec();
 }
 

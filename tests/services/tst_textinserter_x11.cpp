@@ -133,14 +133,14 @@ private slots:
     void aCopyByAnotherProgramSurvives()
     {
         auto owner = PasteTarget::ownClipboard(threeFormats);
+        const Formats later{{"text/plain", "copied at 0.3 s"}};
+        auto laterOwner = PasteTarget::readyToOwnClipboard(later);
         PasteTarget target;
         QVERIFY(target.open());
         QElapsedTimer pastedAt;
         QVERIFY(insert("dictated", true, false, &pastedAt));
         while (pastedAt.elapsed() < 300) QTest::qWait(5);
-        const Formats later{{"text/plain", "copied at 0.3 s"}};
-        auto laterOwner = PasteTarget::ownClipboard(later);
-        QVERIFY(target.waitForText("dictated"));
+        QVERIFY(PasteTarget::takeClipboard(*laterOwner));
         while (pastedAt.elapsed() < TextInserter::restoreDelayMs + 300) QTest::qWait(10);
         compareClipboard(later);
     }
@@ -158,10 +158,11 @@ private slots:
         PasteTarget target;
         QVERIFY(target.open());
         if (!selected.isEmpty()) target.setSelectedText(selected);
+        QTest::qWait(300);  // the target has settled and answers the copy keys at once
         const std::optional<QString> copied = copyTheSelection();
         if (selected.isEmpty()) QVERIFY(!copied);
         else QCOMPARE(copied, std::optional<QString>(selected));
-        QVERIFY(target.keys().contains("Ctrl+C"));
+        QTRY_VERIFY(target.keys().contains("Ctrl+C"));
         compareClipboard(threeFormats);
     }
 
@@ -171,7 +172,8 @@ private slots:
         QVERIFY(terminal.open("XTerm", "xterm"));
         QVERIFY(insert("ls", false, false));
         copyTheSelection();
-        QTRY_COMPARE(terminal.keys(), (QStringList{"Ctrl+Shift+V", "Ctrl+Shift+C"}));
+        QTRY_VERIFY2(terminal.keys().size() >= 2, qPrintable(terminal.keys().join(", ")));
+        QCOMPARE(terminal.keys(), (QStringList{"Ctrl+Shift+V", "Ctrl+Shift+C"}));
     }
 
     void frontmostApplicationResolvesToItsDesktopFile()

@@ -1,5 +1,7 @@
 #include "support/PasteTarget.h"
 
+#include "support/X11TestDesktop.h"
+
 #include <QDeadlineTimer>
 #include <QTest>
 
@@ -28,7 +30,9 @@ bool PasteTarget::open(const QString& windowClass, const QString& instance, int 
     if (!m_process.waitForStarted(5000)) return false;
     QDeadlineTimer deadline(timeoutMs);
     while (m_window == 0 && !deadline.hasExpired() && m_process.state() == QProcess::Running) QTest::qWait(20);
-    return m_window != 0;
+    // The window manager marks the window active a moment after it has the focus.
+    while (m_window != 0 && X11TestDesktop::activeWindow() != m_window && !deadline.hasExpired()) QTest::qWait(10);
+    return m_window != 0 && X11TestDesktop::activeWindow() == m_window;
 }
 
 bool PasteTarget::waitForText(const QString& expected, int timeoutMs)
@@ -72,21 +76,46 @@ void ProcessKiller::operator()(QProcess* process) const
     delete process;
 }
 
-HelperProcess PasteTarget::ownClipboard(const QList<QPair<QString, QByteArray>>& formats)
+namespace {
+bool waitForLine(QProcess& process, const QByteArray& line)
+{
+    QByteArray out;
+    QDeadlineTimer deadline(15000);
+    while (!out.contains(line + '\n') && !deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(20);
+        out += process.readAllStandardOutput();
+        QCoreApplication::processEvents();
+    }
+    return out.contains(line + '\n');
+}
+
+HelperProcess startOwner(const QList<QPair<QString, QByteArray>>& formats, bool onTake)
 {
     HelperProcess process(new QProcess);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList args{"own-clipboard"};
+    if (onTake) args << "--on-take";
     for (const auto& [type, data] : formats) args << type + '=' + QString::fromLatin1(data.toBase64());
-    process->start(programPath(), args);
-    QByteArray out;
-    QDeadlineTimer deadline(15000);
-    while (!out.contains("owned\n") && !deadline.hasExpired() && process->state() != QProcess::NotRunning) {
-        process->waitForReadyRead(50);
-        out += process->readAllStandardOutput();
-        QCoreApplication::processEvents();
-    }
+    process->start(PasteTarget::programPath(), args);
+    waitForLine(*process, onTake ? "waiting" : "owned");
     return process;
+}
+}  // namespace
+
+HelperProcess PasteTarget::ownClipboard(const QList<QPair<QString, QByteArray>>& formats)
+{
+    return startOwner(formats, false);
+}
+
+HelperProcess PasteTarget::readyToOwnClipboard(const QList<QPair<QString, QByteArray>>& formats)
+{
+    return startOwner(formats, true);
+}
+
+bool PasteTarget::takeClipboard(QProcess& owner)
+{
+    owner.write("take\n");
+    return waitForLine(owner, "owned");
 }
 
 QHash<QString, QByteArray> PasteTarget::readClipboard(const QStringList& types)

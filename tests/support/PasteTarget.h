@@ -24,7 +24,8 @@ public:
 
     static QString programPath();
 
-    // Opens the window (WM_CLASS class and instance as given) and waits until it has the focus.
+    // Opens the window (WM_CLASS class and instance as given) and waits until it has the focus
+    // and is the active window.
     bool open(const QString& windowClass = QStringLiteral("PasteTarget"), const QString& instance = QString(),
               int timeoutMs = 15000);
     quint64 window() const { return m_window; }
@@ -40,6 +41,10 @@ public:
 
     // Starts a process owning the clipboard with these formats; waits until it owns it.
     static HelperProcess ownClipboard(const QList<QPair<QString, QByteArray>>& formats);
+    // Starts such a process that takes the clipboard only when `takeClipboard` tells it to,
+    // so a test can time the copy of "another program" to the millisecond.
+    static HelperProcess readyToOwnClipboard(const QList<QPair<QString, QByteArray>>& formats);
+    static bool takeClipboard(QProcess& owner);
     // Reads these formats of the clipboard from another process; "formats" maps to the format list.
     static QHash<QString, QByteArray> readClipboard(const QStringList& types);
 
