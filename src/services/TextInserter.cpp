@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
 
 namespace {
 // Counts clipboard changes (ours synchronously, other programs' when the
@@ -48,19 +49,20 @@ std::optional<quint64> activeWindowId()
 }
 
 // The pasted text, noting whether anyone has fetched it yet.
+// The flag outlives the data, which the clipboard deletes when it is replaced.
 class PastedText : public QMimeData {
 public:
-    bool fetched() const { return m_fetched; }
+    std::shared_ptr<const bool> fetched() const { return m_fetched; }
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override
     {
-        m_fetched = true;
+        *m_fetched = true;
         return QMimeData::retrieveData(mimeType, type);
     }
 
 private:
-    mutable bool m_fetched = false;
+    std::shared_ptr<bool> m_fetched = std::make_shared<bool>(false);
 };
 
 PastedText* textData(const QString& text, bool transient)
@@ -83,27 +85,27 @@ void putBack(const ClipboardSnapshot& snapshot)
 // Puts the snapshot back once the paste had `restoreDelayMs`, unless the clipboard
 // changed since `mark`. A target slower than that has not fetched the text yet:
 // restoring then would paste the old clipboard, so wait for the fetch (bounded).
-void restoreAfterPaste(const ClipboardSnapshot& snapshot, quint64 mark, QPointer<PastedText> pasted,
+void restoreAfterPaste(const ClipboardSnapshot& snapshot, quint64 mark, std::shared_ptr<const bool> fetched,
                        QElapsedTimer sincePaste, int delayMs)
 {
     QTimer::singleShot(delayMs, &watch(), [=] {
         if (watch().changes != mark) return;  // a newer copy wins
-        if (pasted && !pasted->fetched() && sincePaste.elapsed() < TextInserter::slowPasteLimitMs)
-            return restoreAfterPaste(snapshot, mark, pasted, sincePaste, 50);
+        if (!*fetched && sincePaste.elapsed() < TextInserter::slowPasteLimitMs)
+            return restoreAfterPaste(snapshot, mark, fetched, sincePaste, 50);
         putBack(snapshot);
     });
 }
 
 // Presses Return `submitDelayMs` after the paste when the window pasted into is
 // still active; for a target that has not fetched the text yet, only once it has.
-void submitAfterPaste(std::optional<quint64> pastedInto, QPointer<PastedText> pasted, QElapsedTimer sincePaste,
-                      int delayMs)
+void submitAfterPaste(std::optional<quint64> pastedInto, std::shared_ptr<const bool> fetched,
+                      QElapsedTimer sincePaste, int delayMs)
 {
     QTimer::singleShot(delayMs, &watch(), [=] {
         if (activeWindowId() != pastedInto) return;
-        if (pasted && !pasted->fetched()) {
+        if (!*fetched) {
             if (sincePaste.elapsed() < TextInserter::slowPasteLimitMs)
-                submitAfterPaste(pastedInto, pasted, sincePaste, 20);
+                submitAfterPaste(pastedInto, fetched, sincePaste, 20);
             return;
         }
         DesktopSession::current().post({false, false, SyntheticKey::enter});
@@ -148,7 +150,8 @@ void TextInserter::insert(const QString& text, bool restoreClipboard, bool submi
     const bool restore = restoreClipboard && canPaste;
     const ClipboardSnapshot snapshot = restore ? ClipboardSnapshot::of(clipboard()->mimeData()) : ClipboardSnapshot{};
     ClipboardWatch& changes = watch();
-    const QPointer<PastedText> pasted = textData(text, restore);
+    PastedText* pasted = textData(text, restore);
+    const std::shared_ptr<const bool> fetched = pasted->fetched();
     clipboard()->setMimeData(pasted);
     const quint64 written = changes.changes;
     if (!canPaste) return later(report, false);
@@ -166,8 +169,8 @@ void TextInserter::insert(const QString& text, bool restoreClipboard, bool submi
         sincePaste.start();
         const auto pastedInto = activeWindowId();
         report(true);
-        if (submit) submitAfterPaste(pastedInto, pasted, sincePaste, TextInserter::submitDelayMs);
-        if (restore) restoreAfterPaste(snapshot, changes.changes, pasted, sincePaste, TextInserter::restoreDelayMs);
+        if (submit) submitAfterPaste(pastedInto, fetched, sincePaste, TextInserter::submitDelayMs);
+        if (restore) restoreAfterPaste(snapshot, changes.changes, fetched, sincePaste, TextInserter::restoreDelayMs);
     });
 }
 
