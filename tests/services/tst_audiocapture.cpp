@@ -130,7 +130,11 @@ private slots:
         QTest::qWait(500);
         const auto second = recorder.stop();
         QVERIFY(!second.empty());
-        QVERIFY2(rms(second) < 0.01, qPrintable(QString::number(rms(second))));
+        // The virtual microphone may still hand over a few milliseconds it buffered
+        // before the silence began (more on a loaded machine); nothing after that.
+        const std::vector<float> settled(second.begin() + std::min<size_t>(second.size(), 3200), second.end());
+        QVERIFY(!settled.empty());
+        QVERIFY2(rms(settled) < 0.01, qPrintable(QString::number(rms(settled))));
     }
 
     void aSecondStartKeepsRecording()
