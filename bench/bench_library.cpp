@@ -61,8 +61,9 @@ void BM_LoadStatsAndSeries(benchmark::State& state)
     for (auto _ : state) {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
+        const QByteArray data = file.readAll();
         QString error;
-        const auto history = RecordCoding::decode<TranscriptEntry>(file.readAll(), error);
+        const auto history = RecordCoding::decode<TranscriptEntry>(data, error);
         UsageSummary summary = UsageSummary::compute(*history, benchNow.toLocalTime().date());
         benchmark::DoNotOptimize(summary.stats());
         benchmark::DoNotOptimize(summary.dailyWords(14));
@@ -99,11 +100,19 @@ void BM_AddToLongHistory(benchmark::State& state)
 }
 BENCHMARK(BM_AddToLongHistory)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// The encoding alone, without the write.
+// The encoding alone: the text goes to a device that drops it.
+class DiscardingDevice : public QIODevice {
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 length) override { return length; }
+};
+
 void BM_EncodeHistory(benchmark::State& state)
 {
     const QList<TranscriptEntry> history = makeHistory();
-    for (auto _ : state) benchmark::DoNotOptimize(RecordCoding::encode(history));
+    DiscardingDevice device;
+    device.open(QIODevice::WriteOnly);
+    for (auto _ : state) benchmark::DoNotOptimize(RecordCoding::encodeTo(device, history));
 }
 BENCHMARK(BM_EncodeHistory)->Unit(benchmark::kMillisecond)->MinTime(3);
 }  // namespace

@@ -18,6 +18,7 @@ int hexValue(char c)
 struct Utf16Sink {
     QString& text;
     char16_t* out = nullptr;
+    void plain(const char* from, const char* to) { text = QString::fromLatin1(from, to - from); }
     void begin(qsizetype maxUnits)
     {
         text.resize(maxUnits);
@@ -43,6 +44,7 @@ struct Utf16Sink {
 // Collects a string as UTF-8 (member names).
 struct Utf8Sink {
     std::string& text;
+    void plain(const char* from, const char* to) { text.assign(from, to); }
     void begin(qsizetype) { text.clear(); }
     void ascii(const char* from, const char* to) { text.append(from, to); }
     void code(char32_t c)
@@ -187,8 +189,23 @@ bool JsonReader::readStringInto(Sink& sink)
     ++m_pos;  // the opening quotation mark
     // The text is at most as many UTF-16 units as bytes up to the closing mark.
     const char* close = m_pos;
-    while (close < m_end && *close != '"') close += *close == '\\' ? 2 : 1;
+    bool plain = true;  // printable ASCII without escapes: taken as it is
+    while (close < m_end && *close != '"') {
+        const auto c = static_cast<unsigned char>(*close);
+        if (c == '\\') {
+            plain = false;
+            close += 2;
+            continue;
+        }
+        plain = plain && c >= 0x20 && c < 0x80;
+        ++close;
+    }
     if (close >= m_end) return fail("unterminated string"), false;
+    if (plain) {
+        sink.plain(m_pos, close);
+        m_pos = close + 1;
+        return true;
+    }
     sink.begin(close - m_pos);
 
     while (m_pos < close) {

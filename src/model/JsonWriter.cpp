@@ -133,7 +133,8 @@ void JsonWriter::beforeValue()
         return;
     }
     if (m_levels.isEmpty()) {
-        if (m_size > 0) m_failed = true;  // a second top-level value
+        if (m_started) m_failed = true;  // a second top-level value
+        m_started = true;
         return;
     }
     Level& level = m_levels.last();
@@ -263,7 +264,7 @@ void JsonWriter::value(const QStringList& texts)
 
 std::optional<QByteArray> JsonWriter::finish()
 {
-    if (m_failed || !m_levels.isEmpty() || m_afterKey || m_size == 0) return std::nullopt;
+    if (m_failed || !m_levels.isEmpty() || m_afterKey || !m_started) return std::nullopt;
     put('\n');
     passOn();
     if (m_failed) return std::nullopt;

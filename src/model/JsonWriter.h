@@ -71,6 +71,7 @@ private:
     qsizetype m_size = 0;
     QIODevice* m_device = nullptr;
     QList<Level> m_levels;
+    bool m_started = false;  // the top-level value has begun
     bool m_afterKey = false;
     bool m_failed = false;
 };

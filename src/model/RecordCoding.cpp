@@ -465,6 +465,9 @@ std::optional<QList<Record>> decodeList(const QByteArray& json, QString& error, 
     reader.beginArray();
     ReadContext context;
     QList<Record> records;
+    // Every record opens a brace: room for all of them at once, so a long
+    // history is not moved again and again while it grows.
+    records.reserve(std::count(json.begin(), json.end(), '{'));
     qsizetype index = 0;
     while (reader.nextElement()) {
         ++index;
