@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
@@ -211,6 +210,17 @@ Step drain(AVCodecContext* codec, AVFrame* frame, Sink& sink, int& errors)
     }
 }
 
+// FFmpeg's own errors, as our log lines; its warnings and chatter are dropped.
+void logFfmpeg(void* context, int level, const char* format, va_list arguments)
+{
+    if (level > AV_LOG_ERROR) return;
+    char line[1024];
+    int prefix = 1;
+    av_log_format_line2(context, level, format, arguments, line, sizeof line, &prefix);
+    QByteArray text(line);
+    qWarning("Tovrin: FFmpeg: %s", text.trimmed().constData());
+}
+
 DecodedAudio failure(AudioError error)
 {
     return {{}, std::move(error)};
@@ -218,8 +228,8 @@ DecodedAudio failure(AudioError error)
 
 DecodedAudio decodeFile(const QString& path, std::size_t limit)
 {
-    static std::once_flag quietLog;
-    std::call_once(quietLog, [] { av_log_set_level(AV_LOG_ERROR); });  // our own errors say what failed
+    static std::once_flag logOnce;
+    std::call_once(logOnce, [] { av_log_set_callback(&logFfmpeg); });
     FileSource source;
     if (auto error = openRegularFile(path, source)) return failure(*error);
 

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 
