@@ -1,3 +1,4 @@
+#include "platform/KeyboardAccess.h"
 #include "platform/test/FakeDesktopSession.h"
 #include "services/TextInserter.h"
 
@@ -104,6 +105,15 @@ private slots:
         QTest::qWait(TextInserter::restoreDelayMs + 200);
         QCOMPARE(clipboardFormats(), (Formats{{"text/plain", "dictated"}}));
         QVERIFY(desktop->posted.isEmpty());
+    }
+
+    void offscreenSessionOnlyCopies()
+    {
+        DesktopSession::setCurrentForTesting(nullptr);
+        QVERIFY(!KeyboardAccess::granted());
+        QVERIFY(!insert("dictated", true, true).pasted);
+        QCOMPARE(clipboardFormats(), (Formats{{"text/plain", "dictated"}}));
+        DesktopSession::setCurrentForTesting(desktop);
     }
 
     void pasteRestoresEveryFormat_data()

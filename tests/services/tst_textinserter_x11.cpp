@@ -92,6 +92,22 @@ private slots:
         QVERIFY(target.keys().contains("Ctrl+V"));
     }
 
+    void aWaylandSessionOnlyCopies()
+    {
+        PasteTarget target;
+        QVERIFY(target.open());
+        qputenv("WAYLAND_DISPLAY", "wayland-0");
+        const bool granted = KeyboardAccess::granted();
+        const bool pasted = insert("dictated", true, true);
+        qunsetenv("WAYLAND_DISPLAY");
+        QVERIFY(!granted);
+        QVERIFY(!pasted);
+        QTest::qWait(TextInserter::restoreDelayMs + 100);
+        QCOMPARE(PasteTarget::readClipboard({"text/plain"}).value("text/plain"), QByteArray("dictated"));
+        QVERIFY(target.keys().isEmpty());
+        QCOMPARE(target.text(), QString());
+    }
+
     void returnFollowsInTheSameWindow()
     {
         PasteTarget target;
