@@ -16,7 +16,7 @@ build_packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates openssl
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6charts6-dev libqt6svg6-dev
   qtkeychain-qt6-dev libqt6opengl6-dev qt6-l10n-tools
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libpulse-dev
   libicu-dev libcld2-dev
   libx11-dev libxi-dev libxtst-dev libxkbcommon-dev libxkbcommon-x11-dev libxfixes-dev
   libgl-dev
@@ -26,7 +26,7 @@ build_packages=(
 test_packages=(
   xvfb openbox xdotool x11-utils x11-xserver-utils
   pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin
-  espeak-ng sox libsox-fmt-mp3 ffmpeg python3-numpy locales xauth
+  espeak-ng sox libsox-fmt-mp3 ffmpeg python3-numpy locales xauth valgrind
 )
 
 wanted=("${build_packages[@]}")

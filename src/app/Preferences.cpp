@@ -1,5 +1,7 @@
 #include "app/Preferences.h"
 
+#include "services/Keychain.h"
+
 #include <QMetaType>
 #include <QVariant>
 #include <array>
@@ -94,7 +96,7 @@ Preferences::Preferences(QObject* parent)
 }
 
 Preferences::Preferences(std::unique_ptr<QSettings> settings, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings))
+    : QObject(parent), m_settings(std::move(settings)), m_keyReader(Keychain::get)
 {
 }
 
@@ -221,4 +223,20 @@ void Preferences::providerChanged(AIProvider from, AIProvider to)
     store(perProviderKey(Key::aiBaseURL, from), aiBaseURL());
     setAiModel(readString(perProviderKey(Key::aiModel, to), QString()));
     setAiBaseURL(readString(perProviderKey(Key::aiBaseURL, to), QString()));
+}
+
+// The AI polisher
+
+void Preferences::setKeyReader(KeyReader reader) { m_keyReader = std::move(reader); }
+
+AIPolisher Preferences::polisher() const
+{
+    AIPolisher polisher;
+    polisher.provider = aiProvider();
+    polisher.baseURL = aiBaseURL();
+    const QString model = aiModel();
+    polisher.model = model.isEmpty() ? defaultModel(polisher.provider) : model;
+    if (polisher.provider == AIProvider::anthropic || polisher.provider == AIProvider::openai)
+        polisher.apiKey = m_keyReader(Keychain::apiKeyAccount(polisher.provider));
+    return polisher;
 }

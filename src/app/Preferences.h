@@ -3,10 +3,12 @@
 #include "model/AIProvider.h"
 #include "model/HistoryRetention.h"
 #include "model/HotkeyChoice.h"
+#include "services/AIPolisher.h"
 
 #include <QObject>
 #include <QSettings>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -95,6 +97,16 @@ public:
     // The model used when `aiModel` is empty.
     static QString defaultModel(AIProvider provider);
 
+    // A new AIPolisher from the AI settings: the provider, the server address
+    // as stored, `aiModel` or else the provider's default model, and for
+    // Anthropic and OpenAI the key stored for that provider (Ollama and "off"
+    // read no key). Whether it is usable is AIPolisher::isConfigured().
+    AIPolisher polisher() const;
+
+    // Where polisher() reads keys: the keychain, or a stand-in for tests.
+    using KeyReader = std::function<QString(const QString& account)>;
+    void setKeyReader(KeyReader reader);
+
 signals:
     void hotkeyChanged();
     void modelIDChanged();
@@ -128,4 +140,5 @@ private:
     void store(const QString& key, const QVariant& value);
 
     std::unique_ptr<QSettings> m_settings;
+    KeyReader m_keyReader;
 };

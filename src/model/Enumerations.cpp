@@ -84,11 +84,6 @@ QString title(HotkeyChoice key)
 
 QString keyLabel(HotkeyChoice key)
 {
-    switch (key) {
-    case HotkeyChoice::rightOption: return QStringLiteral("Right Alt");
-    case HotkeyChoice::rightCommand: return QStringLiteral("Right Super");
-    case HotkeyChoice::rightControl: return QStringLiteral("Right Ctrl");
-    case HotkeyChoice::fn: return QStringLiteral("Fn");
-    }
-    return {};
+    // The key caps and the pickers name these keys alike on this platform.
+    return title(key);
 }

@@ -1,6 +1,7 @@
 #include "model/JsonWriter.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 
 namespace {
@@ -20,24 +21,109 @@ void civilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day)
     year = int64_t(yoe) + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-void appendDigits(QByteArray& out, int64_t value, int width)
+// Writes `value` as exactly `width` digits.
+char* putDigits(char* out, int64_t value, int width)
 {
-    char buffer[24];
-    int n = 0;
-    do {
-        buffer[n++] = char('0' + value % 10);
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
         value /= 10;
-    } while (value > 0 || n < width);
-    while (n > 0) out.append(buffer[--n]);
+    }
+    return out + width;
+}
+
+// The 20-character UTC form into `out`; false for a date that has none.
+bool formatDate(const QDateTime& date, char* out)
+{
+    if (!date.isValid()) return false;
+    const qint64 msecs = date.toMSecsSinceEpoch();
+    // Whole seconds, rounded down (also before 1970).
+    const qint64 secs = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
+    const qint64 days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+    const qint64 secondOfDay = secs - days * 86400;
+    int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    civilFromDays(days, year, month, day);
+    if (year < 0 || year > 9999) return false;  // not representable in four digits
+    out = putDigits(out, year, 4);
+    *out++ = '-';
+    out = putDigits(out, month, 2);
+    *out++ = '-';
+    out = putDigits(out, day, 2);
+    *out++ = 'T';
+    out = putDigits(out, secondOfDay / 3600, 2);
+    *out++ = ':';
+    out = putDigits(out, secondOfDay / 60 % 60, 2);
+    *out++ = ':';
+    out = putDigits(out, secondOfDay % 60, 2);
+    *out = 'Z';
+    return true;
+}
+
+// The 36-character upper-case form into `out`.
+void formatUuid(const QUuid& uuid, char* out)
+{
+    const uint8_t bytes[16] = {
+        uint8_t(uuid.data1 >> 24), uint8_t(uuid.data1 >> 16), uint8_t(uuid.data1 >> 8), uint8_t(uuid.data1),
+        uint8_t(uuid.data2 >> 8),  uint8_t(uuid.data2),       uint8_t(uuid.data3 >> 8),  uint8_t(uuid.data3),
+        uuid.data4[0],             uuid.data4[1],             uuid.data4[2],             uuid.data4[3],
+        uuid.data4[4],             uuid.data4[5],             uuid.data4[6],             uuid.data4[7]};
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
+        *out++ = hexDigits[bytes[i] >> 4];
+        *out++ = hexDigits[bytes[i] & 0xF];
+    }
+}
+
+// Member names are our own plain words; anything else takes the general path.
+bool isPlainName(QLatin1StringView name)
+{
+    for (char c : name) {
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\' || c == '/') return false;
+    }
+    return true;
 }
 }  // namespace
 
-JsonWriter::JsonWriter() { m_out.reserve(4096); }
+constexpr qsizetype pieceSize = 1 << 20;
+
+JsonWriter::JsonWriter() { m_out.resize(4096); }
+
+JsonWriter::JsonWriter(QIODevice* device) : m_device(device) { m_out.resize(pieceSize + 4096); }
+
+void JsonWriter::passOn()
+{
+    if (!m_device || m_size == 0 || m_failed) return;
+    if (m_device->write(m_out.constData(), m_size) != m_size) m_failed = true;
+    m_size = 0;
+}
+
+char* JsonWriter::space(qsizetype bytes)
+{
+    if (m_device && m_size >= pieceSize) passOn();
+    if (m_size + bytes > m_out.size()) m_out.resize(qMax(m_size + bytes, 2 * m_out.size()));
+    return m_out.data() + m_size;
+}
+
+void JsonWriter::put(const char* text, qsizetype length)
+{
+    std::memcpy(space(length), text, size_t(length));
+    m_size += length;
+}
+
+void JsonWriter::put(char c)
+{
+    *space(1) = c;
+    ++m_size;
+}
 
 void JsonWriter::indent()
 {
-    m_out.append('\n');
-    m_out.append(QByteArray(2 * m_levels.size(), ' '));
+    const qsizetype width = 2 * m_levels.size();
+    char* out = space(width + 1);
+    *out = '\n';
+    std::memset(out + 1, ' ', size_t(width));
+    m_size += width + 1;
 }
 
 void JsonWriter::beforeValue()
@@ -47,12 +133,13 @@ void JsonWriter::beforeValue()
         return;
     }
     if (m_levels.isEmpty()) {
-        if (!m_out.isEmpty()) m_failed = true;  // a second top-level value
+        if (m_started) m_failed = true;  // a second top-level value
+        m_started = true;
         return;
     }
     Level& level = m_levels.last();
     if (level.object) m_failed = true;  // a value without a member name
-    if (!level.empty) m_out.append(',');
+    if (!level.empty) put(',');
     level.empty = false;
     indent();
 }
@@ -64,25 +151,31 @@ void JsonWriter::key(QLatin1StringView name)
         return;
     }
     Level& level = m_levels.last();
-    if (!level.empty) m_out.append(',');
+    if (!level.empty) put(',');
     level.empty = false;
     indent();
-    writeString(QString(name));
-    m_out.append(" : ");
+    if (isPlainName(name)) {
+        put('"');
+        put(name.data(), name.size());
+        put("\" : ", 4);
+    } else {
+        writeString(QString(name));
+        put(" : ", 3);
+    }
     m_afterKey = true;
 }
 
 void JsonWriter::beginArray()
 {
     beforeValue();
-    m_out.append('[');
+    put('[');
     m_levels.append(Level{false, true});
 }
 
 void JsonWriter::beginObject()
 {
     beforeValue();
-    m_out.append('{');
+    put('{');
     m_levels.append(Level{true, true});
 }
 
@@ -94,7 +187,7 @@ void JsonWriter::endArray()
     }
     const bool empty = m_levels.takeLast().empty;
     if (!empty) indent();
-    m_out.append(']');
+    put(']');
 }
 
 void JsonWriter::endObject()
@@ -105,7 +198,7 @@ void JsonWriter::endObject()
     }
     const bool empty = m_levels.takeLast().empty;
     if (!empty) indent();
-    m_out.append('}');
+    put('}');
 }
 
 void JsonWriter::value(QStringView text)
@@ -119,7 +212,7 @@ void JsonWriter::value(QLatin1StringView text) { value(QString(text)); }
 void JsonWriter::value(bool flag)
 {
     beforeValue();
-    m_out.append(flag ? "true" : "false");
+    flag ? put("true", 4) : put("false", 5);
 }
 
 void JsonWriter::value(double number)
@@ -131,27 +224,35 @@ void JsonWriter::value(double number)
     }
     // Whole numbers that a double holds exactly are written without a fraction.
     if (number == std::trunc(number) && std::fabs(number) < 9007199254740992.0) {
-        m_out.append(QByteArray::number(qint64(number)));
+        const QByteArray text = QByteArray::number(qint64(number));
+        put(text.constData(), text.size());
     } else {
-        m_out.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
+        const QByteArray text = QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+        put(text.constData(), text.size());
     }
 }
 
 void JsonWriter::value(const QDateTime& date)
 {
     beforeValue();
-    const QByteArray text = dateText(date);
-    if (text.isEmpty()) {
+    char buffer[22];
+    buffer[0] = '"';
+    buffer[21] = '"';
+    if (!formatDate(date, buffer + 1)) {
         m_failed = true;
         return;
     }
-    m_out.append('"').append(text).append('"');
+    put(buffer, 22);
 }
 
 void JsonWriter::value(const QUuid& uuid)
 {
     beforeValue();
-    m_out.append('"').append(uuidText(uuid)).append('"');
+    char buffer[38];
+    buffer[0] = '"';
+    buffer[37] = '"';
+    formatUuid(uuid, buffer + 1);
+    put(buffer, 38);
 }
 
 void JsonWriter::value(const QStringList& texts)
@@ -163,80 +264,58 @@ void JsonWriter::value(const QStringList& texts)
 
 std::optional<QByteArray> JsonWriter::finish()
 {
-    if (m_failed || !m_levels.isEmpty() || m_afterKey || m_out.isEmpty()) return std::nullopt;
-    m_out.append('\n');
+    if (m_failed || !m_levels.isEmpty() || m_afterKey || !m_started) return std::nullopt;
+    put('\n');
+    passOn();
+    if (m_failed) return std::nullopt;
+    m_out.truncate(m_size);
     return std::move(m_out);
 }
 
 QByteArray JsonWriter::dateText(const QDateTime& date)
 {
-    if (!date.isValid()) return {};
-    const qint64 msecs = date.toMSecsSinceEpoch();
-    // Whole seconds, rounded down (also before 1970).
-    const qint64 secs = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
-    const qint64 days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
-    const qint64 secondOfDay = secs - days * 86400;
-    int64_t year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    civilFromDays(days, year, month, day);
-    if (year < 0 || year > 9999) return {};  // not representable in the four-digit form
-    QByteArray out;
-    out.reserve(20);
-    appendDigits(out, year, 4);
-    out.append('-');
-    appendDigits(out, month, 2);
-    out.append('-');
-    appendDigits(out, day, 2);
-    out.append('T');
-    appendDigits(out, secondOfDay / 3600, 2);
-    out.append(':');
-    appendDigits(out, secondOfDay / 60 % 60, 2);
-    out.append(':');
-    appendDigits(out, secondOfDay % 60, 2);
-    out.append('Z');
-    return out;
+    char buffer[20];
+    return formatDate(date, buffer) ? QByteArray(buffer, 20) : QByteArray();
 }
 
 QByteArray JsonWriter::uuidText(const QUuid& uuid)
 {
-    const QByteArray bytes = uuid.toRfc4122();
-    QByteArray out;
-    out.reserve(36);
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out.append('-');
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        out.append(hexDigits[byte >> 4]);
-        out.append(hexDigits[byte & 0xF]);
-    }
-    return out;
+    char buffer[36];
+    formatUuid(uuid, buffer);
+    return QByteArray(buffer, 36);
 }
 
 void JsonWriter::writeString(QStringView text)
 {
-    m_out.append('"');
+    // Written straight into the buffer: at most 6 bytes per UTF-16 unit ("\u001f").
     const qsizetype n = text.size();
+    char* const begin = space(6 * n + 2);
+    char* out = begin;
     const char16_t* s = text.utf16();
+    *out++ = '"';
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
         if (c < 0x80) {
+            if (c >= 0x20 && c != u'"' && c != u'\\' && c != u'/') {
+                *out++ = char(c);
+                continue;
+            }
+            *out++ = '\\';
             switch (c) {
-            case u'"': m_out.append("\\\""); break;
-            case u'\\': m_out.append("\\\\"); break;
-            case u'/': m_out.append("\\/"); break;
-            case u'\n': m_out.append("\\n"); break;
-            case u'\r': m_out.append("\\r"); break;
-            case u'\t': m_out.append("\\t"); break;
-            case u'\b': m_out.append("\\b"); break;
-            case u'\f': m_out.append("\\f"); break;
-            default:
-                if (c < 0x20) {
-                    m_out.append("\\u00");
-                    m_out.append(char(hexDigits[c >> 4] | 0x20));  // lower-case hex
-                    m_out.append(char(hexDigits[c & 0xF] | 0x20));
-                } else {
-                    m_out.append(char(c));
-                }
+            case u'"': *out++ = '"'; break;
+            case u'\\': *out++ = '\\'; break;
+            case u'/': *out++ = '/'; break;
+            case u'\n': *out++ = 'n'; break;
+            case u'\r': *out++ = 'r'; break;
+            case u'\t': *out++ = 't'; break;
+            case u'\b': *out++ = 'b'; break;
+            case u'\f': *out++ = 'f'; break;
+            default:  // other control characters, as lower-case hex
+                *out++ = 'u';
+                *out++ = '0';
+                *out++ = '0';
+                *out++ = char(hexDigits[c >> 4] | 0x20);
+                *out++ = char(hexDigits[c & 0xF] | 0x20);
             }
             continue;
         }
@@ -248,18 +327,19 @@ void JsonWriter::writeString(QStringView text)
             code = 0xFFFD;  // a lone surrogate has no UTF-8 form
         }
         if (code < 0x800) {
-            m_out.append(char(0xC0 | (code >> 6)));
-            m_out.append(char(0x80 | (code & 0x3F)));
+            *out++ = char(0xC0 | (code >> 6));
+            *out++ = char(0x80 | (code & 0x3F));
         } else if (code < 0x10000) {
-            m_out.append(char(0xE0 | (code >> 12)));
-            m_out.append(char(0x80 | ((code >> 6) & 0x3F)));
-            m_out.append(char(0x80 | (code & 0x3F)));
+            *out++ = char(0xE0 | (code >> 12));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+            *out++ = char(0x80 | (code & 0x3F));
         } else {
-            m_out.append(char(0xF0 | (code >> 18)));
-            m_out.append(char(0x80 | ((code >> 12) & 0x3F)));
-            m_out.append(char(0x80 | ((code >> 6) & 0x3F)));
-            m_out.append(char(0x80 | (code & 0x3F)));
+            *out++ = char(0xF0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3F));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+            *out++ = char(0x80 | (code & 0x3F));
         }
     }
-    m_out.append('"');
+    *out++ = '"';
+    m_size += out - begin;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QList>
 #include <QStringView>
 #include <QStringList>
@@ -18,9 +19,14 @@
 // Members are written in the order the caller gives them. A value JSON cannot
 // hold (a non-finite number, an invalid date) marks the writer as failed, and
 // `finish()` then returns nothing: a failed document is never half-valid JSON.
+//
+// Given a device, the writer passes the text on in large pieces as it goes
+// instead of holding all of it; the caller then discards what reached the
+// device when the writer fails (a QSaveFile is never committed).
 class JsonWriter {
 public:
     JsonWriter();
+    explicit JsonWriter(QIODevice* device);
 
     void beginArray();
     void endArray();
@@ -39,8 +45,9 @@ public:
     void value(const QStringList& texts);
 
     bool failed() const { return m_failed; }
-    // The document, or nothing when a value could not be written or a
-    // container was left open.
+    // The document (the part not yet passed to the device), or nothing when
+    // a value could not be written, a container was left open, or the device
+    // failed.
     std::optional<QByteArray> finish();
 
     // The text forms used in the files, for callers that need them alone.
@@ -51,13 +58,20 @@ private:
     void beforeValue();
     void indent();
     void writeString(QStringView text);
+    char* space(qsizetype bytes);  // room for `bytes` more at the end
+    void put(const char* text, qsizetype length);
+    void put(char c);
+    void passOn();  // hands the text so far to the device
 
     struct Level {
         bool object = false;
         bool empty = true;
     };
-    QByteArray m_out;
+    QByteArray m_out;  // its size is the room; m_size bytes are written
+    qsizetype m_size = 0;
+    QIODevice* m_device = nullptr;
     QList<Level> m_levels;
+    bool m_started = false;  // the top-level value has begun
     bool m_afterKey = false;
     bool m_failed = false;
 };

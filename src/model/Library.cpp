@@ -5,6 +5,7 @@
 #include "model/RecordCoding.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -25,14 +26,25 @@ bool isTrue(const QVariant& value)
     return false;
 }
 
+// A failure is not reported: the saves into the folder then fail in turn.
+void createPrivateFolder(const QString& path)
+{
+    if (QFileInfo::exists(path)) return;
+    if (QDir().mkpath(path)) {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
 // Replaces the file in one step: the old contents stay until the new ones are
-// complete on disk.
-void writeAtomically(const QString& path, const QByteArray& data)
+// complete on disk. Nothing is written when a record cannot be encoded.
+template <typename Record>
+void writeAtomically(const QString& path, const QList<Record>& records)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
-    if (file.write(data) != data.size()) {
+    if (!RecordCoding::encodeTo(file, records)) {
         file.cancelWriting();
+        return;
     }
     file.commit();
 }
@@ -49,7 +61,10 @@ Library::Library(bool inMemory, QObject* parent) : Library(Setup{inMemory, {}, n
 Library::Library(Setup setup, QObject* parent)
     : QObject(parent), m_inMemory(setup.inMemory), m_settings(setup.settings), m_clock(std::move(setup.clock))
 {
-    if (!m_inMemory) m_folder = setup.folder.isEmpty() ? DataFolder::path() : setup.folder;
+    if (!m_inMemory) {
+        m_folder = setup.folder.isEmpty() ? DataFolder::path() : setup.folder;
+        createPrivateFolder(m_folder);
+    }
     m_dayTimer.setSingleShot(true);
     m_dayTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_dayTimer, &QTimer::timeout, this, &Library::checkDay);
@@ -150,9 +165,7 @@ template <typename Record>
 void Library::save(const QList<Record>& records, const char* fileName)
 {
     if (m_inMemory) return;
-    const std::optional<QByteArray> data = RecordCoding::encode(records);
-    if (!data) return;  // the file keeps its last good contents
-    writeAtomically(m_folder + u'/' + QString::fromLatin1(fileName), *data);
+    writeAtomically(m_folder + u'/' + QString::fromLatin1(fileName), records);
 }
 
 // ---- The lists ------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include "model/RecordCoding.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
-#include <QJsonValue>
+#include "model/JsonReader.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -89,13 +91,17 @@ int hexValue(char16_t c)
     return -1;
 }
 
+char16_t unit(QChar c) { return c.unicode(); }
+char16_t unit(char c) { return static_cast<unsigned char>(c); }
+
 // Reads `count` decimal digits at `pos`; -1 when any is not a digit.
-int digits(QStringView text, qsizetype pos, int count)
+template <typename Text>
+int digits(const Text& text, qsizetype pos, int count)
 {
-    if (pos + count > text.size()) return -1;
+    if (pos + qsizetype(count) > qsizetype(text.size())) return -1;
     int value = 0;
     for (int i = 0; i < count; ++i) {
-        const char16_t c = text[pos + i].unicode();
+        const char16_t c = unit(text[pos + i]);
         if (c < u'0' || c > u'9') return -1;
         value = value * 10 + (c - u'0');
     }
@@ -114,19 +120,21 @@ qint64 daysFromCivil(qint64 year, unsigned month, unsigned day)
 }
 }  // namespace
 
-std::optional<QUuid> parseUuid(QStringView text)
+namespace {
+template <typename Text>
+std::optional<QUuid> uuidFrom(const Text& text)
 {
     if (text.size() != 36) return std::nullopt;
     QByteArray bytes(16, '\0');
     int byte = 0;
     for (qsizetype i = 0; i < 36;) {
         if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != u'-') return std::nullopt;
+            if (unit(text[i]) != u'-') return std::nullopt;
             ++i;
             continue;
         }
-        const int high = hexValue(text[i].unicode());
-        const int low = hexValue(text[i + 1].unicode());
+        const int high = hexValue(unit(text[i]));
+        const int low = hexValue(unit(text[i + 1]));
         if (high < 0 || low < 0) return std::nullopt;
         bytes[byte++] = char(high << 4 | low);
         i += 2;
@@ -134,25 +142,28 @@ std::optional<QUuid> parseUuid(QStringView text)
     return QUuid::fromRfc4122(bytes);
 }
 
-std::optional<QDateTime> parseDate(QStringView text)
+template <typename Text>
+std::optional<QDateTime> dateFrom(const Text& text)
 {
     // yyyy-MM-ddTHH:mm:ss
-    if (text.size() < 20) return std::nullopt;
+    const qsizetype size = qsizetype(text.size());
+    if (size < 20) return std::nullopt;
     const int year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
     const int hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
-    if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' || text[16] != u':')
+    if (unit(text[4]) != u'-' || unit(text[7]) != u'-' || unit(text[10]) != u'T' || unit(text[13]) != u':'
+        || unit(text[16]) != u':')
         return std::nullopt;
     if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
     if (!QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
 
     qsizetype pos = 19;
     int millis = 0;
-    if (text[pos] == u'.') {
+    if (unit(text[pos]) == u'.') {
         ++pos;
         int scale = 100;
         const qsizetype start = pos;
-        while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
-            millis += scale * (text[pos].unicode() - u'0');
+        while (pos < size && unit(text[pos]) >= u'0' && unit(text[pos]) <= u'9') {
+            millis += scale * (unit(text[pos]) - u'0');
             scale /= 10;
             ++pos;
         }
@@ -160,12 +171,12 @@ std::optional<QDateTime> parseDate(QStringView text)
     }
 
     int offsetSeconds = 0;
-    if (pos < text.size() && text[pos] == u'Z') {
+    if (pos < size && unit(text[pos]) == u'Z') {
         ++pos;
-    } else if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) {
-        const int sign = text[pos] == u'+' ? 1 : -1;
+    } else if (pos < size && (unit(text[pos]) == u'+' || unit(text[pos]) == u'-')) {
+        const int sign = unit(text[pos]) == u'+' ? 1 : -1;
         const int hours = digits(text, pos + 1, 2);
-        if (hours < 0 || pos + 3 >= text.size() || text[pos + 3] != u':') return std::nullopt;
+        if (hours < 0 || pos + 3 >= size || unit(text[pos + 3]) != u':') return std::nullopt;
         const int minutes = digits(text, pos + 4, 2);
         if (minutes < 0 || hours > 23 || minutes > 59) return std::nullopt;
         offsetSeconds = sign * (hours * 3600 + minutes * 60);
@@ -173,223 +184,313 @@ std::optional<QDateTime> parseDate(QStringView text)
     } else {
         return std::nullopt;  // a date without a zone is ambiguous
     }
-    if (pos != text.size()) return std::nullopt;
+    if (pos != size) return std::nullopt;
 
     const qint64 secs = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60
                         + second - offsetSeconds;
     return QDateTime::fromMSecsSinceEpoch(secs * 1000 + millis, Qt::UTC);
 }
+}  // namespace
+
+std::optional<QUuid> parseUuid(QStringView text) { return uuidFrom(text); }
+std::optional<QDateTime> parseDate(QStringView text) { return dateFrom(text); }
 
 // ---- Reading -------------------------------------------------------------
 
 namespace {
-// Reads the members of one object; the first problem is kept in `error`.
+// Reads the members of one record; the first problem is kept.
 class Members {
 public:
-    Members(const QJsonObject& object, QString& error) : m_object(object), m_error(error) {}
-
-    bool ok() const { return m_ok; }
-
-    QString string(QLatin1StringView name)
+    using SharedStrings = std::unordered_map<std::string, QString>;
+    Members(JsonReader& reader, std::string& buffer, SharedStrings& shared)
+        : m_reader(reader), m_buffer(buffer), m_shared(shared)
     {
-        const QJsonValue value = m_object.value(name);
-        if (!value.isString()) return fail(name, "a string"), QString();
-        return value.toString();
     }
 
-    std::optional<QString> optionalString(QLatin1StringView name)
-    {
-        const QJsonValue value = m_object.value(name);
-        if (value.isUndefined() || value.isNull()) return std::nullopt;
-        if (!value.isString()) return fail(name, "a string"), std::nullopt;
-        return value.toString();
-    }
+    bool ok() const { return m_error.isEmpty() && !m_reader.failed(); }
+    QString error() const { return m_reader.failed() ? u"not valid JSON: "_s + m_reader.error() : m_error; }
 
-    bool boolean(QLatin1StringView name)
+    // Marks a member as present; the read functions below then take its value.
+    void seen(const char* name)
     {
-        const QJsonValue value = m_object.value(name);
-        if (!value.isBool()) return fail(name, "true or false"), false;
-        return value.toBool();
+        if (!hasSeen(name) && m_seenCount < qsizetype(m_seen.size())) m_seen[m_seenCount++] = name;
     }
-
-    bool optionalBoolean(QLatin1StringView name)
+    void require(std::initializer_list<const char*> names)
     {
-        const QJsonValue value = m_object.value(name);
-        if (value.isUndefined() || value.isNull()) return false;
-        if (!value.isBool()) return fail(name, "true or false"), false;
-        return value.toBool();
-    }
-
-    double number(QLatin1StringView name)
-    {
-        const QJsonValue value = m_object.value(name);
-        if (!value.isDouble()) return fail(name, "a number"), 0.0;
-        return value.toDouble();
-    }
-
-    QStringList strings(QLatin1StringView name)
-    {
-        const QJsonValue value = m_object.value(name);
-        if (!value.isArray()) return fail(name, "an array of strings"), QStringList();
-        QStringList result;
-        const QJsonArray array = value.toArray();
-        result.reserve(array.size());
-        for (const QJsonValue& element : array) {
-            if (!element.isString()) return fail(name, "an array of strings"), QStringList();
-            result.append(element.toString());
+        for (const char* name : names) {
+            if (!ok()) return;
+            if (!hasSeen(name)) m_error = u"\"%1\" is missing"_s.arg(QLatin1StringView(name));
         }
-        return result;
     }
 
-    QUuid uuid(QLatin1StringView name)
+    void string(const char* name, QString& field)
     {
-        const QJsonValue value = m_object.value(name);
-        if (!value.isString()) return fail(name, "a UUID"), QUuid();
-        const std::optional<QUuid> uuid = parseUuid(value.toString());
-        if (!uuid) return fail(name, "a UUID"), QUuid();
-        return *uuid;
+        seen(name);
+        if (expect(name, JsonReader::Type::string, "a string")) m_reader.readString(field);
     }
 
-    QDateTime date(QLatin1StringView name)
+    void boolean(const char* name, bool& field)
     {
-        const QJsonValue value = m_object.value(name);
-        if (!value.isString()) return fail(name, "a date"), QDateTime();
-        const std::optional<QDateTime> date = parseDate(value.toString());
-        if (!date) return fail(name, "a date with a time zone"), QDateTime();
-        return *date;
+        seen(name);
+        if (expect(name, JsonReader::Type::boolean, "true or false")) m_reader.readBool(field);
     }
 
-    TranscriptEntry::Source source(QLatin1StringView name)
+    void optionalBoolean(const char* name, bool& field)
     {
-        const QJsonValue value = m_object.value(name);
-        if (!value.isString()) return fail(name, "a string"), TranscriptEntry::Source::dictation;
-        const auto source = fromRawValue<TranscriptEntry::Source>(value.toString());
-        if (!source) {
-            if (m_ok) m_error = u"unknown source \"%1\""_s.arg(value.toString());
-            m_ok = false;
-            return TranscriptEntry::Source::dictation;
+        if (m_reader.peek() == JsonReader::Type::null) {
+            m_reader.readNull();
+            field = false;
+            return;
         }
-        return *source;
+        boolean(name, field);
     }
+
+    void number(const char* name, double& field)
+    {
+        seen(name);
+        if (expect(name, JsonReader::Type::number, "a number")) m_reader.readNumber(field);
+    }
+
+    void strings(const char* name, QStringList& field)
+    {
+        seen(name);
+        if (!expect(name, JsonReader::Type::array, "an array of strings")) return;
+        field.clear();
+        m_reader.beginArray();
+        while (m_reader.nextElement()) {
+            if (!expect(name, JsonReader::Type::string, "an array of strings")) return;
+            QString text;
+            m_reader.readString(text);
+            field.append(std::move(text));
+        }
+    }
+
+    // A string member that is only parsed further, read without a QString.
+    bool bytes(const char* name)
+    {
+        seen(name);
+        return expect(name, JsonReader::Type::string, "a string") && m_reader.readUtf8(m_buffer);
+    }
+
+    // Names that repeat across records (modes, models, applications) share one copy.
+    void sharedString(const char* name, QString& field)
+    {
+        if (!bytes(name)) return;
+        if (const auto found = m_shared.find(m_buffer); found != m_shared.end()) {
+            field = found->second;
+            return;
+        }
+        field = QString::fromUtf8(m_buffer.data(), qsizetype(m_buffer.size()));
+        if (m_shared.size() < 256) m_shared.emplace(m_buffer, field);
+    }
+
+    void optionalSharedString(const char* name, std::optional<QString>& field)
+    {
+        if (m_reader.peek() == JsonReader::Type::null) {
+            m_reader.readNull();
+            field.reset();
+            return;
+        }
+        QString text;
+        sharedString(name, text);
+        field = std::move(text);
+    }
+
+    void uuid(const char* name, QUuid& field)
+    {
+        if (!bytes(name)) return;
+        const std::optional<QUuid> uuid = uuidFrom(std::string_view(m_buffer));
+        if (uuid) field = *uuid;
+        else invalid(name, "a UUID");
+    }
+
+    void date(const char* name, QDateTime& field)
+    {
+        if (!bytes(name)) return;
+        std::optional<QDateTime> date = dateFrom(std::string_view(m_buffer));
+        if (date) field = std::move(*date);
+        else invalid(name, "a date with a time zone");
+    }
+
+    void source(const char* name, TranscriptEntry::Source& field)
+    {
+        if (!bytes(name)) return;
+        const QString text = QString::fromUtf8(m_buffer.data(), qsizetype(m_buffer.size()));
+        const auto source = fromRawValue<TranscriptEntry::Source>(text);
+        if (source) field = *source;
+        else m_error = u"unknown source \"%1\""_s.arg(text);
+    }
+
+    void skip() { m_reader.skipValue(); }
 
 private:
-    void fail(QLatin1StringView name, const char* expected)
+    bool hasSeen(std::string_view name) const
     {
-        if (!m_ok) return;
-        m_ok = false;
-        m_error = m_object.contains(name) ? u"\"%1\" is not %2"_s.arg(name, QLatin1StringView(expected))
-                                          : u"\"%1\" is missing"_s.arg(name);
+        return std::find(m_seen.begin(), m_seen.begin() + m_seenCount, name) != m_seen.begin() + m_seenCount;
     }
 
-    const QJsonObject& m_object;
-    QString& m_error;
-    bool m_ok = true;
+    bool expect(const char* name, JsonReader::Type type, const char* what)
+    {
+        if (!ok()) return false;
+        if (m_reader.peek() == type) return true;
+        if (!m_reader.failed()) invalid(name, what);
+        return false;
+    }
+    void invalid(const char* name, const char* what)
+    {
+        m_error = u"\"%1\" is not %2"_s.arg(QLatin1StringView(name), QLatin1StringView(what));
+    }
+
+    JsonReader& m_reader;
+    std::string& m_buffer;
+    SharedStrings& m_shared;
+    std::array<std::string_view, 16> m_seen{};  // the known members read so far
+    qsizetype m_seenCount = 0;
+    QString m_error;
 };
 
-template <typename Record>
-std::optional<Record> finished(const Members& members, Record&& record)
+// What the records of one file share while they are read.
+struct ReadContext {
+    std::string buffer;
+    Members::SharedStrings shared;
+};
+
+// Calls `member(name)` for each member of one object, until an error.
+template <typename Member>
+bool forEachMember(JsonReader& reader, Members& members, Member member)
 {
-    if (!members.ok()) return std::nullopt;
-    return std::move(record);
+    if (!reader.beginObject()) return false;
+    std::string name;
+    while (members.ok() && reader.nextMember(name)) member(name);
+    return members.ok();
+}
+
+std::optional<Mode> readMode(JsonReader& reader, ReadContext& context, QString& error)
+{
+    Members m(reader, context.buffer, context.shared);
+    Mode mode;
+    forEachMember(reader, m, [&](const std::string& name) {
+        if (name == "id") m.string("id", mode.id);
+        else if (name == "name") m.string("name", mode.name);
+        else if (name == "icon") m.string("icon", mode.icon);
+        else if (name == "summary") m.string("summary", mode.summary);
+        else if (name == "prompt") m.string("prompt", mode.prompt);
+        else if (name == "removeFillers") m.boolean("removeFillers", mode.removeFillers);
+        else if (name == "builtIn") m.boolean("builtIn", mode.builtIn);
+        else m.skip();
+    });
+    m.require({"builtIn", "icon", "id", "name", "prompt", "removeFillers", "summary"});
+    if (!m.ok()) return error = m.error(), std::nullopt;
+    return mode;
+}
+
+std::optional<Snippet> readSnippet(JsonReader& reader, ReadContext& context, QString& error)
+{
+    Members m(reader, context.buffer, context.shared);
+    Snippet snippet{QUuid(), {}, {}};  // no fresh random id: the file's is read
+    forEachMember(reader, m, [&](const std::string& name) {
+        if (name == "id") m.uuid("id", snippet.id);
+        else if (name == "trigger") m.string("trigger", snippet.trigger);
+        else if (name == "expansion") m.string("expansion", snippet.expansion);
+        else m.skip();
+    });
+    m.require({"expansion", "id", "trigger"});
+    if (!m.ok()) return error = m.error(), std::nullopt;
+    return snippet;
+}
+
+std::optional<DictionaryTerm> readDictionaryTerm(JsonReader& reader, ReadContext& context, QString& error)
+{
+    Members m(reader, context.buffer, context.shared);
+    DictionaryTerm term{QUuid(), {}, {}};
+    forEachMember(reader, m, [&](const std::string& name) {
+        if (name == "id") m.uuid("id", term.id);
+        else if (name == "term") m.string("term", term.term);
+        else if (name == "heardAs") m.strings("heardAs", term.heardAs);
+        else m.skip();
+    });
+    m.require({"heardAs", "id", "term"});
+    if (!m.ok()) return error = m.error(), std::nullopt;
+    return term;
+}
+
+std::optional<TranscriptEntry> readTranscriptEntry(JsonReader& reader, ReadContext& context, QString& error)
+{
+    Members m(reader, context.buffer, context.shared);
+    TranscriptEntry entry{QUuid(), QDateTime(), {}, {}, 0, {}, {}, {}, {}, TranscriptEntry::Source::dictation};
+    forEachMember(reader, m, [&](const std::string& name) {
+        if (name == "id") m.uuid("id", entry.id);
+        else if (name == "date") m.date("date", entry.date);
+        else if (name == "text") m.string("text", entry.text);
+        else if (name == "rawText") m.string("rawText", entry.rawText);
+        else if (name == "duration") m.number("duration", entry.duration);
+        else if (name == "appName") m.optionalSharedString("appName", entry.appName);
+        else if (name == "bundleID") m.optionalSharedString("bundleID", entry.bundleID);
+        else if (name == "modeName") m.sharedString("modeName", entry.modeName);
+        else if (name == "modelName") m.sharedString("modelName", entry.modelName);
+        else if (name == "source") m.source("source", entry.source);
+        else m.skip();
+    });
+    m.require({"date", "duration", "id", "modelName", "modeName", "rawText", "source", "text"});
+    if (!m.ok()) return error = m.error(), std::nullopt;
+    return entry;
+}
+
+std::optional<AppRule> readAppRule(JsonReader& reader, ReadContext& context, QString& error)
+{
+    Members m(reader, context.buffer, context.shared);
+    AppRule rule{QUuid(), {}, {}, {}, false};
+    forEachMember(reader, m, [&](const std::string& name) {
+        if (name == "id") m.uuid("id", rule.id);
+        else if (name == "bundleID") m.string("bundleID", rule.bundleID);
+        else if (name == "appName") m.string("appName", rule.appName);
+        else if (name == "modeID") m.string("modeID", rule.modeID);
+        else if (name == "autoSubmit") m.optionalBoolean("autoSubmit", rule.autoSubmit);
+        else m.skip();
+    });
+    m.require({"appName", "bundleID", "id", "modeID"});
+    if (!m.ok()) return error = m.error(), std::nullopt;
+    return rule;
 }
 
 template <typename Record, typename ReadOne>
 std::optional<QList<Record>> decodeList(const QByteArray& json, QString& error, ReadOne readOne)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        error = u"not valid JSON: %1 at offset %2"_s.arg(parseError.errorString()).arg(parseError.offset);
+    JsonReader reader(json);
+    if (reader.peek() != JsonReader::Type::array) {
+        error = reader.atEnd() || reader.peek() != JsonReader::Type::invalid ? u"not a JSON array"_s
+                                                                               : u"not valid JSON"_s;
         return std::nullopt;
     }
-    if (!document.isArray()) {
-        error = u"not a JSON array"_s;
-        return std::nullopt;
-    }
-    const QJsonArray array = document.array();
+    reader.beginArray();
+    ReadContext context;
     QList<Record> records;
-    records.reserve(array.size());
+    // Every record opens a brace: room for all of them at once, so a long
+    // history is not moved again and again while it grows.
+    records.reserve(std::count(json.begin(), json.end(), '{'));
     qsizetype index = 0;
-    for (const QJsonValue& value : array) {
+    while (reader.nextElement()) {
         ++index;
-        if (!value.isObject()) {
-            error = u"record %1 is not an object"_s.arg(index);
+        if (reader.peek() != JsonReader::Type::object) {
+            error = reader.failed() ? u"not valid JSON: "_s + reader.error() : u"record %1 is not an object"_s.arg(index);
             return std::nullopt;
         }
         QString recordError;
-        std::optional<Record> record = readOne(value.toObject(), recordError);
+        std::optional<Record> record = readOne(reader, context, recordError);
         if (!record) {
             error = u"record %1: %2"_s.arg(index).arg(recordError);
             return std::nullopt;
         }
         records.append(std::move(*record));
     }
+    if (reader.failed() || !reader.atEnd()) {
+        if (!reader.failed()) reader.fail("text after the array");
+        error = u"not valid JSON: "_s + reader.error();
+        return std::nullopt;
+    }
     return records;
 }
 }  // namespace
-
-std::optional<Mode> readMode(const QJsonObject& object, QString& error)
-{
-    Members m(object, error);
-    Mode mode;
-    mode.id = m.string("id"_L1);
-    mode.name = m.string("name"_L1);
-    mode.icon = m.string("icon"_L1);
-    mode.summary = m.string("summary"_L1);
-    mode.prompt = m.string("prompt"_L1);
-    mode.removeFillers = m.boolean("removeFillers"_L1);
-    mode.builtIn = m.boolean("builtIn"_L1);
-    return finished(m, std::move(mode));
-}
-
-std::optional<Snippet> readSnippet(const QJsonObject& object, QString& error)
-{
-    Members m(object, error);
-    Snippet snippet;
-    snippet.id = m.uuid("id"_L1);
-    snippet.trigger = m.string("trigger"_L1);
-    snippet.expansion = m.string("expansion"_L1);
-    return finished(m, std::move(snippet));
-}
-
-std::optional<DictionaryTerm> readDictionaryTerm(const QJsonObject& object, QString& error)
-{
-    Members m(object, error);
-    DictionaryTerm term;
-    term.id = m.uuid("id"_L1);
-    term.term = m.string("term"_L1);
-    term.heardAs = m.strings("heardAs"_L1);
-    return finished(m, std::move(term));
-}
-
-std::optional<TranscriptEntry> readTranscriptEntry(const QJsonObject& object, QString& error)
-{
-    Members m(object, error);
-    TranscriptEntry entry;
-    entry.id = m.uuid("id"_L1);
-    entry.date = m.date("date"_L1);
-    entry.text = m.string("text"_L1);
-    entry.rawText = m.string("rawText"_L1);
-    entry.duration = m.number("duration"_L1);
-    entry.appName = m.optionalString("appName"_L1);
-    entry.bundleID = m.optionalString("bundleID"_L1);
-    entry.modeName = m.string("modeName"_L1);
-    entry.modelName = m.string("modelName"_L1);
-    entry.source = m.source("source"_L1);
-    return finished(m, std::move(entry));
-}
-
-std::optional<AppRule> readAppRule(const QJsonObject& object, QString& error)
-{
-    Members m(object, error);
-    AppRule rule;
-    rule.id = m.uuid("id"_L1);
-    rule.bundleID = m.string("bundleID"_L1);
-    rule.appName = m.string("appName"_L1);
-    rule.modeID = m.string("modeID"_L1);
-    rule.autoSubmit = m.optionalBoolean("autoSubmit"_L1);
-    return finished(m, std::move(rule));
-}
 
 template <> std::optional<QList<Mode>> decode<Mode>(const QByteArray& json, QString& error)
 {

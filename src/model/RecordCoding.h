@@ -8,7 +8,6 @@
 #include "model/TranscriptEntry.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -17,7 +16,8 @@
 // members are its fields, written sorted by name (case-insensitively, as the
 // files have always had them: "modelName" before "modeName").
 //
-// Reading is strict: a required member that is missing or of the wrong JSON
+// Reading accepts any valid JSON spelling and is strict about the rest: a
+// required member that is missing or of the wrong JSON
 // type, an unknown `source`, or a malformed date or UUID fails the record, and
 // one failed record fails the whole list.
 namespace RecordCoding {
@@ -27,13 +27,6 @@ void write(JsonWriter& writer, const Snippet& snippet);
 void write(JsonWriter& writer, const DictionaryTerm& term);
 void write(JsonWriter& writer, const TranscriptEntry& entry);
 void write(JsonWriter& writer, const AppRule& rule);
-
-// Each returns the record, or nothing with a description in `error`.
-std::optional<Mode> readMode(const QJsonObject& object, QString& error);
-std::optional<Snippet> readSnippet(const QJsonObject& object, QString& error);
-std::optional<DictionaryTerm> readDictionaryTerm(const QJsonObject& object, QString& error);
-std::optional<TranscriptEntry> readTranscriptEntry(const QJsonObject& object, QString& error);
-std::optional<AppRule> readAppRule(const QJsonObject& object, QString& error);
 
 // A whole list as the file text; nothing when a record holds a value JSON
 // cannot hold (a non-finite number), so a bad record never yields a bad file.
@@ -48,6 +41,22 @@ std::optional<QByteArray> encode(const QList<Record>& records)
     }
     writer.endArray();
     return writer.finish();
+}
+
+// Writes the whole list to `device` as it is encoded; false when a record holds
+// a value JSON cannot hold or the device fails, and the caller then discards
+// what was written.
+template <typename Record>
+bool encodeTo(QIODevice& device, const QList<Record>& records)
+{
+    JsonWriter writer(&device);
+    writer.beginArray();
+    for (const Record& record : records) {
+        write(writer, record);
+        if (writer.failed()) return false;
+    }
+    writer.endArray();
+    return writer.finish().has_value();
 }
 
 // A whole file's text as a list, or nothing with a description in `error`.

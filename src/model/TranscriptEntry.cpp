@@ -26,6 +26,12 @@ int countWords(QStringView text)
     bool inWord = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
+        if (c < 0x80) {  // ASCII: tab, line feed, vertical tab, form feed, carriage return and space
+            const bool space = c == u' ' || (c >= u'\t' && c <= u'\r');
+            if (!space && !inWord) ++words;
+            inWord = !space;
+            continue;
+        }
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
             ++i;

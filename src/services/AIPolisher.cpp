@@ -219,10 +219,10 @@ AIPolisher::Result AIPolisher::readReply(AIProvider provider, int httpStatus, co
     if (httpStatus < 200 || httpStatus > 299) return {{}, PolishError::server(errorMessage(httpStatus, root))};
     const std::optional<QString> text = replyText(provider, root);
     if (!text || text->trimmed().isEmpty()) return {{}, PolishError::empty()};
-    // A reply that is nothing but a think block or tags would otherwise paste
-    // nothing (over a selection, too) and count as success.
+    // A reply that is nothing but a think block, tags or quotation marks would
+    // otherwise paste nothing (over a selection, too) and count as success.
     const QString unwrapped = unwrap(*text);
-    if (unwrapped.isEmpty()) return {{}, PolishError::empty()};
+    if (unwrapped.trimmed().isEmpty()) return {{}, PolishError::empty()};
     return {unwrapped, std::nullopt};
 }
 

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QIODevice>
 #include <cstring>
+#include <utility>
 
 AudioCapture::AudioCapture(LevelSink levelSink) : m_levelSink(std::move(levelSink)) {}
 
@@ -18,6 +19,8 @@ std::optional<AudioError> AudioCapture::open(const QAudioDevice& device, const Q
                                              std::chrono::steady_clock::time_point requestedAt)
 {
     m_samples.clear();  // the previous recording is dropped only now
+    m_samples.reserve(std::size_t(format.sampleRate()) * 60);  // a minute before the first reallocation
+    m_levelWindow.clear();
     m_partialFrame.clear();
     m_requestedAt = requestedAt;
     m_firstSampleDelayMs = -1;
@@ -52,7 +55,7 @@ std::vector<float> AudioCapture::close()
         m_source.reset();
         m_device = nullptr;
     }
-    return m_samples;
+    return std::exchange(m_samples, {});
 }
 
 void AudioCapture::consume()
@@ -95,5 +98,17 @@ void AudioCapture::appendBytes(const char* data, qsizetype size)
         m_firstSampleDelayMs = std::chrono::duration_cast<std::chrono::milliseconds>(delay).count();
     }
     m_samples.insert(m_samples.end(), m_mono.begin(), m_mono.end());
-    if (m_levelSink) m_levelSink(AudioMix::inputLevel(m_mono.data(), m_mono.size()));
+    measureLevel();
+}
+
+void AudioCapture::measureLevel()
+{
+    // Short deliveries are measured together, so that levels come at a steady
+    // pace of at most one per 2,048 frames at 48 kHz, whatever the device does.
+    m_levelWindow.insert(m_levelWindow.end(), m_mono.begin(), m_mono.end());
+    const auto minimum = std::size_t(m_format.sampleRate()) * levelFrames / 48000;
+    if (m_levelWindow.size() < minimum) return;
+    const float level = AudioMix::inputLevel(m_levelWindow.data(), m_levelWindow.size());
+    m_levelWindow.clear();
+    if (m_levelSink) m_levelSink(level);
 }

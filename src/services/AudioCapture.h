@@ -31,7 +31,7 @@ public:
     // `requestedAt` is when the recording was asked for.
     std::optional<AudioError> open(const QAudioDevice& device, const QAudioFormat& format,
                                    std::chrono::steady_clock::time_point requestedAt);
-    // Takes what the device still holds, stops, and returns the samples.
+    // Takes what the device still holds, stops, and hands the samples over.
     std::vector<float> close();
 
     // From start() to the first samples; -1 until they arrive. Any thread.
@@ -40,10 +40,13 @@ public:
     // How long the audio system buffers before it hands data over: short, so
     // that the first syllables after the key press are not lost.
     static constexpr int periodMs = 20;
+    // The shortest stretch of audio one input level is measured over, in frames at 48 kHz.
+    static constexpr int levelFrames = 2048;
 
 private:
     void consume();
     void appendBytes(const char* data, qsizetype size);
+    void measureLevel();
 
     LevelSink m_levelSink;
     std::unique_ptr<QAudioSource> m_source;
@@ -53,6 +56,7 @@ private:
     std::vector<float> m_samples;
     std::vector<float> m_interleaved;
     std::vector<float> m_mono;
+    std::vector<float> m_levelWindow;
     std::chrono::steady_clock::time_point m_requestedAt;
     std::atomic<qint64> m_firstSampleDelayMs{-1};
 };

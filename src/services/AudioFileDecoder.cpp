@@ -8,15 +8,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <new>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -136,12 +138,28 @@ bool mixToMono(const AVFrame& frame, std::vector<float>& mono)
     }
 }
 
+// Large output buffers are fresh memory that is written once: with 2 MiB
+// pages the kernel takes one fault where it would take 512 (on some virtual
+// machines that alone costs more than decoding an MP3).
+void preferHugePages(void* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t page = 4096;
+    if (bytes < (std::size_t(4) << 20)) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Decoded frames go through here: mixed, resampled, appended, and bounded.
 class Sink {
 public:
-    explicit Sink(int64_t expectedSamples)
+    Sink(int64_t expectedSamples, std::size_t limit) : m_limit(limit)
     {
-        if (expectedSamples > 0) out.reserve(std::size_t(std::min<int64_t>(expectedSamples, 3600 * 16000)));
+        // The container's duration is only a hint (and may lie): reserve for at most an hour.
+        if (expectedSamples > 0) {
+            out.reserve(std::size_t(std::min<int64_t>(expectedSamples + expectedSamples / 64 + 4096, 3600 * 16000)));
+            preferHugePages(out.data(), out.capacity() * sizeof(float));
+        }
     }
 
     // False when the output would grow past the limit or the frame can't be read.
@@ -154,18 +172,21 @@ public:
             m_resampler = std::make_unique<StreamResampler>(double(m_rate));
         }
         m_resampler->push(m_mono.data(), m_mono.size(), out);
-        return out.size() <= AudioFileDecoder::maxSamples;
+        return !tooLong();
     }
 
     bool finish()
     {
         if (m_resampler) m_resampler->finish(out);
-        return out.size() <= AudioFileDecoder::maxSamples;
+        return !tooLong();
     }
+
+    bool tooLong() const { return out.size() > m_limit; }
 
     std::vector<float> out;
 
 private:
+    std::size_t m_limit;
     std::vector<float> m_mono;
     std::unique_ptr<StreamResampler> m_resampler;
     int m_rate = 0;
@@ -185,8 +206,19 @@ Step drain(AVCodecContext* codec, AVFrame* frame, Sink& sink, int& errors)
         }
         const bool kept = sink.take(*frame);
         av_frame_unref(frame);
-        if (!kept) return sink.out.size() > AudioFileDecoder::maxSamples ? Step::tooLong : Step::failed;
+        if (!kept) return sink.tooLong() ? Step::tooLong : Step::failed;
     }
+}
+
+// FFmpeg's own errors, as our log lines; its warnings and chatter are dropped.
+void logFfmpeg(void* context, int level, const char* format, va_list arguments)
+{
+    if (level > AV_LOG_ERROR) return;
+    char line[1024];
+    int prefix = 1;
+    av_log_format_line2(context, level, format, arguments, line, sizeof line, &prefix);
+    QByteArray text(line);
+    qWarning("Tovrin: FFmpeg: %s", text.trimmed().constData());
 }
 
 DecodedAudio failure(AudioError error)
@@ -194,8 +226,10 @@ DecodedAudio failure(AudioError error)
     return {{}, std::move(error)};
 }
 
-DecodedAudio decodeFile(const QString& path)
+DecodedAudio decodeFile(const QString& path, std::size_t limit)
 {
+    static std::once_flag logOnce;
+    std::call_once(logOnce, [] { av_log_set_callback(&logFfmpeg); });
     FileSource source;
     if (auto error = openRegularFile(path, source)) return failure(*error);
 
@@ -238,14 +272,15 @@ DecodedAudio decodeFile(const QString& path)
     AVStream* stream = context->streams[streamIndex];
 
     Ffmpeg::CodecContext codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0
-        || avcodec_open2(codec.get(), decoder, nullptr) < 0)
+    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
         return failure(AudioError::unsupportedFormat());
+    codec->pkt_timebase = stream->time_base;
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return failure(AudioError::unsupportedFormat());
 
     int64_t expected = 0;
     if (context->duration > 0 && context->duration != AV_NOPTS_VALUE)
         expected = av_rescale(context->duration, speechSampleRate, AV_TIME_BASE);
-    Sink sink(expected);
+    Sink sink(expected, limit);
     Ffmpeg::Packet packet(av_packet_alloc());
     Ffmpeg::Frame frame(av_frame_alloc());
     if (!packet || !frame) return failure(AudioError::unreadableFile());
@@ -275,7 +310,7 @@ DecodedAudio decodeFile(const QString& path)
     if (last == Step::tooLong || !sink.finish()) return failure(AudioError::unreadableFile());
     if (last == Step::failed) return failure(AudioError::unsupportedFormat());
     if (sink.out.empty() && (errors > 0 || packets > 0)) return failure(AudioError::unreadableFile());
-    sink.out.shrink_to_fit();
+    if (sink.out.capacity() > sink.out.size() + sink.out.size() / 8) sink.out.shrink_to_fit();
     return {std::move(sink.out), std::nullopt};
 }
 
@@ -288,10 +323,10 @@ bool AudioFileDecoder::isAllowedFormat(const char* demuxerName)
     return std::find(allowedFormats.begin(), allowedFormats.end(), name) != allowedFormats.end();
 }
 
-DecodedAudio AudioFileDecoder::decode(const QString& path)
+DecodedAudio AudioFileDecoder::decode(const QString& path, std::size_t limit)
 {
     try {
-        return decodeFile(path);
+        return decodeFile(path, limit);
     } catch (const std::bad_alloc&) {
         qWarning("Tovrin: not enough memory to decode %s", qUtf8Printable(QFileInfo(path).fileName()));
         return failure(AudioError::unreadableFile());

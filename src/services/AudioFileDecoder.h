@@ -26,7 +26,8 @@ namespace AudioFileDecoder {
 // The longest decoded audio kept: 4 hours (about 920 MB of samples).
 inline constexpr std::size_t maxSamples = std::size_t(4) * 3600 * 16000;
 
-DecodedAudio decode(const QString& path);
+// Longer audio fails with "Couldn't read this file." (`limit` is for tests).
+DecodedAudio decode(const QString& path, std::size_t limit = maxSamples);
 
 // The container formats that are read (FFmpeg demuxer names).
 bool isAllowedFormat(const char* demuxerName);

@@ -2,12 +2,25 @@
 
 #include "services/AudioCapture.h"
 #include "services/AudioResampler.h"
+#include "services/SoundServer.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QPointer>
 
 namespace {
+
+// The sound server's default input; Qt's own choice when the server can't say.
+QAudioDevice defaultInput(SoundServer& server)
+{
+    const QString name = server.defaultSourceName();
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    if (!name.isEmpty()) {
+        for (const QAudioDevice& input : inputs)
+            if (QString::fromUtf8(input.id()) == name) return input;
+    }
+    return QMediaDevices::defaultAudioInput();
+}
 
 // The input's own rate and channels, as float samples where the device takes them.
 std::optional<QAudioFormat> captureFormat(const QAudioDevice& device)
@@ -23,7 +36,7 @@ std::optional<QAudioFormat> captureFormat(const QAudioDevice& device)
 
 }  // namespace
 
-AudioRecorder::AudioRecorder(QObject* parent) : QObject(parent)
+AudioRecorder::AudioRecorder(QObject* parent) : QObject(parent), m_soundServer(std::make_unique<SoundServer>())
 {
     QPointer<AudioRecorder> self(this);
     m_capture = new AudioCapture([self](float level) {
@@ -52,7 +65,7 @@ std::optional<AudioError> AudioRecorder::start()
 {
     if (m_isRecording) return std::nullopt;
     const auto requestedAt = std::chrono::steady_clock::now();
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    const QAudioDevice device = defaultInput(*m_soundServer);
     const std::optional<QAudioFormat> format = captureFormat(device);
     if (!format) return AudioError::noMicrophone();
     m_nativeRate = format->sampleRate();
@@ -75,7 +88,7 @@ std::vector<float> AudioRecorder::stop()
     QMetaObject::invokeMethod(m_capture, [&] { samples = m_capture->close(); }, Qt::BlockingQueuedConnection);
     m_isRecording = false;
     emit isRecordingChanged();
-    return resample(samples, m_nativeRate);
+    return resample(std::move(samples), m_nativeRate);
 }
 
 qint64 AudioRecorder::firstSampleDelayMs() const
@@ -88,7 +101,7 @@ DecodedAudio AudioRecorder::loadFile(const QString& path)
     return AudioFileDecoder::decode(path);
 }
 
-std::vector<float> AudioRecorder::resample(const std::vector<float>& samples, double rate)
+std::vector<float> AudioRecorder::resample(std::vector<float> samples, double rate)
 {
-    return AudioResampling::toSpeechRate(samples, rate);
+    return AudioResampling::toSpeechRate(std::move(samples), rate);
 }

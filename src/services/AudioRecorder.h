@@ -7,10 +7,12 @@
 #include <QObject>
 #include <QThread>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class AudioCapture;
+class SoundServer;
 
 // Records the default microphone while a dictation is spoken. Capture runs on
 // a worker thread named "tovrin.audio", which owns the samples; every buffer
@@ -48,12 +50,13 @@ public:
     // A whole audio or movie file as 16 kHz mono samples, or an error.
     static DecodedAudio loadFile(const QString& path);
     // Mono samples at `rate` Hz converted to 16 kHz.
-    static std::vector<float> resample(const std::vector<float>& samples, double rate);
+    static std::vector<float> resample(std::vector<float> samples, double rate);
 
 signals:
     void isRecordingChanged();
 
 private:
+    std::unique_ptr<SoundServer> m_soundServer;
     QThread m_thread;
     AudioCapture* m_capture = nullptr;  // lives on m_thread
     bool m_isRecording = false;

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -155,25 +154,24 @@ void StreamResampler::push(const float* samples, std::size_t count, std::vector<
         return;
     }
     while (count > 0) {
-        const int chunk = int(std::min<std::size_t>(count, 1 << 20));
+        const int chunk = int(std::min<std::size_t>(count, 1 << 16));
         const int room = swr_get_out_samples(m_swr.get(), chunk);
         if (room < 0) {
             switchToFallback();
             m_fallback->push(samples, count, out);
             return;
         }
-        const std::size_t start = out.size();
-        out.resize(start + std::size_t(room));
-        auto* target = reinterpret_cast<uint8_t*>(out.data() + start);
+        // Converted into a reused buffer: growing `out` by the bound would clear memory for nothing.
+        if (m_scratch.size() < std::size_t(room)) m_scratch.resize(std::size_t(room));
+        auto* target = reinterpret_cast<uint8_t*>(m_scratch.data());
         const auto* source = reinterpret_cast<const uint8_t*>(samples);
         const int written = swr_convert(m_swr.get(), &target, room, &source, chunk);
         if (written < 0) {
-            out.resize(start);
             switchToFallback();
             m_fallback->push(samples, count, out);
             return;
         }
-        out.resize(start + std::size_t(written));
+        out.insert(out.end(), m_scratch.begin(), m_scratch.begin() + written);
         samples += chunk;
         count -= std::size_t(chunk);
     }
@@ -199,7 +197,7 @@ void StreamResampler::finish(std::vector<float>& out)
 
 // ---------------------------------------------------------------- whole lists
 
-std::vector<float> AudioResampling::toSpeechRate(const std::vector<float>& samples, double rate)
+std::vector<float> AudioResampling::toSpeechRate(std::vector<float> samples, double rate)
 {
     if (samples.empty() || rate == speechSampleRate) return samples;
     std::vector<float> out;

@@ -58,11 +58,12 @@ private:
     bool m_passThrough;
     std::unique_ptr<SwrContext, SwrDeleter> m_swr;
     std::unique_ptr<SimpleResampler> m_fallback;
+    std::vector<float> m_scratch;
 };
 
 namespace AudioResampling {
 // The whole list at once: unchanged when empty or already at 16 kHz.
-std::vector<float> toSpeechRate(const std::vector<float>& samples, double rate);
+std::vector<float> toSpeechRate(std::vector<float> samples, double rate);
 // Same, forced through the given resampler (for tests of the fallback).
 std::vector<float> toSpeechRateWithFallback(const std::vector<float>& samples, double rate);
 }

@@ -8,8 +8,8 @@
 // The two permissions a dictation needs, and the pages that change them.
 namespace Permissions {
 // The anchors callers pass to openSettings().
-inline constexpr char16_t microphonePage[] = u"Privacy_Microphone";
-inline constexpr char16_t keyboardAccessPage[] = u"Privacy_Accessibility";
+inline constexpr QLatin1String microphonePage{"Privacy_Microphone"};
+inline constexpr QLatin1String keyboardAccessPage{"Privacy_Accessibility"};
 
 // Linux asks no permission for the microphone: it always counts as authorised.
 bool microphoneAuthorized();

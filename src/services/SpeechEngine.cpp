@@ -66,15 +66,16 @@ struct SpeechEngine::Download {
     }
 };
 
-SpeechEngine::SpeechEngine(QObject* parent) : SpeechEngine(Storage{}, parent) {}
+SpeechEngine::SpeechEngine(QObject* parent) : SpeechEngine(Options{}, parent) {}
 
-SpeechEngine::SpeechEngine(const Storage& storage, QObject* parent)
+SpeechEngine::SpeechEngine(const Options& options, QObject* parent)
     : QObject(parent),
-      m_modelsFolder(storage.modelsFolder.isEmpty() ? DataFolder::path() + QStringLiteral("/Models")
-                                                    : storage.modelsFolder),
-      m_settings(storage.settingsFile.isEmpty()
+      m_modelsFolder(options.modelsFolder.isEmpty() ? DataFolder::path() + QStringLiteral("/Models")
+                                                    : options.modelsFolder),
+      m_threads(options.threads > 0 ? options.threads : SpeechRecognizer::hardwareThreads()),
+      m_settings(options.settingsFile.isEmpty()
                      ? std::make_unique<QSettings>(QStringLiteral("Tovrin"), QStringLiteral("Tovrin"))
-                     : std::make_unique<QSettings>(storage.settingsFile, QSettings::IniFormat))
+                     : std::make_unique<QSettings>(options.settingsFile, QSettings::IniFormat))
 {
     m_workers.setMaxThreadCount(4);
     refreshInstalled();
@@ -272,10 +273,10 @@ void SpeechEngine::loadThen(const SpeechModel& model, Callback continuation)
         return;
     }
 
-    m_workers.start([this, task, file, parakeet] {
+    m_workers.start([this, task, file, parakeet, threads = m_threads] {
         std::shared_ptr<SpeechRecognizer> recognizer;
-        if (parakeet) recognizer = ParakeetRecognizer::load(file);
-        else recognizer = WhisperRecognizer::load(file);
+        if (parakeet) recognizer = ParakeetRecognizer::load(file, threads);
+        else recognizer = WhisperRecognizer::load(file, threads);
         const QString error = recognizer ? QString() : QString::fromUtf8(loadFailedText);
         QMetaObject::invokeMethod(
             this, [this, task, recognizer, error] { finishLoad(task, recognizer, error); }, Qt::QueuedConnection);

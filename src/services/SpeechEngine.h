@@ -83,17 +83,19 @@ public:
     };
     using Callback = std::function<void(const Outcome&)>;
 
-    // Where the engine keeps its files and settings; tests point both elsewhere.
-    struct Storage {
+    // Where the engine keeps its files and settings, and how many threads
+    // recognition uses; tests change them.
+    struct Options {
         QString modelsFolder;  // default: DataFolder::path() + "/Models"
         QString settingsFile;  // an INI file; default: QSettings("Tovrin", "Tovrin")
+        int threads = 0;       // default (0): all hardware threads
     };
 
     static constexpr int sampleRate = 16000;
     static constexpr int minimumSamples = 19200;  // recordings are padded to 1.2 s
 
     explicit SpeechEngine(QObject* parent = nullptr);
-    explicit SpeechEngine(const Storage& storage, QObject* parent = nullptr);
+    explicit SpeechEngine(const Options& options, QObject* parent = nullptr);
     ~SpeechEngine() override;
 
     QSet<QString> installed() const { return m_installed; }
@@ -163,6 +165,7 @@ private:
     bool insideModelsFolder(const QString& path) const;
 
     QString m_modelsFolder;
+    int m_threads = 0;
     std::unique_ptr<QSettings> m_settings;
 
     QSet<QString> m_installed;

@@ -46,22 +46,25 @@ QString joinedSegments(const QStringList& segments)
 
 }  // namespace
 
-int SpeechRecognizer::threadCount()
+int SpeechRecognizer::hardwareThreads()
 {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // ---- Whisper family
 
-WhisperRecognizer::WhisperRecognizer(std::shared_ptr<whisper_context> context) : m_context(std::move(context)) {}
+WhisperRecognizer::WhisperRecognizer(std::shared_ptr<whisper_context> context, int threads)
+    : SpeechRecognizer(threads), m_context(std::move(context))
+{
+}
 
-std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(const QString& path)
+std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(const QString& path, int threads)
 {
     quietenLibraries();
     whisper_context_params params = whisper_context_default_params();
     whisper_context* raw = whisper_init_from_file_with_params(QFile::encodeName(path).constData(), params);
     if (!raw) return nullptr;
-    return std::shared_ptr<WhisperRecognizer>(new WhisperRecognizer(std::shared_ptr<whisper_context>(raw, whisper_free)));
+    return std::shared_ptr<WhisperRecognizer>(new WhisperRecognizer(std::shared_ptr<whisper_context>(raw, whisper_free), threads));
 }
 
 bool WhisperRecognizer::multilingual() const
@@ -116,7 +119,7 @@ RecognizerResult WhisperRecognizer::transcribe(const std::vector<float>& samples
     const std::vector<whisper_token> promptTokens(prompt.begin(), prompt.end());
 
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = threadCount();
+    params.n_threads = m_threads;
     params.translate = false;
     params.language = code ? code->c_str() : nullptr;
     params.detect_language = false;  // true would only detect, never transcribe
@@ -153,16 +156,19 @@ RecognizerResult WhisperRecognizer::transcribe(const std::vector<float>& samples
 
 // ---- Parakeet family
 
-ParakeetRecognizer::ParakeetRecognizer(std::shared_ptr<parakeet_context> context) : m_context(std::move(context)) {}
+ParakeetRecognizer::ParakeetRecognizer(std::shared_ptr<parakeet_context> context, int threads)
+    : SpeechRecognizer(threads), m_context(std::move(context))
+{
+}
 
-std::shared_ptr<ParakeetRecognizer> ParakeetRecognizer::load(const QString& path)
+std::shared_ptr<ParakeetRecognizer> ParakeetRecognizer::load(const QString& path, int threads)
 {
     quietenLibraries();
     parakeet_context_params params = parakeet_context_default_params();
     parakeet_context* raw = parakeet_init_from_file_with_params(QFile::encodeName(path).constData(), params);
     if (!raw) return nullptr;
     return std::shared_ptr<ParakeetRecognizer>(
-        new ParakeetRecognizer(std::shared_ptr<parakeet_context>(raw, parakeet_free)));
+        new ParakeetRecognizer(std::shared_ptr<parakeet_context>(raw, parakeet_free), threads));
 }
 
 RecognizerResult ParakeetRecognizer::transcribe(const std::vector<float>& samples, const std::optional<QString>&,
@@ -172,7 +178,7 @@ RecognizerResult ParakeetRecognizer::transcribe(const std::vector<float>& sample
     parakeet_context* context = m_context.get();
 
     parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
-    params.n_threads = threadCount();
+    params.n_threads = m_threads;
     params.no_context = true;  // a fresh decoder state for every recording
 
     if (parakeet_full(context, params, samples.data(), int(samples.size())) != 0) return failure(transcriptionFailed);

@@ -30,14 +30,18 @@ public:
     virtual RecognizerResult transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
                                         const QStringList& vocabulary) = 0;
 
-    // The number of threads recognition uses: all of the machine's.
-    static int threadCount();
+    static int hardwareThreads();
+
+protected:
+    explicit SpeechRecognizer(int threads) : m_threads(threads > 0 ? threads : hardwareThreads()) {}
+    const int m_threads;  // for recognition
 };
 
 class WhisperRecognizer final : public SpeechRecognizer {
 public:
     // Loads a Whisper-family ggml file; null when it cannot be loaded.
-    static std::shared_ptr<WhisperRecognizer> load(const QString& path);
+    // Recognition uses `threads` threads (0: all hardware threads).
+    static std::shared_ptr<WhisperRecognizer> load(const QString& path, int threads = 0);
 
     RecognizerResult transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
                                 const QStringList& vocabulary) override;
@@ -56,7 +60,7 @@ public:
     static constexpr int maxPromptTokens = 200;
 
 private:
-    explicit WhisperRecognizer(std::shared_ptr<whisper_context> context);
+    WhisperRecognizer(std::shared_ptr<whisper_context> context, int threads);
 
     std::shared_ptr<whisper_context> m_context;
     std::mutex m_mutex;
@@ -65,14 +69,14 @@ private:
 class ParakeetRecognizer final : public SpeechRecognizer {
 public:
     // Loads a Parakeet-family ggml file; null when it cannot be loaded.
-    static std::shared_ptr<ParakeetRecognizer> load(const QString& path);
+    static std::shared_ptr<ParakeetRecognizer> load(const QString& path, int threads = 0);
 
     // Parakeet takes neither a language nor a vocabulary: both are ignored.
     RecognizerResult transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
                                 const QStringList& vocabulary) override;
 
 private:
-    explicit ParakeetRecognizer(std::shared_ptr<parakeet_context> context);
+    ParakeetRecognizer(std::shared_ptr<parakeet_context> context, int threads);
 
     std::shared_ptr<parakeet_context> m_context;
     std::mutex m_mutex;

@@ -1,5 +1,8 @@
+#include "services/CaselessIndex.h"
 #include "services/TextProcessor.h"
 #include "services/TextReplace.h"
+
+#include <algorithm>
 
 const QList<TextProcessor::SpokenCommand>& TextProcessor::commands()
 {
@@ -15,10 +18,37 @@ const QList<TextProcessor::SpokenCommand>& TextProcessor::commands()
     return table;
 }
 
+namespace {
+
+// For each command, the words that every match of it contains: a command whose
+// words do not occur in the text (in any case) cannot match, and its pattern
+// need not run over the text.
+const QList<QStringList>& commandWords()
+{
+    static const QList<QStringList> words{
+        {"new paragraph"},
+        {"new line", "newline", "next line"},
+        {"bullet point"},
+        {"open paren"},
+        {"close paren"},
+        {"open quote"},
+        {"close quote", "end quote"},
+    };
+    return words;
+}
+
+}  // namespace
+
 QString TextProcessor::applySpokenCommands(const QString& text)
 {
     static const QString caseless = QStringLiteral("(?i)");
     QString result = text;
-    for (const SpokenCommand& command : commands()) detail::replaceAll(result, caseless + command.pattern, command.templ);
+    detail::CaselessIndex index(result);
+    for (qsizetype row = 0; row < commands().size(); ++row) {
+        const QStringList& words = commandWords()[row];
+        if (std::none_of(words.begin(), words.end(), [&](const QString& w) { return index.mayContain(w); })) continue;
+        const SpokenCommand& command = commands()[row];
+        if (detail::replaceAll(result, caseless + command.pattern, command.templ)) index.update(result);
+    }
     return result;
 }

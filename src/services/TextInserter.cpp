@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
 
 namespace {
 // Counts clipboard changes (ours synchronously, other programs' when the
@@ -35,9 +36,38 @@ ClipboardWatch& watch()
 
 QClipboard* clipboard() { return QGuiApplication::clipboard(); }
 
-QMimeData* textData(const QString& text, bool transient)
+bool frontmostIsTerminal()
 {
-    auto* data = new QMimeData;
+    const auto app = frontmostApplication();
+    return app && app->terminal;
+}
+
+std::optional<quint64> activeWindowId()
+{
+    const auto window = DesktopSession::current().activeWindow();
+    return window ? std::optional<quint64>(window->id) : std::nullopt;
+}
+
+// The pasted text, noting whether anyone has fetched it yet.
+// The flag outlives the data, which the clipboard deletes when it is replaced.
+class PastedText : public QMimeData {
+public:
+    std::shared_ptr<const bool> fetched() const { return m_fetched; }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        *m_fetched = true;
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    std::shared_ptr<bool> m_fetched = std::make_shared<bool>(false);
+};
+
+PastedText* textData(const QString& text, bool transient)
+{
+    auto* data = new PastedText;
     data->setText(text);
     if (transient) {
         data->setData(TextInserter::transientType, QByteArray());
@@ -50,6 +80,36 @@ void putBack(const ClipboardSnapshot& snapshot)
 {
     if (snapshot.isEmpty()) clipboard()->clear();
     else clipboard()->setMimeData(snapshot.toMimeData());
+}
+
+// Puts the snapshot back once the paste had `restoreDelayMs`, unless the clipboard
+// changed since `mark`. A target slower than that has not fetched the text yet:
+// restoring then would paste the old clipboard, so wait for the fetch (bounded).
+void restoreAfterPaste(const ClipboardSnapshot& snapshot, quint64 mark, std::shared_ptr<const bool> fetched,
+                       QElapsedTimer sincePaste, int delayMs)
+{
+    QTimer::singleShot(delayMs, &watch(), [=] {
+        if (watch().changes != mark) return;  // a newer copy wins
+        if (!*fetched && sincePaste.elapsed() < TextInserter::slowPasteLimitMs)
+            return restoreAfterPaste(snapshot, mark, fetched, sincePaste, 50);
+        putBack(snapshot);
+    });
+}
+
+// Presses Return `submitDelayMs` after the paste when the window pasted into is
+// still active; for a target that has not fetched the text yet, only once it has.
+void submitAfterPaste(std::optional<quint64> pastedInto, std::shared_ptr<const bool> fetched,
+                      QElapsedTimer sincePaste, int delayMs)
+{
+    QTimer::singleShot(delayMs, &watch(), [=] {
+        if (activeWindowId() != pastedInto) return;
+        if (!*fetched) {
+            if (sincePaste.elapsed() < TextInserter::slowPasteLimitMs)
+                submitAfterPaste(pastedInto, fetched, sincePaste, 20);
+            return;
+        }
+        DesktopSession::current().post({false, false, SyntheticKey::enter});
+    });
 }
 
 template <typename T>
@@ -79,17 +139,6 @@ void whenModifiersReleased(std::function<void(bool)> then, QElapsedTimer waited 
     });
 }
 
-bool frontmostIsTerminal()
-{
-    const auto app = frontmostApplication();
-    return app && app->terminal;
-}
-
-std::optional<quint64> activeWindowId()
-{
-    const auto window = DesktopSession::current().activeWindow();
-    return window ? std::optional<quint64>(window->id) : std::nullopt;
-}
 }  // namespace
 
 void TextInserter::insert(const QString& text, bool restoreClipboard, bool submit, QObject* context,
@@ -101,7 +150,9 @@ void TextInserter::insert(const QString& text, bool restoreClipboard, bool submi
     const bool restore = restoreClipboard && canPaste;
     const ClipboardSnapshot snapshot = restore ? ClipboardSnapshot::of(clipboard()->mimeData()) : ClipboardSnapshot{};
     ClipboardWatch& changes = watch();
-    clipboard()->setMimeData(textData(text, restore));
+    PastedText* pasted = textData(text, restore);
+    const std::shared_ptr<const bool> fetched = pasted->fetched();
+    clipboard()->setMimeData(pasted);
     const quint64 written = changes.changes;
     if (!canPaste) return later(report, false);
 
@@ -114,19 +165,12 @@ void TextInserter::insert(const QString& text, bool restoreClipboard, bool submi
             if (restore && changes.changes == written) clipboard()->setMimeData(textData(text, false));
             return report(false);
         }
+        QElapsedTimer sincePaste;
+        sincePaste.start();
         const auto pastedInto = activeWindowId();
         report(true);
-        if (submit) {
-            QTimer::singleShot(TextInserter::submitDelayMs, &changes, [pastedInto] {
-                if (activeWindowId() == pastedInto) DesktopSession::current().post({false, false, SyntheticKey::enter});
-            });
-        }
-        if (restore) {
-            const quint64 afterPaste = changes.changes;
-            QTimer::singleShot(TextInserter::restoreDelayMs, &changes, [snapshot, afterPaste, &changes] {
-                if (changes.changes == afterPaste) putBack(snapshot);
-            });
-        }
+        if (submit) submitAfterPaste(pastedInto, fetched, sincePaste, TextInserter::submitDelayMs);
+        if (restore) restoreAfterPaste(snapshot, changes.changes, fetched, sincePaste, TextInserter::restoreDelayMs);
     });
 }
 

@@ -33,6 +33,7 @@ inline constexpr int submitDelayMs = 150;   // Return after the paste
 inline constexpr int restoreDelayMs = 600;  // previous clipboard back after the paste
 inline constexpr int copyWaitMs = 180;      // wait for the copied selection
 inline constexpr int releaseWaitMs = 1500;  // longest wait for the user to let go of modifiers
+inline constexpr int slowPasteLimitMs = 3000;  // longest wait for a slow target to fetch the text
 
 // Puts `text` on the clipboard and pastes it into the active window.
 // - `pasted` is true once the paste keys were posted. It is false when they
@@ -41,10 +42,13 @@ inline constexpr int releaseWaitMs = 1500;  // longest wait for the user to let 
 //   the clipboard (without the markers) for the user to paste, and nothing is
 //   restored or pressed afterwards.
 // - `submit`: press Return `submitDelayMs` after the paste, only when the window
-//   that was active at the paste is still the active one.
+//   that was active at the paste is still the active one (and, for a busy
+//   target, only once it has fetched the text).
 // - `restoreClipboard`: `restoreDelayMs` after the paste put back every format
 //   the clipboard held before, unless something else changed the clipboard
-//   meanwhile (the user's new copy wins).
+//   meanwhile (the user's new copy wins). If the target has not fetched the
+//   text by then (a busy program), the restore waits for that fetch, at most
+//   `slowPasteLimitMs` after the paste, so the old clipboard is never pasted.
 void insert(const QString& text, bool restoreClipboard, bool submit, QObject* context = nullptr,
             std::function<void(bool pasted)> done = {});
 

@@ -64,6 +64,42 @@ bool TextProcessor::detail::replaceAll(QString& text, const QString& pattern, co
     return true;
 }
 
+bool TextProcessor::detail::replaceAtStarts(QString& text, const QString& pattern, const QString& literal,
+                                            const QList<qsizetype>& starts, QList<Span>* matches)
+{
+    if (starts.isEmpty()) return false;
+    const auto expression = compiledPattern(pattern);
+    if (!expression) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString input = aliasOf(text);
+    std::unique_ptr<icu::RegexMatcher> matcher(expression->matcher(input, status));
+    if (U_FAILURE(status)) return false;
+    // Look-behind, look-ahead and word boundaries see past the region, and "^"
+    // keeps meaning the start of the text: a match tried at a start is the one
+    // a scan of the whole text would find there.
+    matcher->useTransparentBounds(true);
+    matcher->useAnchoringBounds(false);
+
+    QString result;
+    qsizetype copied = 0;  // text before this is in result
+    bool matched = false;
+    for (const qsizetype start : starts) {
+        if (start < copied) continue;  // inside the previous match: matches do not overlap
+        matcher->region(start, input.length(), status);
+        if (U_FAILURE(status)) return false;
+        if (!matcher->lookingAt(status) || U_FAILURE(status)) continue;
+        result += QStringView(text).sliced(copied, start - copied);
+        result += literal;
+        copied = matcher->end(status);
+        if (matches) matches->append({start, copied});
+        matched = true;
+    }
+    if (!matched) return false;
+    result += QStringView(text).sliced(copied);
+    text = result;
+    return true;
+}
+
 QString TextProcessor::replace(const QString& text, const QString& pattern, const QString& templ)
 {
     QString result = text;
@@ -97,3 +133,13 @@ QString TextProcessor::escapedTemplate(const QString& literal)
 }
 
 int TextProcessor::compiledPatternCount() { return compiled.load(); }
+
+QString TextProcessor::detail::trimmedSpacesAndTabs(const QString& text)
+{
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return (begin == 0 && end == text.size()) ? text : text.mid(begin, end - begin);
+}

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QStringView>
 
 // Internals of the text cleaner shared by its steps.
 namespace TextProcessor::detail {
@@ -10,21 +10,19 @@ namespace TextProcessor::detail {
 // anything matched. An invalid pattern matches nothing.
 bool replaceAll(QString& text, const QString& pattern, const QString& templ);
 
+// Replaces by `literal` every match of `pattern` in `text`, given the
+// ascending positions where a match may start (every real match must start at
+// one of them): the same matches as replaceAll, found without scanning the
+// whole text. Returns whether anything matched.
+// `matches`, when given, receives the [start, end) of each replaced match.
+struct Span {
+    qsizetype start;
+    qsizetype end;
+};
+bool replaceAtStarts(QString& text, const QString& pattern, const QString& literal, const QList<qsizetype>& starts,
+                     QList<Span>* matches = nullptr);
+
 // `text` without spaces and tabs at either end (line breaks stay).
 QString trimmedSpacesAndTabs(const QString& text);
-
-// A case-folded copy of a text that answers, cheaply and conservatively,
-// whether a literal could match somewhere in it in any case. "No" is certain;
-// "yes" means the real pattern has to look. Saves running a pattern over the
-// whole text for each of many dictionary variants and snippet triggers.
-class CaselessIndex {
-public:
-    explicit CaselessIndex(const QString& text) { update(text); }
-    void update(const QString& text);
-    bool mayContain(const QString& literal) const;
-
-private:
-    QString folded;
-};
 
 }  // namespace TextProcessor::detail

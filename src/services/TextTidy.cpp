@@ -6,17 +6,29 @@ namespace {
 struct Rule {
     QString pattern;
     QString templ;
+    // When given: false means the rule cannot change this text. The first and
+    // the fifth rule match every space or line feed, yet change nothing
+    // unless blanks are doubled, tabs occur, or blanks touch a line feed.
+    bool (*canChange)(QStringView text) = nullptr;
 };
 
 const QList<Rule>& tidyRules()
 {
     static const QList<Rule> rules{
-        {QStringLiteral(R"re([ \t]+)re"), QStringLiteral(" ")},          // one space for a run of blanks
-        {QStringLiteral(R"re( +([,.;:!?]))re"), QStringLiteral("$1")},   // no space before punctuation
-        {QStringLiteral(R"re(([,;:])\1+)re"), QStringLiteral("$1")},     // ",," -> ","
-        {QStringLiteral(R"re((^|\n)[ ,;:.]+)re"), QStringLiteral("$1")}, // no punctuation opening a line
-        {QStringLiteral(R"re( *\n *)re"), QStringLiteral("\n")},          // no blanks around a line feed
-        {QStringLiteral(R"re(\n{3,})re"), QStringLiteral("\n\n")},        // at most one empty line
+        // One space for a run of blanks.
+        {QStringLiteral(R"re([ \t]+)re"), QStringLiteral(" "),
+         [](QStringView text) { return text.contains(u'\t') || text.contains(u"  "); }},
+        // No space before punctuation.
+        {QStringLiteral(R"re( +([,.;:!?]))re"), QStringLiteral("$1")},
+        // ",," -> ","
+        {QStringLiteral(R"re(([,;:])\1+)re"), QStringLiteral("$1")},
+        // No punctuation opening a line.
+        {QStringLiteral(R"re((^|\n)[ ,;:.]+)re"), QStringLiteral("$1")},
+        // No blanks around a line feed.
+        {QStringLiteral(R"re( *\n *)re"), QStringLiteral("\n"),
+         [](QStringView text) { return text.contains(u" \n") || text.contains(u"\n "); }},
+        // At most one empty line.
+        {QStringLiteral(R"re(\n{3,})re"), QStringLiteral("\n\n")},
     };
     return rules;
 }
@@ -26,6 +38,9 @@ const QList<Rule>& tidyRules()
 QString TextProcessor::tidy(const QString& text, const QStringList& keepCase)
 {
     QString result = text;
-    for (const Rule& rule : tidyRules()) detail::replaceAll(result, rule.pattern, rule.templ);
+    for (const Rule& rule : tidyRules()) {
+        if (rule.canChange && !rule.canChange(result)) continue;
+        detail::replaceAll(result, rule.pattern, rule.templ);
+    }
     return capitalizeSentences(result.trimmed(), keepCase);
 }

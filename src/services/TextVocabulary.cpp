@@ -1,3 +1,4 @@
+#include "services/CaselessIndex.h"
 #include "services/Graphemes.h"
 #include "services/TextProcessor.h"
 #include "services/TextReplace.h"
@@ -5,7 +6,9 @@
 #include <algorithm>
 
 using TextProcessor::detail::CaselessIndex;
+using TextProcessor::detail::Span;
 using TextProcessor::detail::replaceAll;
+using TextProcessor::detail::replaceAtStarts;
 using TextProcessor::detail::trimmedSpacesAndTabs;
 
 namespace {
@@ -25,12 +28,25 @@ void sortLongestFirst(QList<T>& items, Text textOf)
 const QString notAfterWord = QStringLiteral(R"re((?i)(?<![\w]))re");
 const QString notBeforeWord = QStringLiteral(R"re((?![\w]))re");
 
+// Replaces the matches of `pattern`, which can only start where `words` occur
+// in any case, by `literal`: only those places are tried when the index can
+// name them, the whole text otherwise.
+// The index follows every change.
+void replaceLiteral(QString& text, CaselessIndex& index, const QStringList& words, const QString& pattern,
+                    const QString& literal)
+{
+    if (const auto starts = index.starts(words)) {
+        QList<Span> matches;
+        if (replaceAtStarts(text, pattern, literal, *starts, &matches)) index.replaced(text, matches, literal);
+    } else if (replaceAll(text, pattern, TextProcessor::escapedTemplate(literal))) {
+        index.update(text);
+    }
+}
+
 void applyTerm(QString& text, CaselessIndex& index, const DictionaryTerm& term)
 {
     const QString written = trimmedSpacesAndTabs(term.term);
     if (written.isEmpty()) return;
-    const QString templ = TextProcessor::escapedTemplate(written);
-
     QStringList variants{written};
     for (const QString& heard : term.heardAs) {
         const QString variant = trimmedSpacesAndTabs(heard);
@@ -39,9 +55,8 @@ void applyTerm(QString& text, CaselessIndex& index, const DictionaryTerm& term)
     sortLongestFirst(variants, [](const QString& v) { return QStringView(v); });
 
     for (const QString& variant : variants) {
-        if (!index.mayContain(variant)) continue;
-        const QString pattern = notAfterWord + TextProcessor::escapedPattern(variant) + notBeforeWord;
-        if (replaceAll(text, pattern, templ)) index.update(text);
+        replaceLiteral(text, index, {variant}, notAfterWord + TextProcessor::escapedPattern(variant) + notBeforeWord,
+                       written);
     }
 }
 
@@ -78,8 +93,7 @@ QString TextProcessor::applySnippets(const QString& text, const QList<Snippet>& 
         const QString trigger = trimmedSpacesAndTabs(snippet.trigger);
         if (trigger.isEmpty()) continue;
         const QStringList words = trigger.split(u' ', Qt::SkipEmptyParts);
-        if (!std::all_of(words.begin(), words.end(), [&](const QString& w) { return index.mayContain(w); })) continue;
-        if (replaceAll(result, triggerPattern(words), escapedTemplate(snippet.expansion))) index.update(result);
+        replaceLiteral(result, index, words, triggerPattern(words), snippet.expansion);
     }
     return result;
 }

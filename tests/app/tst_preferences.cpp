@@ -47,7 +47,29 @@ void verifyDefaults(const Preferences& p)
 
 class TestPreferences : public QObject {
     Q_OBJECT
+    QTemporaryDir m_config;
+
 private slots:
+    // QSettings fixes its folders when it is first used: point them at a
+    // temporary folder before anything else runs.
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+
+    void theUsersStoreIsTovrinsOwnFile()
+    {
+        {
+            Preferences p;
+            verifyDefaults(p);
+            p.setLanguage(QStringLiteral("nl"));
+        }
+        QSettings file(m_config.filePath(QStringLiteral("Tovrin/Tovrin.conf")), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("language")).toString(), QStringLiteral("nl"));
+        QCOMPARE(Preferences().language(), QStringLiteral("nl"));
+    }
+
     void freshStoreReadsDefaultsAndWritesNothing()
     {
         SettingsFile file;
@@ -279,6 +301,88 @@ private slots:
         QSet<QString> codes;
         for (const auto& language : languages) codes.insert(language.code);
         QCOMPARE(codes.size(), 33);
+    }
+
+    void polisher_data()
+    {
+        QTest::addColumn<AIProvider>("provider");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("baseURL");
+        QTest::addColumn<QString>("expectedModel");
+        QTest::addColumn<QString>("expectedKey");
+        QTest::addColumn<QStringList>("accountsRead");
+        QTest::addColumn<bool>("configured");
+        const QStringList none;
+        const QStringList anthropic{"apiKey.anthropic"};
+        const QStringList openai{"apiKey.openai"};
+        QTest::newRow("off") << AIProvider::none << "" << "" << "" << "" << none << false;
+        QTest::newRow("off with a model") << AIProvider::none << "m" << "" << "m" << "" << none << false;
+        QTest::newRow("ollama, default model") << AIProvider::ollama << "" << "" << "llama3.2" << "" << none << true;
+        QTest::newRow("ollama, own model and address")
+            << AIProvider::ollama << "qwen3:8b" << "http://gpu.local:11434" << "qwen3:8b" << "" << none << true;
+        QTest::newRow("anthropic, default model")
+            << AIProvider::anthropic << "" << "" << "claude-haiku-4-5-20251001" << "sk-ant" << anthropic << true;
+        QTest::newRow("openai, default model")
+            << AIProvider::openai << "" << "" << "gpt-4o-mini" << "sk-oai" << openai << true;
+        QTest::newRow("openai, spaces are a model and the address is not trimmed")
+            << AIProvider::openai << "  " << " http://localhost:1234/v1 " << "  " << "sk-oai" << openai << true;
+    }
+    void polisher()
+    {
+        QFETCH(AIProvider, provider);
+        QFETCH(QString, model);
+        QFETCH(QString, baseURL);
+        QFETCH(QString, expectedModel);
+        QFETCH(QString, expectedKey);
+        QFETCH(QStringList, accountsRead);
+        QFETCH(bool, configured);
+
+        SettingsFile file;
+        auto p = file.preferences();
+        QStringList read;
+        p->setKeyReader([&](const QString& account) {
+            read.append(account);
+            if (account == QLatin1String("apiKey.anthropic")) return QStringLiteral("sk-ant");
+            if (account == QLatin1String("apiKey.openai")) return QStringLiteral("sk-oai");
+            return QString();
+        });
+        p->setAiProvider(provider);
+        p->setAiModel(model);
+        p->setAiBaseURL(baseURL);
+
+        const AIPolisher polisher = p->polisher();
+        QCOMPARE(polisher.provider, provider);
+        QCOMPARE(polisher.baseURL, baseURL);
+        QCOMPARE(polisher.model, expectedModel);
+        QCOMPARE(polisher.apiKey, expectedKey);
+        QCOMPARE(read, accountsRead);
+        QCOMPARE(polisher.isConfigured(), configured);
+    }
+
+    void polisherWithoutAStoredKey()
+    {
+        SettingsFile file;
+        auto p = file.preferences();
+        p->setKeyReader([](const QString&) { return QString(); });
+        p->setAiProvider(AIProvider::anthropic);
+        const AIPolisher polisher = p->polisher();
+        QCOMPARE(polisher.apiKey, QString());
+        QCOMPARE(polisher.model, QStringLiteral("claude-haiku-4-5-20251001"));
+        QVERIFY(!polisher.isConfigured());
+    }
+
+    void polisherIsBuiltAfreshFromTheCurrentSettings()
+    {
+        SettingsFile file;
+        auto p = file.preferences();
+        QString key = QStringLiteral("sk-1");
+        p->setKeyReader([&](const QString&) { return key; });
+        p->setAiProvider(AIProvider::openai);
+        QCOMPARE(p->polisher().apiKey, QStringLiteral("sk-1"));
+        key = QStringLiteral("sk-2");
+        p->setAiModel(QStringLiteral("gpt-x"));
+        QCOMPARE(p->polisher().apiKey, QStringLiteral("sk-2"));
+        QCOMPARE(p->polisher().model, QStringLiteral("gpt-x"));
     }
 
     void defaultModels()

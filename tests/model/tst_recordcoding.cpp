@@ -1,8 +1,10 @@
 #include "model/RecordCoding.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimeZone>
 #include <cmath>
@@ -20,6 +22,18 @@ QByteArray goldenFile(const char* name)
     QFile file(QStringLiteral(TOVRIN_SOURCE_DIR "/tests/model/golden/") + QLatin1StringView(name));
     if (!file.open(QIODevice::ReadOnly)) qFatal("missing golden file %s", name);
     return file.readAll();
+}
+
+// One history record whose member `name` has the JSON text `value`.
+QByteArray historyWith(const char* name, const QByteArray& value)
+{
+    QJsonObject record{{u"id"_s, u"C0FFEE00-1234-4ABC-8DEF-0123456789AB"_s}, {u"date"_s, u"2026-03-29T10:00:00Z"_s},
+                       {u"text"_s, u"t"_s}, {u"rawText"_s, u"r"_s}, {u"duration"_s, 1}, {u"modeName"_s, u"Clean"_s},
+                       {u"modelName"_s, u"M"_s}, {u"source"_s, u"dictation"_s}};
+    record.remove(QLatin1StringView(name));
+    QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    json.insert(1, "\"" + QByteArray(name) + "\":" + value + ",");
+    return "[" + json + "]";
 }
 
 QByteArray encoded(const auto& record)
@@ -122,6 +136,26 @@ private slots:
         QCOMPARE(RecordCoding::encode(QList<Mode>{}), QByteArray("[]\n"));
         QString error;
         QCOMPARE(RecordCoding::decode<Mode>("[]", error), QList<Mode>{});
+    }
+
+    void writingToADeviceGivesTheSameBytes()
+    {
+        // Long enough to be passed on in several pieces.
+        QList<Snippet> snippets;
+        for (int i = 0; i < 20000; ++i) {
+            snippets.append(Snippet{QUuid::createUuid(), u"trigger %1"_s.arg(i), u"Grüße / \"%1\"\n"_s.arg(i)});
+        }
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(RecordCoding::encodeTo(buffer, snippets));
+        QVERIFY(buffer.data().size() > 2 * 1024 * 1024);
+        QCOMPARE(buffer.data(), RecordCoding::encode(snippets).value());
+
+        QList<TranscriptEntry> entries(20000);
+        entries.last().duration = std::numeric_limits<double>::quiet_NaN();
+        QBuffer refused;
+        refused.open(QIODevice::WriteOnly);
+        QVERIFY(!RecordCoding::encodeTo(refused, entries));
     }
 
     void numbers_data()
@@ -271,12 +305,13 @@ private slots:
     {
         QFETCH(QString, member);
         const Mode mode{u"m"_s, u"n"_s, u"i"_s, u"s"_s, u"p"_s, true, false};
-        QJsonObject object = QJsonDocument::fromJson(encoded(mode)).array().first().toObject();
-        QString error;
-        QVERIFY(RecordCoding::readMode(object, error));
+        QJsonArray records = QJsonDocument::fromJson(encoded(mode)).array();
+        QJsonObject object = records.first().toObject();
         object.remove(member);
-        QVERIFY(!RecordCoding::readMode(object, error));
-        QCOMPARE(error, u"\"%1\" is missing"_s.arg(member));
+        records.append(object);
+        QString error;
+        QVERIFY(!RecordCoding::decode<Mode>(QJsonDocument(records).toJson(), error));
+        QCOMPARE(error, u"record 2: \"%1\" is missing"_s.arg(member));
     }
 
     void badFilesFail_data()
@@ -303,6 +338,128 @@ private slots:
         QVERIFY(!RecordCoding::decode<DictionaryTerm>(file, error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!RecordCoding::decode<AppRule>(file, error));
+    }
+
+    // ---- The reader: every valid JSON spelling, nothing else ----
+
+    void readerDecodesStrings_data()
+    {
+        QTest::addColumn<QByteArray>("json");  // the "term" member's value
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QByteArray(R"("Tovrin")") << u"Tovrin"_s;
+        QTest::newRow("empty") << QByteArray(R"("")") << QString();
+        QTest::newRow("short escapes") << QByteArray(R"("a\"b\\c\/d\b\f\n\r\t")") << u"a\"b\\c/d\b\f\n\r\t"_s;
+        QTest::newRow("unicode escape") << QByteArray(R"("caf\u00e9 \u00C9")") << u"café É"_s;
+        QTest::newRow("surrogate pair escape") << QByteArray(R"("\ud83d\ude00")") << u"😀"_s;
+        QTest::newRow("NUL escape") << QByteArray(R"("a\u0000b")") << QString(u"a\0b"_s);
+        QTest::newRow("raw UTF-8") << QByteArray("\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"") << u"é€😀"_s;
+        QTest::newRow("U+2028 raw") << QByteArray("\"\xE2\x80\xA8\"") << u"\u2028"_s;
+        QTest::newRow("DEL raw") << QByteArray("\"\x7F\"") << u"\u007f"_s;
+    }
+    void readerDecodesStrings()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, expected);
+        const QByteArray file = " \t\r\n[ {\"heardAs\":[ ],\"id\" :\"00000000-0000-4000-8000-00000000000A\",\n\"term\": "
+                                + json + " } ]\n ";
+        QString error;
+        const auto terms = RecordCoding::decode<DictionaryTerm>(file, error);
+        QVERIFY2(terms, qPrintable(error));
+        QCOMPARE(terms->front().term, expected);
+    }
+
+    void readerAcceptsNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("zero") << QByteArray("0") << 0.0;
+        QTest::newRow("negative zero") << QByteArray("-0") << 0.0;
+        QTest::newRow("fraction") << QByteArray("0.25") << 0.25;
+        QTest::newRow("exponent") << QByteArray("1E2") << 100.0;
+        QTest::newRow("negative exponent") << QByteArray("25e-1") << 2.5;
+        QTest::newRow("signed exponent") << QByteArray("1.5e+1") << 15.0;
+    }
+    void readerAcceptsNumbers()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(double, expected);
+        QString error;
+        const auto entries = RecordCoding::decode<TranscriptEntry>(historyWith("duration", json), error);
+        QVERIFY2(entries, qPrintable(error));
+        QCOMPARE(entries->front().duration, expected);
+    }
+
+    void readerRejectsInvalidJson_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray id = "\"id\":\"00000000-0000-4000-8000-00000000000A\"";
+        const auto term = [&](const QByteArray& value) { return "[{\"heardAs\":[]," + id + ",\"term\":" + value + "}]"; };
+        QTest::newRow("raw control character") << term("\"a\x01\"");
+        QTest::newRow("raw line feed") << term("\"a\nb\"");
+        QTest::newRow("unknown escape") << term(R"("\x41")");
+        QTest::newRow("short unicode escape") << term(R"("\u12")");
+        QTest::newRow("bad unicode escape") << term(R"("\u12G4")");
+        QTest::newRow("escape at the end") << term(R"("abc\")");
+        QTest::newRow("lone UTF-8 lead byte") << term("\"\xC3\"");
+        QTest::newRow("overlong UTF-8") << term("\"\xC0\xAF\"");
+        QTest::newRow("UTF-8 surrogate") << term("\"\xED\xA0\x80\"");
+        QTest::newRow("UTF-8 beyond U+10FFFF") << term("\"\xF4\x90\x80\x80\"");
+        QTest::newRow("Latin-1 byte") << term("\"caf\xE9\"");
+        QTest::newRow("single quotes") << term("'x'");
+        QTest::newRow("unquoted") << term("x");
+        QTest::newRow("trailing comma in object") << QByteArray("[{\"heardAs\":[]," + id + ",\"term\":\"x\",}]");
+        QTest::newRow("trailing comma in array") << QByteArray("[{\"heardAs\":[\"a\",]," + id + ",\"term\":\"x\"}]");
+        QTest::newRow("trailing comma in the list") << QByteArray("[" + term("\"x\"").mid(1, -1).chopped(1) + ",]");
+        QTest::newRow("missing comma") << QByteArray("[{\"heardAs\":[]" + id + ",\"term\":\"x\"}]");
+        QTest::newRow("missing colon") << QByteArray("[{\"heardAs\" []," + id + ",\"term\":\"x\"}]");
+        QTest::newRow("unquoted name") << QByteArray("[{heardAs:[]," + id + ",\"term\":\"x\"}]");
+        QTest::newRow("text after the array") << QByteArray(term("\"x\"") + " x");
+        QTest::newRow("two arrays") << QByteArray("[] []");
+        QTest::newRow("comment") << QByteArray("[] // none");
+        QTest::newRow("unterminated list") << QByteArray("[");
+        QTest::newRow("only whitespace") << QByteArray(" \n");
+        QTest::newRow("NUL byte") << QByteArray("[]\0", 3);
+        QTest::newRow("deeply nested unknown member")
+            << QByteArray("[{\"x\":" + QByteArray(5000, '[') + QByteArray(5000, ']') + "," + id + "}]");
+    }
+    void readerRejectsInvalidJson()
+    {
+        QFETCH(QByteArray, file);
+        QString error;
+        QVERIFY(!RecordCoding::decode<DictionaryTerm>(file, error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void readerRejectsInvalidNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        for (const char* number : {"01", "+1", ".5", "1.", "1e", "1e+", "-", "--1", "0x10", "NaN", "Infinity",
+                                   "-Infinity", "1e400", "1,5", "\"1\""})
+            QTest::newRow(number) << QByteArray(number);
+    }
+    void readerRejectsInvalidNumbers()
+    {
+        QFETCH(QByteArray, json);
+        QString error;
+        QVERIFY(!RecordCoding::decode<TranscriptEntry>(historyWith("duration", json), error));
+    }
+
+    void everyCutOffFileFails()
+    {
+        // A file cut off anywhere fails cleanly; only the whole text reads.
+        TranscriptEntry entry;
+        entry.text = u"Grüße \"quoted\" 😀 a/b"_s;
+        entry.appName = u"Ärger"_s;
+        entry.date = QDateTime::fromSecsSinceEpoch(1770000000, Qt::UTC);
+        const QByteArray file = *RecordCoding::encode(QList<TranscriptEntry>{entry, entry});
+        const qsizetype wholeArray = file.size() - 1;  // without the final line feed
+        for (qsizetype size = 0; size < wholeArray; ++size) {
+            QString error;
+            QVERIFY2(!RecordCoding::decode<TranscriptEntry>(file.left(size), error), qPrintable(QString::number(size)));
+        }
+        QString error;
+        QCOMPARE(RecordCoding::decode<TranscriptEntry>(file.left(wholeArray), error),
+                 (QList<TranscriptEntry>{entry, entry}));
     }
 
     void dates_data()

@@ -304,6 +304,8 @@ private slots:
                                             << "" << nothing;
         QTest::newRow("only tags") << a << 200 << QByteArray(R"({"content":[{"text":"<selection>\n</selection>"}]})")
                                    << "" << nothing;
+        QTest::newRow("only quotation marks around spaces")
+            << a << 200 << QByteArray("{\"content\":[{\"text\":\"\\\" \\\"\"}]}") << "" << nothing;
         QTest::newRow("500 not JSON") << o << 500 << QByteArray("<html>oops</html>") << ""
                                       << "AI cleanup failed: HTTP 500";
         QTest::newRow("400 error object") << o << 400

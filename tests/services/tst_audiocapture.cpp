@@ -1,13 +1,56 @@
 // test-needs: pulse
-#include "services/AudioMix.h"
 #include "services/AudioRecorder.h"
 #include "support/VirtualMicrophone.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+double rms(const std::vector<float>& samples)
+{
+    double squares = 0;
+    for (float s : samples) squares += double(s) * s;
+    return samples.empty() ? 0 : std::sqrt(squares / double(samples.size()));
+}
+
+// Whether a recording of `count` samples at 16 kHz matches the time it ran:
+// it may hold up to 128 ms from before the start (the FIFO microphone's
+// buffer) and lack the first samples' delay.
+bool matchesDuration(std::size_t count, qint64 elapsedMs)
+{
+    const double recordedMs = double(count) / 16.0;
+    return recordedMs > double(elapsedMs) - 300 && recordedMs < double(elapsedMs) + 250;
+}
+
+QString describe(std::size_t count, qint64 elapsedMs)
+{
+    return QStringLiteral("%1 samples in %2 ms").arg(count).arg(elapsedMs);
+}
+
+QStringList threadNames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly)) names << QString::fromUtf8(comm.readAll()).trimmed();
+    }
+    return names;
+}
+
+}  // namespace
 
 class TestAudioCapture : public QObject {
     Q_OBJECT
@@ -18,22 +61,161 @@ private slots:
         QVERIFY2(mic->isOpen(), qPrintable(mic->errorString()));
     }
 
-    void latencyProbe()
+    void cleanup() { mic->silence(); }
+
+    void oneSecondOfATone()
     {
         AudioRecorder recorder;
-        for (int i = 0; i < 5; ++i) {
-            mic->play(VirtualMicrophone::tone(440, 0.1, 2));
+        QList<float> levels;
+        bool allOnGuiThread = true;
+        recorder.onLevel = [&](float level) {
+            levels << level;
+            allOnGuiThread = allOnGuiThread && QThread::currentThread() == qApp->thread();
+        };
+        QSignalSpy changed(&recorder, &AudioRecorder::isRecordingChanged);
+        // RMS 0.1 / √2: 20·log10(0.0707) = −23 dBFS, level (−23 + 50) / 40 = 0.675.
+        mic->play(VirtualMicrophone::tone(440, 0.1, 4));
+        QTest::qWait(200);  // the pipe holds the tone when the recording begins
+
+        const QDateTime before = QDateTime::currentDateTime();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!recorder.start());
+        QVERIFY(recorder.isRecording());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(recorder.startedAt() >= before);
+        QCOMPARE(recorder.nativeRate(), 16000.0);
+        QVERIFY(threadNames().contains(QStringLiteral("tovrin.audio")));
+        QTest::qWait(1000);
+        const std::vector<float> samples = recorder.stop();
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY(!recorder.isRecording());
+        QCOMPARE(changed.count(), 2);
+
+        QVERIFY2(matchesDuration(samples.size(), elapsed), qPrintable(describe(samples.size(), elapsed)));
+        QVERIFY2(std::abs(rms(samples) - 0.0707) < 0.01, qPrintable(QString::number(rms(samples))));
+        QTRY_VERIFY(levels.size() >= 5);
+        QVERIFY(allOnGuiThread);
+        auto sorted = levels;
+        std::sort(sorted.begin(), sorted.end());
+        const float median = sorted[sorted.size() / 2];
+        qInfo("one second: %zu samples, %lld levels, median level %.3f", samples.size(), (long long)levels.size(), median);
+        QVERIFY2(std::abs(median - 0.675f) < 0.05f, qPrintable(QString::number(median)));
+    }
+
+    void firstSamplesArriveSoon()
+    {
+        AudioRecorder recorder;
+        for (int i = 0; i < 3; ++i) {
             QVERIFY(!recorder.start());
-            QTRY_VERIFY_WITH_TIMEOUT(recorder.firstSampleDelayMs() >= 0, 3000);
-            qInfo() << "first sample after" << recorder.firstSampleDelayMs() << "ms";
-            QTest::qWait(300);
-            const auto samples = recorder.stop();
-            qInfo() << "samples" << samples.size();
-            mic->silence();
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.firstSampleDelayMs() >= 0, 5000);
+            qInfo("first samples %lld ms after start", (long long)recorder.firstSampleDelayMs());
+            // The virtual microphone itself buffers 128 ms; the rest must be small.
+            QVERIFY2(recorder.firstSampleDelayMs() < 400, qPrintable(QString::number(recorder.firstSampleDelayMs())));
+            recorder.stop();
         }
     }
 
+    void aSecondRecordingStartsEmpty()
+    {
+        AudioRecorder recorder;
+        mic->play(VirtualMicrophone::tone(440, 0.3, 3));
+        QVERIFY(!recorder.start());
+        QTest::qWait(500);
+        QVERIFY(rms(recorder.stop()) > 0.1);
+
+        mic->silence();
+        QTest::qWait(300);
+        QVERIFY(!recorder.start());
+        QTest::qWait(500);
+        const auto second = recorder.stop();
+        QVERIFY(!second.empty());
+        // The virtual microphone may still hand over a few milliseconds it buffered
+        // before the silence began (more on a loaded machine); nothing after that.
+        const std::vector<float> settled(second.begin() + std::min<size_t>(second.size(), 3200), second.end());
+        QVERIFY(!settled.empty());
+        QVERIFY2(rms(settled) < 0.01, qPrintable(QString::number(rms(settled))));
+    }
+
+    void aSecondStartKeepsRecording()
+    {
+        AudioRecorder recorder;
+        QSignalSpy changed(&recorder, &AudioRecorder::isRecordingChanged);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!recorder.start());
+        const QDateTime startedAt = recorder.startedAt();
+        QTest::qWait(300);
+        QVERIFY(!recorder.start());
+        QCOMPARE(recorder.startedAt(), startedAt);
+        QTest::qWait(300);
+        const auto samples = recorder.stop();
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(changed.count(), 2);
+        // One recording, not two.
+        QVERIFY2(matchesDuration(samples.size(), elapsed), qPrintable(describe(samples.size(), elapsed)));
+        QVERIFY(recorder.stop().empty());
+    }
+
+    void speechReachesTheRecording()
+    {
+        const auto speech = VirtualMicrophone::speech(QStringLiteral("Hello world, this is a test."));
+        QVERIFY(speech.size() > 16000);
+        AudioRecorder recorder;
+        QVERIFY(!recorder.start());
+        mic->play(speech);
+        QVERIFY(mic->waitUntilPlayed(10000));
+        QTest::qWait(300);
+        const auto recorded = recorder.stop();
+        qInfo("speech: %zu samples spoken, %zu recorded, rms %.4f recorded", speech.size(), recorded.size(), rms(recorded));
+        // Everything spoken is in the recording, at its own strength.
+        QVERIFY2(recorded.size() >= speech.size(), qPrintable(QString::number(recorded.size())));
+        const double expected = rms(speech) * std::sqrt(double(speech.size()) / double(recorded.size()));
+        QVERIFY2(std::abs(rms(recorded) - expected) < expected * 0.15,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(rms(recorded)).arg(expected)));
+    }
+
+    void followsTheDefaultInputAtEveryStart()
+    {
+        // A second, silent input at the server's default rate (44.1 kHz stereo).
+        QVERIFY(pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=quiet")}));
+        auto restore = qScopeGuard([] {
+            pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")});
+            pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-source")});
+        });
+        QTRY_VERIFY(hasInput("quiet"));
+        QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("quiet")}));
+
+        AudioRecorder recorder;
+        mic->play(VirtualMicrophone::tone(440, 0.3, 3));
+        QVERIFY(!recorder.start());
+        QCOMPARE(recorder.nativeRate(), 44100.0);
+        QTest::qWait(500);
+        // Unlike the FIFO microphone (fixed at 128 ms), this source lets the recorder choose its buffer.
+        qInfo("first samples of the clocked source %lld ms after start", (long long)recorder.firstSampleDelayMs());
+        QVERIFY(recorder.firstSampleDelayMs() >= 0 && recorder.firstSampleDelayMs() < 300);
+        const auto quiet = recorder.stop();
+        QVERIFY(!quiet.empty());
+        QVERIFY(rms(quiet) < 0.001);
+
+        QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}));
+        QVERIFY(!recorder.start());
+        QCOMPARE(recorder.nativeRate(), 16000.0);
+        QTest::qWait(500);
+        QVERIFY(rms(recorder.stop()) > 0.1);
+    }
+
 private:
+    static bool pactl(const QStringList& arguments)
+    {
+        return QProcess::execute(QStringLiteral("pactl"), arguments) == 0;
+    }
+    static bool hasInput(const char* id)
+    {
+        const auto inputs = QMediaDevices::audioInputs();
+        return std::any_of(inputs.begin(), inputs.end(), [&](const QAudioDevice& d) { return d.id() == id; });
+    }
+
     std::unique_ptr<VirtualMicrophone> mic;
 };
 

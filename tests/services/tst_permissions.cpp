@@ -47,6 +47,12 @@ class TestPermissions : public QObject {
 private slots:
     void microphoneNeedsNoPermission() { QVERIFY(Permissions::microphoneAuthorized()); }
 
+    void anchorsAreThoseCallersPass()
+    {
+        QCOMPARE(QString(Permissions::microphonePage), QStringLiteral("Privacy_Microphone"));
+        QCOMPARE(QString(Permissions::keyboardAccessPage), QStringLiteral("Privacy_Accessibility"));
+    }
+
     void soundSettingsForEachDesktop_data()
     {
         QTest::addColumn<QString>("desktop");
@@ -93,7 +99,7 @@ private slots:
         programs.add("xdg-open");
         qputenv("XDG_CURRENT_DESKTOP", "GNOME");
         LogCapture log;
-        Permissions::openSettings(QStringLiteral("Privacy_Microphone"));
+        Permissions::openSettings(Permissions::microphonePage);
         QTRY_COMPARE(programs.recorded(), programs.path("gnome-control-center") + " sound\n");
         QCOMPARE(log.lines(), QStringList());
     }
@@ -104,7 +110,7 @@ private slots:
         programs.add("xdg-open");
         qputenv("XDG_CURRENT_DESKTOP", "GNOME");
         LogCapture log;
-        Permissions::openSettings(QStringLiteral("Privacy_Microphone"));
+        Permissions::openSettings(Permissions::microphonePage);
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(log.lines().first().startsWith("Tovrin: "));
         QTest::qWait(300);
@@ -121,7 +127,7 @@ private slots:
         programs.add("pavucontrol");
         qputenv("XDG_CURRENT_DESKTOP", "GNOME");
         LogCapture log;
-        Permissions::openSettings(QStringLiteral("Privacy_Accessibility"));
+        Permissions::openSettings(Permissions::keyboardAccessPage);
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(log.lines().first().startsWith("Tovrin: "));
         QTest::qWait(300);

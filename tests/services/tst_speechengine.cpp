@@ -75,7 +75,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         for (const char* id : {"whisper-tiny", "whisper-base-en", "parakeet-v3"}) install(catalogModel(id));
-        m_engine = std::make_unique<SpeechEngine>(SpeechEngine::Storage{modelsFolder(), settingsFile()});
+        m_engine = std::make_unique<SpeechEngine>(SpeechEngine::Options{modelsFolder(), settingsFile()});
     }
 
     void cleanup()
@@ -311,7 +311,7 @@ private slots:
                 QSettings settings(settingsFile(), QSettings::IniFormat);
                 settings.setValue(QStringLiteral("whisperFolder.whisper-small"), stored);
             }
-            SpeechEngine engine(SpeechEngine::Storage{modelsFolder(), settingsFile()});
+            SpeechEngine engine(SpeechEngine::Options{modelsFolder(), settingsFile()});
             QVERIFY(engine.installed().contains(QStringLiteral("whisper-small")));
             engine.deleteModel(catalogModel("whisper-small"));
             QVERIFY(!engine.installed().contains(QStringLiteral("whisper-small")));
@@ -333,36 +333,6 @@ private slots:
         QCOMPARE(m_engine->loadState(), LoadState::idle());
         QCOMPARE(m_engine->loadedID(), std::nullopt);
         QVERIFY(!m_engine->installed().contains(model.id));
-    }
-
-    // Run under AddressSanitizer by the speech_sanitized test.
-    void unloadAndDeleteDuringTranscription_data()
-    {
-        QTest::addColumn<QString>("model");
-        QTest::addColumn<bool>("remove");
-        QTest::newRow("unload whisper") << "whisper-tiny" << false;
-        QTest::newRow("delete whisper") << "whisper-tiny" << true;
-        QTest::newRow("delete parakeet") << "parakeet-v3" << true;
-    }
-
-    void unloadAndDeleteDuringTranscription()
-    {
-        QFETCH(QString, model);
-        QFETCH(bool, remove);
-        const SpeechModel chosen = *SpeechModel::find(model);
-        Result first, second;
-        m_engine->transcribe(tone(48000), chosen, std::nullopt, {}, this, first.callback());
-        m_engine->transcribe(tone(48000), chosen, std::nullopt, {}, this, second.callback());
-        QTRY_COMPARE_WITH_TIMEOUT(m_engine->loadState(), LoadState::ready(chosen.id), waitMs);
-        // Both transcriptions are now queued or running on the loaded model.
-        if (remove) m_engine->deleteModel(chosen);
-        else m_engine->unload();
-        QCOMPARE(m_engine->loadState(), LoadState::idle());
-        QVERIFY(first.wait());
-        QVERIFY(second.wait());
-        QVERIFY2(first.outcome->ok, qPrintable(first.outcome->error));
-        QVERIFY2(second.outcome->ok, qPrintable(second.outcome->error));
-        QCOMPARE(second.outcome->text, first.outcome->text);
     }
 
     void callbacksOfADestroyedContextAreDropped()

@@ -1,3 +1,4 @@
+#include "platform/KeyboardAccess.h"
 #include "platform/test/FakeDesktopSession.h"
 #include "services/TextInserter.h"
 
@@ -5,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -71,12 +73,17 @@ private slots:
     {
         desktop = new FakeDesktopSession;
         desktop->active = window(1);
+        // The target fetches the pasted text as soon as Ctrl+V arrives.
+        desktop->onPost = [](const Chord& chord) {
+            if (chord.key == SyntheticKey::v) QGuiApplication::clipboard()->text();
+        };
         DesktopSession::setCurrentForTesting(desktop);
         QGuiApplication::clipboard()->clear();
     }
     void cleanup()
     {
         QTest::qWait(TextInserter::restoreDelayMs + 100);  // no timer of one test runs into the next
+        desktop->onPost = {};
         DesktopSession::setCurrentForTesting(nullptr);
         delete desktop;
     }
@@ -98,6 +105,15 @@ private slots:
         QTest::qWait(TextInserter::restoreDelayMs + 200);
         QCOMPARE(clipboardFormats(), (Formats{{"text/plain", "dictated"}}));
         QVERIFY(desktop->posted.isEmpty());
+    }
+
+    void offscreenSessionOnlyCopies()
+    {
+        DesktopSession::setCurrentForTesting(nullptr);
+        QVERIFY(!KeyboardAccess::granted());
+        QVERIFY(!insert("dictated", true, true).pasted);
+        QCOMPARE(clipboardFormats(), (Formats{{"text/plain", "dictated"}}));
+        DesktopSession::setCurrentForTesting(desktop);
     }
 
     void pasteRestoresEveryFormat_data()
@@ -162,6 +178,44 @@ private slots:
         QTRY_VERIFY(called);
         QTest::qWait(TextInserter::submitDelayMs + 200);
         QCOMPARE(desktop->posted, expected);
+    }
+
+    void aSlowTargetIsWaitedFor_data()
+    {
+        QTest::addColumn<int>("fetchAfterMs");  // -1: never
+        QTest::newRow("fetched after one second") << 1000;
+        QTest::newRow("never fetched") << -1;
+    }
+    void aSlowTargetIsWaitedFor()
+    {
+        QFETCH(int, fetchAfterMs);
+        setClipboard(threeFormats);
+        desktop->onPost = {};
+        QElapsedTimer sincePaste;
+        bool called = false;
+        TextInserter::insert("dictated", true, true, this, [&](bool) {
+            sincePaste.start();
+            called = true;
+        });
+        QTRY_VERIFY(called);
+        QTest::qWait(TextInserter::restoreDelayMs + 150);
+        // Not fetched yet: neither Return nor the old clipboard, which the target would paste.
+        QCOMPARE(desktop->posted, QList<Chord>{ctrlV});
+        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(TextInserter::transientType));
+        if (fetchAfterMs < 0) {
+            // (hasFormat does not fetch the data.)
+            QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->mimeData()->hasFormat(TextInserter::transientType),
+                                     TextInserter::slowPasteLimitMs + 1000);
+            QVERIFY(sincePaste.elapsed() >= TextInserter::slowPasteLimitMs);
+            QCOMPARE(clipboardFormats(), threeFormats);
+            QCOMPARE(desktop->posted, QList<Chord>{ctrlV});  // no Return after a paste nobody took
+            return;
+        }
+        while (sincePaste.elapsed() < fetchAfterMs) QTest::qWait(10);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("dictated"));
+        QTRY_COMPARE(desktop->posted, (QList<Chord>{ctrlV, enter}));
+        QTRY_COMPARE(clipboardFormats(), threeFormats);
+        QVERIFY(sincePaste.elapsed() < TextInserter::slowPasteLimitMs);
     }
 
     void terminalsGetShiftedChords()

@@ -1,3 +1,4 @@
+#include "services/Graphemes.h"
 #include "services/TextProcessor.h"
 
 #include <QTest>
@@ -21,6 +22,51 @@ Snippet snippet(const QString& trigger, const QString& expansion)
 
 using Terms = QList<DictionaryTerm>;
 using Snippets = QList<Snippet>;
+
+QString trimmedBlanks(QString text)
+{
+    while (text.startsWith(u' ') || text.startsWith(u'\t')) text.remove(0, 1);
+    while (text.endsWith(u' ') || text.endsWith(u'\t')) text.chop(1);
+    return text;
+}
+
+template <typename T, typename Key>
+void stableLongestFirst(QList<T>& items, Key key)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const T& a, const T& b) { return graphemeCount(key(a)) > graphemeCount(key(b)); });
+}
+
+// The dictionary and snippet steps written plainly, one whole-text replace per
+// variant and trigger: the cleaner's own steps must always agree with these.
+QString plainDictionary(QString text, const Terms& terms)
+{
+    for (const DictionaryTerm& entry : terms) {
+        const QString written = trimmedBlanks(entry.term);
+        if (written.isEmpty()) continue;
+        QStringList variants{written};
+        for (const QString& heard : entry.heardAs)
+            if (!trimmedBlanks(heard).isEmpty()) variants << trimmedBlanks(heard);
+        stableLongestFirst(variants, [](const QString& v) { return v; });
+        for (const QString& v : variants)
+            text = replace(text, "(?i)(?<![\\w])" + escapedPattern(v) + "(?![\\w])", escapedTemplate(written));
+    }
+    return text;
+}
+
+QString plainSnippets(QString text, Snippets snippets)
+{
+    stableLongestFirst(snippets, [](const Snippet& s) { return s.trigger; });
+    for (const Snippet& entry : snippets) {
+        const QString trigger = trimmedBlanks(entry.trigger);
+        if (trigger.isEmpty()) continue;
+        QStringList words;
+        for (const QString& word : trigger.split(u' ', Qt::SkipEmptyParts)) words << escapedPattern(word);
+        const QString pattern = "(?i)(?<![\\w])" + words.join("[\\s,.\\-]*") + "(?![\\w])[.,]?";
+        text = replace(text, pattern, escapedTemplate(entry.expansion));
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -212,6 +258,51 @@ private slots:
         QCOMPARE(applySnippets(applyDictionary(text, dictionary), snippets), expected);
     }
 
+    // Caseless matching beyond ASCII, overlapping places, and replacements
+    // that make new matches: the steps find exactly what a plain scan finds.
+    void stepsAgreeWithPlainScan_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Terms>("dictionary");
+        QTest::addColumn<Snippets>("snippets");
+        QTest::newRow("sharp s") << "STRASSE straße Straẞe strasse" << Terms{term("Straße"), term("xx", {"strasse"})}
+                                 << Snippets{snippet("strasse", "road")};
+        QTest::newRow("ligature") << "ﬁne FINE ﬁ" << Terms{term("fine", {"ﬁne"})} << Snippets{snippet("fi", "x")};
+        QTest::newRow("Kelvin and long s") << "Kelvin ſun kelvin sun" << Terms{term("Kelvin"), term("Sun")}
+                                           << Snippets{snippet("kelvin sun", "k")};
+        QTest::newRow("dotted capital I") << "İstanbul istanbul i̇stanbul" << Terms{term("Istanbul", {"i̇stanbul"})}
+                                          << Snippets{snippet("istanbul", "x")};
+        QTest::newRow("Greek sigma") << "ΣΟΦΟΣ σοφος σοφοσ" << Terms{term("σοφός", {"σοφος"})}
+                                     << Snippets{snippet("σοφοσ", "wise")};
+        QTest::newRow("outside the BMP") << "𐐀𐐨 𐐨𐐨 x𐐨𐐨" << Terms{term("𐐨𐐨")} << Snippets{snippet("𐐀𐐀", "d")};
+        QTest::newRow("combining marks") << "cafe\u0301 café cafe" << Terms{term("cafe"), term("café")}
+                                         << Snippets{snippet("cafe", "c")};
+        QTest::newRow("overlapping places") << "a a a a b a a" << Terms{term("a a")} << Snippets{snippet("a a", "z")};
+        QTest::newRow("replacement makes a match") << "os x" << Terms{term("os x x", {"os x"}), term("x", {"os"})}
+                                                   << Snippets{snippet("x", "x x"), snippet("x x", "y")};
+        QTest::newRow("inside words") << "amacOS macOSx _macos macos_ 1macos" << Terms{term("macOS")}
+                                      << Snippets{snippet("macos", "m")};
+        QTest::newRow("separators in triggers") << "my,.- -home\taddress. my .net app, my--.net"
+                                                << Terms{term(".NET")}
+                                                << Snippets{snippet("my home address", "A"), snippet("my .net", "N")};
+        QTest::newRow("single characters") << "a A á b" << Terms{term("A", {"á"})} << Snippets{snippet("b", "B")};
+        QTest::newRow("trigger of separators") << QString(30, u'.') + " .. x" << Terms{}
+                                               << Snippets{snippet(".. .. .. .. .. .. .. .. x", "!")};
+        QTest::newRow("triggers sharing a first word")
+            << "my a1 and my b2, my c3. mya1 my my c3" << Terms{term("my b2", {"my c3"}), term("zz", {"my my b2"})}
+            << Snippets{snippet("my a1", "my b2"), snippet("my b2", "my my"), snippet("my my", "my a1 my"),
+                        snippet("my c3", "my c3 my c3"), snippet("my a1 my", "")};
+        QTest::newRow("empty expansion") << "drop this please" << Terms{} << Snippets{snippet("this", "")};
+    }
+    void stepsAgreeWithPlainScan()
+    {
+        QFETCH(QString, text);
+        QFETCH(Terms, dictionary);
+        QFETCH(Snippets, snippets);
+        QCOMPARE(applyDictionary(text, dictionary), plainDictionary(text, dictionary));
+        QCOMPARE(applySnippets(text, snippets), plainSnippets(text, snippets));
+    }
+
     void escapingCoversEveryAsciiCharacter()
     {
         QString all;
@@ -275,6 +366,9 @@ private slots:
         QCOMPARE(replace(QStringLiteral("aaa"), QStringLiteral("a"), QStringLiteral("aa")), QStringLiteral("aaaaaa"));
         QCOMPARE(replace(QStringLiteral("abab"), QStringLiteral("(a)(b)"), QStringLiteral("$2$1")),
                  QStringLiteral("baba"));
+        QCOMPARE(replace(QStringLiteral("abc"), QStringLiteral("x*"), QStringLiteral("-")), QStringLiteral("-a-b-c-"));
+        QCOMPARE(replace(QStringLiteral("a😀b"), QStringLiteral("(?<=😀)"), QStringLiteral("|")),
+                 QStringLiteral("a😀|b"));
     }
 
     void emptyListsCompileNothing()

@@ -1,19 +1,16 @@
 #include "platform/KeyboardAccess.h"
 
+#include "platform/x11/XDisplay.h"
+
 #include <QGuiApplication>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
-#include <memory>
 
 namespace {
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-
 bool serverHasXTestAndXInput22()
 {
-    std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+    const XDisplayPtr display = openDisplay();
     if (!display) return false;
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor)) return false;

@@ -1,0 +1,729 @@
+#include "model/HistoryPruning.h"
+#include "model/Library.h"
+#include "model/RecordCoding.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <ctime>
+#include <limits>
+#include <sys/resource.h>
+#include <unicode/uchar.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QStringList capturedLog;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message) { capturedLog.append(message); }
+
+// Collects the log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture() : m_previous(qInstallMessageHandler(captureMessage)) { capturedLog.clear(); }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const { return capturedLog; }
+
+private:
+    QtMessageHandler m_previous;
+};
+
+// Runs with the local time zone set to `zone` while it lives.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const QByteArray& zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZoneScope()
+    {
+        if (m_had) qputenv("TZ", m_old);
+        else qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+// Limits the size of files this process may write, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);  // fail the write instead of ending the process
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        const rlimit limit{bytes, m_old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old{};
+};
+
+QDateTime local(QDate day, int hour, int minute) { return QDateTime(day, QTime(hour, minute), Qt::LocalTime); }
+
+TranscriptEntry entry(const QDateTime& date, const QString& text,
+                      TranscriptEntry::Source source = TranscriptEntry::Source::dictation, double duration = 1)
+{
+    TranscriptEntry e;
+    e.date = date;
+    e.text = text;
+    e.rawText = text;
+    e.duration = duration;
+    e.modeName = u"Clean"_s;
+    e.modelName = u"Parakeet v3"_s;
+    e.source = source;
+    return e;
+}
+
+AppRule rule(const char* bundleID, const char* modeID, bool autoSubmit = false)
+{
+    return AppRule{QUuid::createUuid(), QString::fromLatin1(bundleID), QString::fromLatin1(bundleID),
+                   QString::fromLatin1(modeID), autoSubmit};
+}
+
+// A library on a temporary folder with its own settings file and a clock the test sets.
+class Fixture {
+public:
+    Fixture() : settings(dir.filePath(u"settings.conf"_s), QSettings::IniFormat) {}
+
+    QString folder() const { return dir.filePath(u"data/Tovrin"_s); }
+    QString path(const char* name) const { return folder() + u'/' + QLatin1StringView(name); }
+
+    std::unique_ptr<Library> open(bool inMemory = false)
+    {
+        return std::make_unique<Library>(Library::Setup{inMemory, folder(), &settings, [this] { return now; }});
+    }
+
+    QByteArray read(const char* name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    }
+
+    void write(const char* name, const QByteArray& data) const
+    {
+        QDir().mkpath(folder());
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+    }
+
+    template <typename Record>
+    QList<Record> decoded(const char* name) const
+    {
+        QString error;
+        auto records = RecordCoding::decode<Record>(read(name), error);
+        if (!records) qWarning("%s: %s", name, qPrintable(error));
+        return records.value_or(QList<Record>());
+    }
+
+    QStringList files() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    QTemporaryDir dir;
+    QSettings settings;
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1770000000, Qt::UTC);
+};
+
+const QStringList allFiles{u"app-rules.json"_s, u"dictionary.json"_s, u"history.json"_s, u"modes.json"_s,
+                           u"snippets.json"_s};
+}  // namespace
+
+class TestLibrary : public QObject {
+    Q_OBJECT
+private slots:
+    // ---- Start-up and files ----
+
+    void firstStartWritesFiveFiles()
+    {
+        Fixture f;
+        QVERIFY(!QFileInfo::exists(f.folder()));
+        auto library = f.open();
+        QVERIFY(QFileInfo(f.folder()).isDir());
+        const auto ownerGroupOther = QFileDevice::Permissions(0x7077);
+        QCOMPARE(QFileInfo(f.folder()).permissions() & ownerGroupOther,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(f.files(), allFiles);
+        for (const char* name : {Library::historyFile, Library::dictionaryFile, Library::snippetsFile,
+                                 Library::modesFile}) {
+            QCOMPARE(f.read(name), QByteArray("[]\n"));
+        }
+        QCOMPARE(f.decoded<AppRule>(Library::appRulesFile), AppRule::defaults());
+        QCOMPARE(library->appRules(), AppRule::defaults());
+        QCOMPARE(f.settings.value(u"seededClaudeRule"_s).toBool(), true);
+    }
+
+    void listsRoundTripThroughTheFiles()
+    {
+        Fixture f;
+        const TranscriptEntry dictated = entry(QDateTime::fromMSecsSinceEpoch(1769999000123, Qt::UTC), u"Hello"_s);
+        const DictionaryTerm term{QUuid::createUuid(), u"Tovrin"_s, {u"tov rin"_s}};
+        const Snippet snippet{QUuid::createUuid(), u"sig"_s, u"Best, Ann"_s};
+        const Mode mode{QUuid::createUuid().toString(QUuid::WithoutBraces), u"Mine"_s, u"star"_s, u"s"_s,
+                        u"Be brief."_s, true, false};
+        {
+            auto library = f.open();
+            library->setHistory({entry(f.now, u"first save"_s)});
+            library->setHistory({dictated});  // two saves in a row: the file holds the second
+            library->setDictionary({term});
+            library->setSnippets({snippet});
+            library->setCustomModes({mode});
+            library->setAppRules({rule("code", "code", true)});
+        }
+        auto reopened = f.open();
+        QCOMPARE(reopened->history().size(), 1);
+        TranscriptEntry expected = dictated;
+        expected.date = QDateTime::fromSecsSinceEpoch(1769999000, Qt::UTC);  // kept to the second
+        QCOMPARE(reopened->history().front(), expected);
+        QCOMPARE(reopened->dictionary(), QList<DictionaryTerm>{term});
+        QCOMPARE(reopened->snippets(), QList<Snippet>{snippet});
+        QCOMPARE(reopened->customModes(), QList<Mode>{mode});
+        QCOMPARE(reopened->appRules().size(), 1);
+        QCOMPARE(reopened->appRules().front().bundleID, u"code"_s);
+    }
+
+    void claudeRuleIsSeededOnce_data()
+    {
+        QTest::addColumn<QByteArray>("rulesFile");  // empty: no rules file
+        QTest::addColumn<QStringList>("expectedBundles");
+        const AppRule mail = rule("com.apple.mail", "email");
+        const auto file = [](const QList<AppRule>& rules) { return *RecordCoding::encode(rules); };
+        QTest::newRow("rules without the Claude rule")
+            << file({mail}) << QStringList{u"com.anthropic.claudefordesktop"_s, u"com.apple.mail"_s};
+        QTest::newRow("an empty list") << QByteArray("[]") << QStringList{u"com.anthropic.claudefordesktop"_s};
+        QTest::newRow("rules that have it elsewhere")
+            << file({mail, rule("com.anthropic.claudefordesktop", "email")})
+            << QStringList{u"com.apple.mail"_s, u"com.anthropic.claudefordesktop"_s};
+    }
+    void claudeRuleIsSeededOnce()
+    {
+        QFETCH(QByteArray, rulesFile);
+        QFETCH(QStringList, expectedBundles);
+        Fixture f;
+        f.write(Library::appRulesFile, rulesFile);
+        const auto bundles = [](const QList<AppRule>& rules) {
+            QStringList ids;
+            for (const AppRule& r : rules) ids.append(r.bundleID);
+            return ids;
+        };
+        {
+            auto library = f.open();
+            QCOMPARE(bundles(library->appRules()), expectedBundles);
+            QCOMPARE(bundles(f.decoded<AppRule>(Library::appRulesFile)), expectedBundles);
+            if (expectedBundles.front() == u"com.anthropic.claudefordesktop"_s) {
+                QCOMPARE(library->appRules().front(), AppRule::claude());
+            }
+            // The user deletes it.
+            QList<AppRule> rules = library->appRules();
+            rules.removeIf([](const AppRule& r) { return r.bundleID == u"com.anthropic.claudefordesktop"_s; });
+            library->setAppRules(rules);
+        }
+        QSettings reread(f.settings.fileName(), QSettings::IniFormat);  // the flag as text from the file
+        QCOMPARE(reread.value(u"seededClaudeRule"_s).toString(), u"true"_s);
+        auto restarted = f.open();
+        QVERIFY(!bundles(restarted->appRules()).contains(u"com.anthropic.claudefordesktop"_s));
+    }
+
+    void deletedRulesFileBringsTheDefaultsBack()
+    {
+        Fixture f;
+        f.open()->setAppRules({rule("firefox", "message")});
+        QVERIFY(QFile::remove(f.path(Library::appRulesFile)));
+        auto library = f.open();
+        QCOMPARE(library->appRules(), AppRule::defaults());  // one Claude rule, from the defaults
+        QCOMPARE(f.decoded<AppRule>(Library::appRulesFile), AppRule::defaults());
+    }
+
+    void seedingFlagIsReadStrictly()
+    {
+        Fixture f;
+        f.settings.setValue(u"seededClaudeRule"_s, u"banana"_s);
+        f.write(Library::appRulesFile, "[]");
+        auto library = f.open();
+        QCOMPARE(library->appRules(), QList<AppRule>{AppRule::claude()});
+        QCOMPARE(f.settings.value(u"seededClaudeRule"_s), QVariant(true));
+    }
+
+    void rulesWithoutAutoSubmitAreWrittenBack()
+    {
+        Fixture f;
+        f.settings.setValue(u"seededClaudeRule"_s, true);
+        f.write(Library::appRulesFile, R"json([{"id":"11111111-2222-4333-8444-555555555555","bundleID":"code",
+                                        "appName":"VS Code","modeID":"code"}])json");
+        auto library = f.open();
+        QCOMPARE(library->appRules().size(), 1);
+        QCOMPARE(library->appRules().front().autoSubmit, false);
+        QVERIFY(f.read(Library::appRulesFile).contains("\"autoSubmit\" : false,"));
+    }
+
+    void unreadableFileIsMovedAside_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("error");
+        const QByteArray history = R"json([{"id":"C0FFEE00-1234-4ABC-8DEF-0123456789AB","date":"2026-03-29T10:00:00Z",
+            "text":"t","rawText":"r","duration":1,"modeName":"Clean","modelName":"M","source":"podcast"}])json";
+        QTest::newRow("history with an unknown source")
+            << QByteArray(Library::historyFile) << history << u"record 1: unknown source \"podcast\""_s;
+        QTest::newRow("modes without builtIn")
+            << QByteArray(Library::modesFile)
+            << QByteArray(R"json([{"id":"m","name":"n","icon":"i","summary":"s","prompt":"p","removeFillers":true}])json")
+            << u"record 1: \"builtIn\" is missing"_s;
+        QTest::newRow("snippets cut off half-way")
+            << QByteArray(Library::snippetsFile) << QByteArray("[\n  {\n    \"expansion\" : \"Best,")
+            << u"record 1: not valid JSON: unterminated string at offset 25"_s;
+    }
+    void unreadableFileIsMovedAside()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, error);
+        Fixture f;
+        // Good files beside the bad one load normally.
+        const DictionaryTerm term{QUuid::createUuid(), u"Tovrin"_s, {}};
+        const QList<AppRule> rules{rule("code", "code")};
+        f.write(Library::dictionaryFile, *RecordCoding::encode(QList<DictionaryTerm>{term}));
+        f.write(Library::appRulesFile, *RecordCoding::encode(rules));
+        f.write(file.constData(), contents);
+
+        LogCapture log;
+        auto library = f.open();
+        const QString keptName = u"unreadable-1770000000-"_s + QString::fromLatin1(file);
+        QCOMPARE(log.lines(), QStringList{u"Tovrin: couldn't read %1 (%2); kept it as %3"_s.arg(
+                                  QString::fromLatin1(file), error, keptName)});
+        QCOMPARE(f.read(keptName.toLatin1().constData()), contents);
+        QCOMPARE(f.read(file.constData()), QByteArray("[]\n"));
+        QCOMPARE(library->dictionary(), QList<DictionaryTerm>{term});
+        QCOMPARE(library->appRules().mid(1), rules);  // after the seeded Claude rule
+        QCOMPARE(f.files().size(), 6);
+    }
+
+    void fileThatCannotBeMovedAsideIsNotOverwritten()
+    {
+        Fixture f;
+        const QByteArray bad = "this is no JSON";
+        f.write(Library::historyFile, bad);
+        f.write("unreadable-1770000000-history.json", "an older copy");  // the new name is taken
+        LogCapture log;
+        auto library = f.open();
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY(library->history().isEmpty());
+        QCOMPARE(f.read(Library::historyFile), bad);
+        QCOMPARE(f.read("unreadable-1770000000-history.json"), QByteArray("an older copy"));
+        QCOMPARE(f.read(Library::dictionaryFile), QByteArray("[]\n"));  // the others are written
+
+        library->add(entry(f.now, u"new words"_s), HistoryRetention::forever);  // the next change replaces it
+        QCOMPARE(f.decoded<TranscriptEntry>(Library::historyFile).size(), 1);
+    }
+
+    void inMemoryTouchesNoFileAndNoSetting()
+    {
+        Fixture f;
+        {
+            auto library = f.open(true);
+            QVERIFY(library->appRules().isEmpty());
+            library->setHistory({entry(f.now, u"a"_s)});
+            library->add(entry(f.now, u"b"_s), HistoryRetention::week);
+            library->prune(HistoryRetention::week);
+            library->setDictionary({DictionaryTerm{}});
+            library->setSnippets({Snippet{}});
+            library->setCustomModes({Mode{}});
+            library->setAppRules(AppRule::defaults());
+            QCOMPARE(library->history().size(), 2);
+            QVERIFY(library->folder().isEmpty());
+        }
+        QVERIFY(!QFileInfo::exists(f.folder()));
+        QVERIFY(f.settings.allKeys().isEmpty());
+        f.settings.sync();
+        QVERIFY(!QFileInfo::exists(f.settings.fileName()));
+
+        // Existing files are neither read nor changed.
+        const QByteArray history = *RecordCoding::encode(QList<TranscriptEntry>{entry(f.now, u"kept"_s)});
+        f.write(Library::historyFile, history);
+        auto library = f.open(true);
+        QVERIFY(library->history().isEmpty());
+        library->setHistory({});
+        QCOMPARE(f.read(Library::historyFile), history);
+        QCOMPARE(f.files(), QStringList{u"history.json"_s});
+    }
+
+    void interruptedWriteKeepsThePreviousFile()
+    {
+        Fixture f;
+        auto library = f.open();
+        library->setHistory({entry(f.now, u"the last good list"_s)});
+        const QByteArray before = f.read(Library::historyFile);
+
+        QList<TranscriptEntry> many;
+        for (int i = 0; i < 200; ++i) many.append(entry(f.now, u"a much longer history"_s));
+        {
+            FileSizeLimit limit(4096);  // the disk fills up half-way through the write
+            library->setHistory(many);
+        }
+        QCOMPARE(f.read(Library::historyFile), before);
+        QCOMPARE(f.files(), allFiles);  // no temporary file left behind
+        QCOMPARE(library->history().size(), 200);
+
+        library->setHistory(many);  // with room again the next save succeeds
+        QCOMPARE(f.decoded<TranscriptEntry>(Library::historyFile).size(), 200);
+    }
+
+    void unencodableHistoryKeepsThePreviousFile()
+    {
+        Fixture f;
+        auto library = f.open();
+        library->setHistory({entry(f.now, u"good"_s)});
+        const QByteArray before = f.read(Library::historyFile);
+        library->setHistory({entry(f.now, u"bad"_s, TranscriptEntry::Source::dictation,
+                                   std::numeric_limits<double>::quiet_NaN())});
+        QCOMPARE(f.read(Library::historyFile), before);
+    }
+
+    void settersSaveAndDropTheCacheBeforeNotifying()
+    {
+        Fixture f;
+        auto library = f.open();
+        QCOMPARE(library->stats().sessions, 0);
+        int seenSessions = -1;
+        QByteArray seenFile;
+        connect(library.get(), &Library::historyChanged, library.get(), [&] {
+            seenSessions = library->stats().sessions;
+            seenFile = f.read(Library::historyFile);
+        });
+        library->add(entry(f.now, u"one two"_s), HistoryRetention::forever);
+        QCOMPARE(seenSessions, 1);
+        QCOMPARE(seenFile, f.read(Library::historyFile));
+        QVERIFY(seenFile.contains("one two"));
+    }
+
+    // ---- Adding and retention ----
+
+    void retentionBoundaries_data()
+    {
+        QTest::addColumn<HistoryRetention>("retention");
+        QTest::addColumn<qint64>("ageSeconds");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("month, exactly 30 days") << HistoryRetention::month << qint64(2592000) << true;
+        QTest::newRow("month, a second more") << HistoryRetention::month << qint64(2592001) << false;
+        QTest::newRow("week, exactly 7 days") << HistoryRetention::week << qint64(604800) << true;
+        QTest::newRow("week, a second more") << HistoryRetention::week << qint64(604801) << false;
+        QTest::newRow("week, from the future") << HistoryRetention::week << qint64(-3600) << true;
+        QTest::newRow("forever, ten years") << HistoryRetention::forever << qint64(315360000) << true;
+        QTest::newRow("never, ten years") << HistoryRetention::never << qint64(315360000) << true;
+    }
+    void retentionBoundaries()
+    {
+        QFETCH(HistoryRetention, retention);
+        QFETCH(qint64, ageSeconds);
+        QFETCH(bool, kept);
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1770000000, Qt::UTC);
+        const QList<TranscriptEntry> entries{entry(now, u"new"_s), entry(now.addSecs(-ageSeconds), u"old"_s),
+                                             entry(now.addSecs(-60), u"recent"_s)};
+        const QList<TranscriptEntry> result = pruned(retention, entries, now);
+        QCOMPARE(result.size(), kept ? 3 : 2);
+        QCOMPARE(result.front().text, u"new"_s);
+        QCOMPARE(result.back().text, u"recent"_s);  // order kept
+
+        Fixture f;
+        auto library = f.open();
+        library->setHistory(entries.mid(1));
+        library->add(entries.front(), retention == HistoryRetention::never ? HistoryRetention::forever : retention);
+        QCOMPARE(library->history().size(), kept ? 3 : 2);
+        QCOMPARE(f.decoded<TranscriptEntry>(Library::historyFile).size(), kept ? 3 : 2);
+    }
+
+    void addWithNeverStoresNothing()
+    {
+        Fixture f;
+        auto library = f.open();
+        library->setHistory({entry(f.now.addYears(-3), u"old"_s)});
+        QVERIFY(QFile::remove(f.path(Library::historyFile)));
+        QSignalSpy changed(library.get(), &Library::historyChanged);
+        library->add(entry(f.now, u"new"_s), HistoryRetention::never);
+        library->prune(HistoryRetention::never);
+        library->prune(HistoryRetention::forever);
+        QCOMPARE(library->history().size(), 1);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!QFileInfo::exists(f.path(Library::historyFile)));
+    }
+
+    void pruneWritesOnlyWhenEntriesGo()
+    {
+        Fixture f;
+        auto library = f.open();
+        library->setHistory({entry(f.now, u"today"_s), entry(f.now.addDays(-10), u"ten days ago"_s)});
+        QVERIFY(QFile::remove(f.path(Library::historyFile)));
+        QSignalSpy changed(library.get(), &Library::historyChanged);
+
+        library->prune(HistoryRetention::month);  // removes nothing
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!QFileInfo::exists(f.path(Library::historyFile)));
+
+        library->prune(HistoryRetention::week);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(library->history().size(), 1);
+        QCOMPARE(f.decoded<TranscriptEntry>(Library::historyFile).size(), 1);
+    }
+
+    void addStoresANonFiniteDurationAsZero()
+    {
+        Fixture f;
+        auto library = f.open();
+        library->add(entry(f.now, u"first"_s), HistoryRetention::forever);
+        library->add(entry(f.now, u"second"_s, TranscriptEntry::Source::dictation,
+                           std::numeric_limits<double>::infinity()),
+                     HistoryRetention::forever);
+        QCOMPARE(library->history().front().text, u"second"_s);
+        QCOMPARE(library->history().front().duration, 0.0);
+        QCOMPARE(f.decoded<TranscriptEntry>(Library::historyFile), library->history());
+    }
+
+    // ---- Look-ups ----
+
+    void modeLookup_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("built-in wins over the user's") << u"polished"_s << u"Polished"_s;
+        QTest::newRow("the user's") << u"mine"_s << u"My mode"_s;
+        QTest::newRow("unknown") << u"gone"_s << u"Clean"_s;
+        QTest::newRow("case differs") << u"Polished"_s << u"Clean"_s;
+        QTest::newRow("empty") << QString() << u"Clean"_s;
+    }
+    void modeLookup()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        Fixture f;
+        auto library = f.open(true);
+        library->setCustomModes({Mode{u"polished"_s, u"Fake"_s, {}, {}, {}, true, false},
+                                 Mode{u"mine"_s, u"My mode"_s, {}, {}, {}, true, false}});
+        QCOMPARE(library->mode(id).name, name);
+    }
+
+    void appRuleLookup_data()
+    {
+        QTest::addColumn<std::optional<QString>>("bundle");
+        QTest::addColumn<std::optional<QString>>("modeID");
+        QTest::addColumn<bool>("autoSubmit");
+        QTest::newRow("absent") << std::optional<QString>() << std::optional<QString>() << false;
+        QTest::newRow("first of two rules") << std::optional(u"code"_s) << std::optional(u"notes"_s) << true;
+        QTest::newRow("case differs") << std::optional(u"Code"_s) << std::optional<QString>() << false;
+        QTest::newRow("no rule") << std::optional(u"gimp"_s) << std::optional<QString>() << false;
+        QTest::newRow("unknown mode is returned as is")
+            << std::optional(u"kate"_s) << std::optional(u"deleted-mode"_s) << false;
+    }
+    void appRuleLookup()
+    {
+        QFETCH(std::optional<QString>, bundle);
+        QFETCH(std::optional<QString>, modeID);
+        QFETCH(bool, autoSubmit);
+        Fixture f;
+        auto library = f.open(true);
+        library->setAppRules({rule("code", "notes", true), rule("code", "email", false),
+                              rule("kate", "deleted-mode", false)});
+        QCOMPARE(library->modeID(bundle), modeID);
+        QCOMPARE(library->autoSubmit(bundle), autoSubmit);
+    }
+
+    // ---- Statistics ----
+
+    void streak_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QList<int>>("dictationDays");  // offsets from today
+        QTest::addColumn<QList<int>>("fileDays");
+        QTest::addColumn<int>("streak");
+        struct Case {
+            const char* name;
+            QList<int> dictations;
+            QList<int> files;
+            int streak;
+        };
+        const QList<Case> cases{
+            {"today and yesterday", {0, -1}, {}, 2},
+            {"yesterday and the day before", {-1, -2}, {}, 2},
+            {"today and two days ago", {0, -2}, {}, 1},
+            {"neither today nor yesterday", {-2, -3}, {}, 0},
+            {"nothing", {}, {}, 0},
+            {"file transcriptions only", {}, {0, -1}, 0},
+            {"ten days in a row", {0, -1, -2, -3, -4, -5, -6, -7, -8, -9}, {-10}, 10},
+        };
+        // Days after and on the daylight-saving changes in Berlin (29 March, 25 October 2026).
+        const QList<QDate> days{QDate(2026, 6, 15), QDate(2026, 3, 29), QDate(2026, 3, 30), QDate(2026, 3, 31),
+                                QDate(2026, 10, 25), QDate(2026, 10, 26), QDate(2026, 10, 27)};
+        for (const char* zone : {"UTC", "Europe/Berlin"}) {
+            for (const QDate& today : days) {
+                for (const Case& c : cases) {
+                    QTest::addRow("%s, %s, %s", zone, qPrintable(today.toString(Qt::ISODate)), c.name)
+                        << QByteArray(zone) << today << c.dictations << c.files << c.streak;
+                }
+            }
+        }
+    }
+    void streak()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, today);
+        QFETCH(QList<int>, dictationDays);
+        QFETCH(QList<int>, fileDays);
+        QFETCH(int, streak);
+        TimeZoneScope timeZone(zone);
+        QCOMPARE(local(QDate(2026, 7, 1), 12, 0).offsetFromUtc(), zone == "UTC" ? 0 : 7200);
+        Fixture f;
+        f.now = local(today, 12, 0);
+        auto library = f.open(true);
+        // Entries just after the start and just before the end of each day.
+        QList<TranscriptEntry> history;
+        for (int offset : dictationDays) {
+            history.append(entry(local(today.addDays(offset), 23, 55), u"late"_s));
+            history.append(entry(local(today.addDays(offset), 0, 5), u"early"_s));
+        }
+        for (int offset : fileDays) {
+            history.append(entry(local(today.addDays(offset), 12, 0), u"from a file"_s,
+                                 TranscriptEntry::Source::file));
+        }
+        // Newest first, as stored, and also oldest first.
+        for (int order = 0; order < 2; ++order) {
+            if (order == 1) std::reverse(history.begin(), history.end());
+            library->setHistory(history);
+            const Library::Stats stats = library->stats();
+            QCOMPARE(stats.streak, streak);
+            QCOMPARE(stats.sessions, 2 * int(dictationDays.size()));
+            QCOMPARE(stats.wordsToday, dictationDays.contains(0) ? 2 : 0);
+        }
+    }
+
+    void statsCountDictationsAndCommandsButNotFiles()
+    {
+        Fixture f;
+        auto library = f.open(true);
+        library->setHistory({
+            entry(f.now, u"one two three"_s, TranscriptEntry::Source::dictation, 2.5),
+            entry(f.now.addDays(-1), u"four five"_s, TranscriptEntry::Source::command, 1.5),
+            entry(f.now, u"six seven eight nine"_s, TranscriptEntry::Source::file, 100),
+        });
+        QCOMPARE(library->stats(), (Library::Stats{5, 3, 4.0, 2, 2}));
+    }
+
+    void dailyWords_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("today");
+        for (const char* zone : {"UTC", "Europe/Berlin"}) {
+            // 14 days across the spring and the autumn change.
+            QTest::addRow("%s, spring", zone) << QByteArray(zone) << QDate(2026, 4, 5);
+            QTest::addRow("%s, autumn", zone) << QByteArray(zone) << QDate(2026, 10, 31);
+        }
+    }
+    void dailyWords()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, today);
+        TimeZoneScope timeZone(zone);
+        Fixture f;
+        f.now = local(today, 9, 30);
+        auto library = f.open(true);
+        // Day n before today gets n + 1 words (n even only), half of them from a file; one entry
+        // before the series starts is left out.
+        QList<TranscriptEntry> history;
+        for (int n = 0; n <= 14; n += 2) {
+            const QDate day = today.addDays(-n);
+            history.append(entry(local(day, 23, 59), QStringLiteral("w ").repeated(n / 2 + 1)));
+            history.append(entry(local(day, 0, 0), QStringLiteral("w ").repeated(n / 2),
+                                 TranscriptEntry::Source::file));
+        }
+        library->setHistory(history);
+
+        const QList<DayWords> series = library->dailyWords(14);
+        QCOMPARE(series.size(), 14);
+        QCOMPARE(series.front().day, today.addDays(-13));
+        QCOMPARE(series.back().day, today);
+        for (int i = 0; i < 14; ++i) {
+            const int n = 13 - i;
+            QCOMPARE(series[i].day, today.addDays(-n));
+            QCOMPARE(series[i].words, n % 2 == 0 ? n + 1 : 0);
+        }
+        QVERIFY(library->dailyWords(0).isEmpty());
+        QVERIFY(library->dailyWords(-3).isEmpty());
+        QCOMPARE(library->dailyWords(1), QList<DayWords>{series.back()});
+        QCOMPARE(library->dailyWords(14), series);
+    }
+
+    void wordCountOfAsciiFollowsUnicodeWhiteSpace()
+    {
+        // The statistics count words with a fast path for ASCII; it must agree with the Unicode property.
+        for (char16_t c = 0; c < 0x80; ++c) {
+            const bool whiteSpace = u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE);
+            const QString text = u"a"_s + QChar(c) + u"b"_s;
+            QCOMPARE(countWords(text), whiteSpace ? 2 : 1);
+        }
+        QCOMPARE(countWords(u"\u00a0a\u0085b\u3000c\u2028"_s), 3);
+    }
+
+    void fileTranscriptionsShowOnlyInTheSeries()
+    {
+        Fixture f;
+        auto library = f.open(true);
+        library->setHistory({entry(f.now, u"a b c"_s, TranscriptEntry::Source::file, 30),
+                             entry(f.now.addDays(-1), u"d"_s, TranscriptEntry::Source::file, 30)});
+        QCOMPARE(library->stats(), Library::Stats{});
+        const QList<DayWords> series = library->dailyWords(14);
+        QCOMPARE(series.back().words, 3);
+        QCOMPARE(series[12].words, 1);
+    }
+
+    void cacheRefreshesAfterAddAndAfterMidnight()
+    {
+        Fixture f;
+        const QDate today(2026, 5, 20);
+        f.now = local(today, 23, 59);
+        auto library = f.open(true);
+        library->add(entry(f.now, u"one two"_s), HistoryRetention::forever);
+        QCOMPARE(library->stats().wordsToday, 2);
+        QCOMPARE(library->dailyWords(2).back().words, 2);
+
+        library->add(entry(f.now, u"three"_s), HistoryRetention::forever);
+        QCOMPARE(library->stats().wordsToday, 3);
+        QCOMPARE(library->stats().sessions, 2);
+        QCOMPARE(library->dailyWords(2).back().words, 3);
+
+        f.now = local(today.addDays(1), 0, 0);  // midnight, with the history unchanged
+        QCOMPARE(library->stats().wordsToday, 0);
+        QCOMPARE(library->stats().streak, 1);
+        QCOMPARE(library->dailyWords(2), (QList<DayWords>{{today, 3}, {today.addDays(1), 0}}));
+
+        f.now = local(today.addDays(3), 0, 0);
+        QCOMPARE(library->stats().streak, 0);
+    }
+
+    void signalsAtLocalMidnight()
+    {
+        // The clock stands at one second before midnight, then runs in real time.
+        const QDateTime start = local(QDate(2026, 5, 20), 23, 59).addSecs(59);
+        QElapsedTimer running;
+        auto library = std::make_unique<Library>(Library::Setup{
+            true, {}, nullptr, [&] { return running.isValid() ? start.addMSecs(running.elapsed()) : start; }});
+        library->add(entry(start, u"late night"_s), HistoryRetention::forever);
+        QCOMPARE(library->stats().wordsToday, 2);
+        QSignalSpy dayChanged(library.get(), &Library::dayChanged);
+        running.start();
+        QVERIFY(dayChanged.wait(10000));
+        QCOMPARE(dayChanged.count(), 1);
+        QVERIFY(library->now() >= local(QDate(2026, 5, 21), 0, 0));
+        QCOMPARE(library->stats().wordsToday, 0);
+        QCOMPARE(library->stats().streak, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibrary)
+#include "tst_library.moc"

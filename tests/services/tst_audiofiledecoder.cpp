@@ -1,0 +1,210 @@
+#include "services/AudioFileDecoder.h"
+#include "services/AudioRecorder.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(AudioError)
+
+namespace {
+
+bool run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning().noquote() << program << arguments.join(u' ') << "failed:" << process.readAll();
+        return false;
+    }
+    return true;
+}
+
+// ffmpeg with a lavfi source: `sources` are "-f lavfi -i X" inputs, then output options.
+bool ffmpeg(const QStringList& sources, const QStringList& output)
+{
+    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                          QStringLiteral("-y")};
+    for (const QString& source : sources) arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i") << source;
+    return run(QStringLiteral("ffmpeg"), arguments + output);
+}
+
+// Two channels of the same sine, amplitude 0.125.
+QString stereoSine(int hertz, int rate, int seconds)
+{
+    const QString channel = QStringLiteral("0.125*sin(2*PI*%1*t)").arg(hertz);
+    return QStringLiteral("aevalsrc=%1|%1:s=%2:d=%3").arg(channel).arg(rate).arg(seconds);
+}
+
+// A canonical WAV header over raw 16-bit mono samples, with any sample rate.
+QByteArray wavFile(quint32 rate, const QByteArray& pcm)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s.writeRawData("RIFF", 4);
+    s << quint32(36 + pcm.size());
+    s.writeRawData("WAVEfmt ", 8);
+    s << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2) << quint16(16);
+    s.writeRawData("data", 4);
+    s << quint32(pcm.size());
+    s.writeRawData(pcm.constData(), int(pcm.size()));
+    return out;
+}
+
+}  // namespace
+
+class TestAudioFileDecoder : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        // One second of four channels holding the constants 0.1, 0.2, 0.3 and 0.4.
+        QVERIFY(ffmpeg({QStringLiteral("aevalsrc=0.1|0.2|0.3|0.4:s=48000:d=1")},
+                       {QStringLiteral("-c:a"), QStringLiteral("pcm_f32le"), path("four.wav")}));
+        QVERIFY(ffmpeg({stereoSine(440, 44100, 3)},
+                       {QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), path("stereo.mp3")}));
+        QVERIFY(ffmpeg({QStringLiteral("sine=f=440:r=48000:d=3")},
+                       {QStringLiteral("-c:a"), QStringLiteral("libopus"), path("voice.opus")}));
+        for (const char* name : {"movie.mp4", "movie.mkv"})
+            QVERIFY(ffmpeg({QStringLiteral("testsrc=size=160x120:rate=10:d=10"), stereoSine(330, 44100, 10)},
+                           {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                            QStringLiteral("-shortest"), path(name)}));
+        QVERIFY(ffmpeg({QStringLiteral("testsrc=size=160x120:rate=10:d=2")},
+                       {QStringLiteral("-c:v"), QStringLiteral("mpeg4"), path("silent-movie.mp4")}));
+        QVERIFY(ffmpeg({QStringLiteral("sine=f=440:r=16000:d=4")},
+                       {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("hls"),
+                        QStringLiteral("-hls_time"), QStringLiteral("1"), path("playlist.m3u8")}));
+        QVERIFY(ffmpeg({QStringLiteral("sine=f=440:r=16000:d=1")},
+                       {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), path("speech-rate.wav")}));
+
+        QFile text(path("notes.wav"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("Meeting notes: bring the quarterly figures.\n").repeated(200));
+        text.close();
+
+        QFile movie(path("movie.mp4"));
+        QVERIFY(movie.open(QIODevice::ReadOnly));
+        const QByteArray whole = movie.readAll();
+        QFile cut(path("truncated.mp4"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.left(whole.size() / 2));  // the index ("moov") sits at the end
+        cut.close();
+
+        QVERIFY(::mkfifo(QFile::encodeName(path("pipe.wav")).constData(), 0600) == 0);
+    }
+
+    void decodesToSpeechRate_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("44.1 kHz stereo MP3") << "stereo.mp3" << 3.0;
+        QTest::newRow("Ogg/Opus") << "voice.opus" << 3.0;
+        QTest::newRow("MP4 with AAC") << "movie.mp4" << 10.0;
+        QTest::newRow("Matroska with AAC") << "movie.mkv" << 10.0;
+        QTest::newRow("16 kHz WAV") << "speech-rate.wav" << 1.0;
+    }
+    void decodesToSpeechRate()
+    {
+        QFETCH(QString, file);
+        QFETCH(double, seconds);
+        const DecodedAudio decoded = AudioRecorder::loadFile(path(file));
+        QVERIFY2(decoded.ok(), qPrintable(decoded.error->description));
+        const double expected = seconds * 16000;
+        QVERIFY2(std::abs(double(decoded.samples.size()) - expected) <= expected * 0.01,
+                 qPrintable(QString::number(decoded.samples.size())));
+        // Sines of amplitude 0.125 have an RMS of about 0.088.
+        double squares = 0;
+        for (float s : decoded.samples) squares += double(s) * s;
+        const double rms = std::sqrt(squares / double(decoded.samples.size()));
+        QVERIFY2(rms > 0.075 && rms < 0.1, qPrintable(QString::number(rms)));
+    }
+
+    void mixesChannelsAsTheirMean()
+    {
+        const DecodedAudio decoded = AudioFileDecoder::decode(path("four.wav"));
+        QVERIFY(decoded.ok());
+        QVERIFY2(std::abs(double(decoded.samples.size()) - 16000) <= 160, qPrintable(QString::number(decoded.samples.size())));
+        // Away from the edges, where the resampler's filter rings, every sample is the mean.
+        for (std::size_t i = 200; i + 200 < decoded.samples.size(); ++i)
+            QVERIFY2(std::abs(decoded.samples[i] - 0.25f) < 0.001f, qPrintable(QString::number(decoded.samples[i])));
+    }
+
+    void refusesWhatItCannotDecode_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<AudioError>("error");
+        QTest::newRow("text file") << "notes.wav" << AudioError::unreadableFile();
+        QTest::newRow("truncated movie") << "truncated.mp4" << AudioError::unreadableFile();
+        QTest::newRow("video without audio") << "silent-movie.mp4" << AudioError::unsupportedFormat();
+        QTest::newRow("HLS playlist") << "playlist.m3u8" << AudioError::unsupportedFormat();
+        QTest::newRow("FIFO") << "pipe.wav" << AudioError::unreadableFile();
+        QTest::newRow("folder") << "." << AudioError::unreadableFile();
+        QTest::newRow("device") << "/dev/zero" << AudioError::unreadableFile();
+        QTest::newRow("missing") << "missing.wav" << AudioError::system(ENOENT);
+    }
+    void refusesWhatItCannotDecode()
+    {
+        QFETCH(QString, file);
+        QFETCH(AudioError, error);
+        const DecodedAudio decoded = AudioRecorder::loadFile(file.startsWith(u'/') ? file : path(file));
+        QVERIFY(!decoded.ok());
+        QCOMPARE(decoded.error->description, error.description);
+        QCOMPARE(decoded.error->domain, error.domain);
+        QCOMPARE(decoded.error->code, error.code);
+        QVERIFY(decoded.samples.empty());
+    }
+
+    void systemErrorsKeepTheirOwnText()
+    {
+        QCOMPARE(AudioError::system(ENOENT).description, QStringLiteral("No such file or directory."));
+    }
+
+    void stopsAtTheLengthLimit()
+    {
+        // A small file that claims a rate of 2 Hz: 20,000 samples would become 160 million.
+        QFile file(path("slow.wav"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(wavFile(2, QByteArray(40000, '\x10')));
+        file.close();
+        const DecodedAudio decoded = AudioFileDecoder::decode(path("slow.wav"), 1'000'000);
+        QVERIFY(!decoded.ok());
+        QCOMPARE(decoded.error->description, QStringLiteral("Couldn't read this file."));
+    }
+
+    void allowsOnlySelfContainedFormats_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("wav") << "wav" << true;
+        QTest::newRow("mp4") << "mov,mp4,m4a,3gp,3g2,mj2" << true;
+        QTest::newRow("mkv") << "matroska,webm" << true;
+        QTest::newRow("hls") << "hls" << false;
+        QTest::newRow("concat") << "concat" << false;
+        QTest::newRow("dash") << "dash" << false;
+        QTest::newRow("sdp") << "sdp" << false;
+        QTest::newRow("image sequence") << "image2" << false;
+    }
+    void allowsOnlySelfContainedFormats()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, allowed);
+        QCOMPARE(AudioFileDecoder::isAllowedFormat(name.toUtf8().constData()), allowed);
+    }
+
+private:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString path(const char* name) const { return path(QString::fromUtf8(name)); }
+
+    QTemporaryDir dir;
+};
+
+QTEST_GUILESS_MAIN(TestAudioFileDecoder)
+#include "tst_audiofiledecoder.moc"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// Key presses sent with XTest from the test itself (xdotool's keydown presses
+// Alt_L before Alt_R), and window activation through the window manager.
+namespace X11TestDesktop {
+
+// The keycode of an XKB key name ("RALT", "ESC", "AC01") on the running server; 0 when unknown.
+int keycode(const QByteArray& xkbName);
+// The keycode that types a keysym named like "XF86WakeUp" or "Shift_L"; 0 when none.
+int keycodeOfKeysym(const char* keysymName);
+void press(int keycode);
+void release(int keycode);
+
+// Asks the window manager to activate the window and waits until _NET_ACTIVE_WINDOW says so.
+bool activate(quint64 window, int timeoutMs = 5000);
+quint64 activeWindow();
+
+}  // namespace X11TestDesktop
