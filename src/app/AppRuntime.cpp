@@ -5,7 +5,6 @@
 #include "app/Sounds.h"
 #include "app/SystemClock.h"
 #include "app/adapters/ServiceAdapters.h"
-#include "model/AIProvider.h"
 #include "model/Library.h"
 #include "services/AIPolisher.h"
 #include "services/AudioRecorder.h"
@@ -30,10 +29,7 @@ struct AppRuntime::Ports {
           library(library),
           recorder(recorder),
           speech(engine),
-          ai([&prefs] {
-              const AIProvider provider = prefs.aiProvider();
-              return AIPolisher{provider, prefs.aiBaseURL(), prefs.aiModel(), QString()};
-          }),
+          ai([&prefs] { return prefs.polisher(); }),
           hotkey(hotkey)
     {
     }
