@@ -1,6 +1,7 @@
 // "tovrin -transcribe FILE" end to end: the real program, a generated speech
 // model installed in a temporary data folder, no display.
 #include "model/SpeechModel.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/SpeechTestModels.h"
 
 #include <QDir>
@@ -50,9 +51,13 @@ private slots:
     void transcribesAFile();
     void missingFileFails();
     void storesNothing();
+    void failedDownloadIsReported();
+    void downloadsAMissingModelFirst();
 
 private:
-    Run run(const QStringList& arguments, const QString& locale = QStringLiteral("C.UTF-8"));
+    Run run(const QStringList& arguments, const QString& locale = QStringLiteral("C.UTF-8"),
+            const QString& modelServer = QString());
+    void selectModel(const QString& id);
 
     QTemporaryDir m_home;
     QString m_audio;
@@ -78,7 +83,13 @@ void TestTranscribeCli::initTestCase()
     QVERIFY(writeWave(m_audio, 3.4));
 }
 
-Run TestTranscribeCli::run(const QStringList& arguments, const QString& locale)
+void TestTranscribeCli::selectModel(const QString& id)
+{
+    QSettings settings(m_home.filePath("config/Tovrin/Tovrin.conf"), QSettings::NativeFormat);
+    settings.setValue("modelID", id);
+}
+
+Run TestTranscribeCli::run(const QStringList& arguments, const QString& locale, const QString& modelServer)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -88,12 +99,14 @@ Run TestTranscribeCli::run(const QStringList& arguments, const QString& locale)
     env.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
     env.insert("LC_ALL", locale);
     env.insert("LANG", locale);
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TOVRIN_MODEL_BASE_URL"}) env.remove(name);
+    if (!modelServer.isEmpty()) env.insert("TOVRIN_MODEL_BASE_URL", modelServer);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(m_home.path());
     process.start(QStringLiteral(TOVRIN_BINARY_DIR "/tovrin"), arguments);
     Run result;
-    if (!process.waitForFinished(120000)) {
+    // Waits with the event loop running, so a model server in this process can answer.
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000)) {
         process.kill();
         process.waitForFinished();
         return result;
@@ -139,6 +152,39 @@ void TestTranscribeCli::storesNothing()
     QCOMPARE(result.status, 0);
     QFile history(m_home.filePath("data/Tovrin/history.json"));
     if (history.open(QIODevice::ReadOnly)) QVERIFY(!history.readAll().contains("Hello world"));
+}
+
+void TestTranscribeCli::failedDownloadIsReported()
+{
+    LoopbackHttpServer server([](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{404, {}, {}, "gone"};
+    });
+    selectModel("whisper-base-en");
+    const Run result = run({"-transcribe", m_audio}, QStringLiteral("C.UTF-8"), server.url().toString());
+    selectModel("whisper-tiny");
+    QCOMPARE(result.status, 1);
+    QCOMPARE(server.requests().size(), 1);
+    // The transcription's error, then the download's as the engine's last error.
+    QVERIFY2(result.out.startsWith("FAILED: ") && result.out.count('\n') == 1, qPrintable(result.out));
+    QVERIFY2(result.out.contains("Couldn't download Whisper Base: the server answered 404"), qPrintable(result.out));
+}
+
+void TestTranscribeCli::downloadsAMissingModelFirst()
+{
+    SpeechTestModels::WhisperSpec spec;
+    spec.multilingual = false;
+    const QByteArray model = SpeechTestModels::whisperModel(spec);
+    LoopbackHttpServer server([model](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Response{200, {}, {{"Content-Type", "application/octet-stream"}}, model};
+    });
+    selectModel("whisper-base-en");
+    const Run result = run({"-transcribe", m_audio}, QStringLiteral("C.UTF-8"), server.url().toString());
+    selectModel("whisper-tiny");
+    QVERIFY2(result.status == 0, qPrintable(result.out + result.err));
+    QCOMPARE(server.requests().size(), 1);
+    static const QRegularExpression expected(
+        QStringLiteral("\\ATRANSCRIPT: Hello world\\nMODEL: Whisper Base, audio 3s, took \\d+\\.\\d\\ds\\n\\z"));
+    QVERIFY2(expected.match(result.out).hasMatch(), qPrintable(result.out));
 }
 
 QTEST_GUILESS_MAIN(TestTranscribeCli)
