@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Phase.h"
+#include "app/DictationPhase.h"
 #include "app/Services.h"
 
 #include <QList>
@@ -26,7 +26,11 @@ struct Launch {
 // GUI thread and reaches every service through the injected Services.
 class AppState : public QObject {
     Q_OBJECT
-    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+public:
+    using Phase = DictationPhase;
+
+private:
+    Q_PROPERTY(DictationPhase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(QList<float> levels READ levels NOTIFY levelsChanged)
     Q_PROPERTY(Mode activeMode READ activeMode NOTIFY activeModeChanged)
     Q_PROPERTY(bool micGranted READ micGranted NOTIFY micGrantedChanged)
@@ -87,7 +91,7 @@ public:
     void setHeadlessOutput(HeadlessOutput output);
 
 signals:
-    void phaseChanged(const Phase& phase);
+    void phaseChanged(const DictationPhase& phase);
     void levelsChanged();
     void activeModeChanged();
     void micGrantedChanged(bool granted);

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using Phase = AppState::Phase;
+
 class TestAppRuntime : public QObject {
     Q_OBJECT
 

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using Phase = AppState::Phase;
+
 class TestAppStartup : public QObject {
     Q_OBJECT
 

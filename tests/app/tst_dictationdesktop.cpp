@@ -23,6 +23,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+using Phase = AppState::Phase;
+
 namespace {
 
 const QString kTargetID = QStringLiteral("org.example.TovrinTarget");

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using Phase = AppState::Phase;
+
 namespace {
 
 const QString kTerminal = QStringLiteral("org.example.Terminal");

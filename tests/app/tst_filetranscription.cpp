@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using Phase = AppState::Phase;
+
 namespace {
 
 const QString kFile = QStringLiteral("/data/talk.m4a");

@@ -1,8 +1,8 @@
-#include "app/Phase.h"
+#include "app/DictationPhase.h"
 
 #include <QMetaEnum>
 
-QString Phase::describe() const
+QString DictationPhase::describe() const
 {
     QString name = QString::fromLatin1(QMetaEnum::fromType<Kind>().valueToKey(int(kind)));
     switch (kind) {

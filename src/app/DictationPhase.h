@@ -6,7 +6,7 @@
 
 // The dictation phase: what the controller is doing right now. Two phases are
 // equal when their kind and their payload are equal.
-struct Phase {
+struct DictationPhase {
     Q_GADGET
     Q_PROPERTY(Kind kind MEMBER kind)
     Q_PROPERTY(bool command MEMBER command)
@@ -20,21 +20,21 @@ public:
     bool command = false;  // recording: a spoken command on the selected text
     QString text;          // done: "<n> words"; notice: the message
 
-    static Phase idle() { return {}; }
-    static Phase recording(bool command) { return {Kind::recording, command, {}}; }
-    static Phase transcribing() { return {Kind::transcribing, false, {}}; }
-    static Phase polishing() { return {Kind::polishing, false, {}}; }
-    static Phase done(const QString& text) { return {Kind::done, false, text}; }
-    static Phase notice(const QString& text) { return {Kind::notice, false, text}; }
+    static DictationPhase idle() { return {}; }
+    static DictationPhase recording(bool command) { return {Kind::recording, command, {}}; }
+    static DictationPhase transcribing() { return {Kind::transcribing, false, {}}; }
+    static DictationPhase polishing() { return {Kind::polishing, false, {}}; }
+    static DictationPhase done(const QString& text) { return {Kind::done, false, text}; }
+    static DictationPhase notice(const QString& text) { return {Kind::notice, false, text}; }
 
     bool is(Kind k) const { return kind == k; }
-    bool operator==(const Phase&) const = default;
+    bool operator==(const DictationPhase&) const = default;
 
     // A short description for logs and test failures, e.g. "notice(Didn't catch that)".
     QString describe() const;
 };
 
-Q_DECLARE_METATYPE(Phase)
+Q_DECLARE_METATYPE(DictationPhase)
 
 // The notices the controller shows.
 namespace Notice {
