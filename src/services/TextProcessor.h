@@ -23,6 +23,16 @@ struct Options {
 
 QString process(const QString& text, const Options& options);
 
+// One spoken punctuation command: a pattern (used with "(?i)" in front of it)
+// and the template that replaces what it matches.
+struct SpokenCommand {
+    QString pattern;
+    QString templ;
+};
+
+// The spoken commands, in the order they are applied.
+const QList<SpokenCommand>& commands();
+
 QString stripNonSpeech(const QString& text);
 bool isEnglish(const QString& text, const std::optional<QString>& fixed);
 QString removeFillers(const QString& text, bool hesitations);

@@ -1,4 +1,5 @@
 #include "services/TextProcessor.h"
+#include "services/TextReplace.h"
 
 #include <QHash>
 #include <atomic>
@@ -9,18 +10,17 @@
 
 namespace {
 
+// Compiled patterns by their full text. Only lookup, compilation and storage
+// happen under the lock; matching runs outside it on the shared, immutable
+// pattern, which ICU allows from any number of threads.
 std::mutex cacheLock;
 QHash<QString, std::shared_ptr<const icu::RegexPattern>> cache;
 std::atomic<int> compiled{0};
 
-icu::UnicodeString toIcu(const QString& text)
+// A read-only ICU view of a QString's UTF-16 buffer: no copy is made.
+icu::UnicodeString aliasOf(const QString& text)
 {
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
-}
-
-QString fromIcu(const icu::UnicodeString& text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
 }
 
 std::shared_ptr<const icu::RegexPattern> compiledPattern(const QString& pattern)
@@ -29,7 +29,8 @@ std::shared_ptr<const icu::RegexPattern> compiledPattern(const QString& pattern)
     if (auto found = cache.constFind(pattern); found != cache.cend()) return found.value();
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
-    std::shared_ptr<const icu::RegexPattern> expression(icu::RegexPattern::compile(toIcu(pattern), 0, parseError, status));
+    std::shared_ptr<const icu::RegexPattern> expression(
+        icu::RegexPattern::compile(aliasOf(pattern), 0, parseError, status));
     if (U_FAILURE(status) || !expression) {
         cache.remove(pattern);
         return nullptr;
@@ -41,21 +42,39 @@ std::shared_ptr<const icu::RegexPattern> compiledPattern(const QString& pattern)
 
 }  // namespace
 
-QString TextProcessor::replace(const QString& text, const QString& pattern, const QString& templ)
+bool TextProcessor::detail::replaceAll(QString& text, const QString& pattern, const QString& templ)
 {
     const auto expression = compiledPattern(pattern);
-    if (!expression) return text;
+    if (!expression) return false;
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString input = toIcu(text);
+    const icu::UnicodeString input = aliasOf(text);
     std::unique_ptr<icu::RegexMatcher> matcher(expression->matcher(input, status));
-    if (U_FAILURE(status)) return text;
-    const icu::UnicodeString result = matcher->replaceAll(toIcu(templ), status);
-    if (U_FAILURE(status)) return text;
-    return fromIcu(result);
+    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return false;
+
+    // One pass from left to right; replaced text is not searched again.
+    const icu::UnicodeString replacement = aliasOf(templ);
+    icu::UnicodeString result;
+    do {
+        matcher->appendReplacement(result, replacement, status);
+        if (U_FAILURE(status)) return false;
+    } while (matcher->find(status) && U_SUCCESS(status));
+    if (U_FAILURE(status)) return false;
+    matcher->appendTail(result);
+    text = QString(reinterpret_cast<const QChar*>(result.getBuffer()), result.length());
+    return true;
+}
+
+QString TextProcessor::replace(const QString& text, const QString& pattern, const QString& templ)
+{
+    QString result = text;
+    detail::replaceAll(result, pattern, templ);
+    return result;
 }
 
 QString TextProcessor::escapedPattern(const QString& literal)
 {
+    // Every ICU pattern metacharacter is ASCII punctuation, and a backslash
+    // before any ASCII character that is not a letter or digit makes it literal.
     QString escaped;
     escaped.reserve(literal.size() * 2);
     for (QChar c : literal) {

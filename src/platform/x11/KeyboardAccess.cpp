@@ -27,6 +27,11 @@ bool serverHasXTestAndXInput22()
 bool KeyboardAccess::granted()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    // Under a Wayland session an X connection reaches only XWayland's own
+    // clients: posted keys would not reach native Wayland windows.
+    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
     static const bool available = serverHasXTestAndXInput22();
     return available;
 }

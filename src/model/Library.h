@@ -1,0 +1,135 @@
+#pragma once
+
+#include "model/AppRule.h"
+#include "model/DictionaryTerm.h"
+#include "model/HistoryRetention.h"
+#include "model/Mode.h"
+#include "model/Snippet.h"
+#include "model/TranscriptEntry.h"
+#include "model/UsageStatistics.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+// The one store of the user's data: the history (newest first), dictionary,
+// snippets, own modes and per-application rules. Each list is mirrored in a
+// JSON file of its own in the data folder and every assignment rewrites that
+// file at once, atomically. In memory ("-demo") no file and no setting is
+// ever read or written.
+//
+// Main thread only. Each setter assigns, drops the statistics cache (history
+// only), saves, and then emits, so a slot sees the new statistics.
+class Library : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QList<TranscriptEntry> history READ history WRITE setHistory NOTIFY historyChanged)
+    Q_PROPERTY(QList<DictionaryTerm> dictionary READ dictionary WRITE setDictionary NOTIFY dictionaryChanged)
+    Q_PROPERTY(QList<Snippet> snippets READ snippets WRITE setSnippets NOTIFY snippetsChanged)
+    Q_PROPERTY(QList<Mode> customModes READ customModes WRITE setCustomModes NOTIFY customModesChanged)
+    Q_PROPERTY(QList<AppRule> appRules READ appRules WRITE setAppRules NOTIFY appRulesChanged)
+
+public:
+    using Stats = UsageStats;
+    using Clock = std::function<QDateTime()>;
+
+    // Where the library keeps its data; tests replace the parts.
+    struct Setup {
+        bool inMemory = false;
+        QString folder;                 // empty: the data folder ($XDG_DATA_HOME/Tovrin)
+        QSettings* settings = nullptr;  // nullptr: the program's settings (Tovrin/Tovrin)
+        Clock clock;                    // empty: the current time
+    };
+
+    static constexpr const char* historyFile = "history.json";
+    static constexpr const char* dictionaryFile = "dictionary.json";
+    static constexpr const char* snippetsFile = "snippets.json";
+    static constexpr const char* modesFile = "modes.json";
+    static constexpr const char* appRulesFile = "app-rules.json";
+    static constexpr const char* seededClaudeRuleKey = "seededClaudeRule";
+
+    // Loads the files (creating any that are missing), or starts empty in memory.
+    explicit Library(bool inMemory, QObject* parent = nullptr);
+    explicit Library(Setup setup, QObject* parent = nullptr);
+    ~Library() override;
+
+    bool inMemory() const { return m_inMemory; }
+    QString folder() const { return m_folder; }  // empty in memory
+
+    const QList<TranscriptEntry>& history() const { return m_history; }
+    const QList<DictionaryTerm>& dictionary() const { return m_dictionary; }
+    const QList<Snippet>& snippets() const { return m_snippets; }
+    const QList<Mode>& customModes() const { return m_customModes; }
+    const QList<AppRule>& appRules() const { return m_appRules; }
+
+    void setHistory(const QList<TranscriptEntry>& history);
+    void setDictionary(const QList<DictionaryTerm>& dictionary);
+    void setSnippets(const QList<Snippet>& snippets);
+    void setCustomModes(const QList<Mode>& modes);
+    void setAppRules(const QList<AppRule>& rules);
+
+    // Stores `entry` first in the history and drops what `retention` no
+    // longer keeps; with `never` nothing is stored. A duration that is not a
+    // finite number is stored as 0.
+    void add(TranscriptEntry entry, HistoryRetention retention);
+    // Drops the entries `retention` no longer keeps; writes only when some go.
+    void prune(HistoryRetention retention);
+
+    // The mode with this id: built-in modes first, then the user's; the
+    // "clean" mode when none has it.
+    Mode mode(const QString& id) const;
+    // The first rule for this application decides; nothing / false without one.
+    std::optional<QString> modeID(const std::optional<QString>& bundleID) const;
+    bool autoSubmit(const std::optional<QString>& bundleID) const;
+
+    // Today's figures (cached until the history changes or the day ends).
+    Stats stats();
+    // Words per calendar day of the last `days` days, oldest first, today last.
+    QList<DayWords> dailyWords(int days);
+
+    QDateTime now() const;
+
+signals:
+    void historyChanged();
+    void dictionaryChanged();
+    void snippetsChanged();
+    void customModesChanged();
+    void appRulesChanged();
+    // A new local calendar day began: "today" figures and the streak change.
+    void dayChanged();
+
+private:
+    void start();
+    template <typename Record>
+    void save(const QList<Record>& records, const char* fileName);
+    template <typename Record>
+    struct Loaded;
+    template <typename Record>
+    Loaded<Record> load(const char* fileName);
+    void seedClaudeRule();
+    UsageSummary& summary();
+    void scheduleDayCheck();
+    void checkDay();
+
+    bool m_inMemory = false;
+    QString m_folder;
+    QSettings* m_settings = nullptr;
+    std::unique_ptr<QSettings> m_ownSettings;
+    Clock m_clock;
+
+    QList<TranscriptEntry> m_history;
+    QList<DictionaryTerm> m_dictionary;
+    QList<Snippet> m_snippets;
+    QList<Mode> m_customModes;
+    QList<AppRule> m_appRules;
+    std::optional<UsageSummary> m_summary;
+
+    QDate m_today;
+    QTimer m_dayTimer;
+};

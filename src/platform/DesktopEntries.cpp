@@ -1,0 +1,143 @@
+#include "platform/DesktopEntries.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSet>
+#include <QStandardPaths>
+#include <optional>
+
+namespace {
+// Window classes of terminals whose desktop files may lack the category.
+bool isKnownTerminalClass(const QString& name)
+{
+    static const QSet<QString> terminals{
+        "xterm",          "uxterm",         "urxvt",       "rxvt",          "konsole",       "gnome-terminal",
+        "gnome-terminal-server", "xfce4-terminal", "terminator", "tilix",    "alacritty",     "kitty",
+        "st",             "st-256color",    "foot",        "footclient",    "wezterm",       "org.wezfurlong.wezterm",
+        "lxterminal",     "mate-terminal",  "qterminal",   "sakura",        "terminology",   "guake",
+        "yakuake",        "tilda",          "cool-retro-term", "eterm",     "aterm",         "deepin-terminal",
+        "kgx",            "org.gnome.console", "org.gnome.ptyxis", "ptyxis", "contour",       "blackbox",
+        "x-terminal-emulator", "lxterm",   "termite",     "roxterm",       "io.elementary.terminal",
+    };
+    return terminals.contains(name.toLower());
+}
+
+QString unescape(const QString& value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const QChar next = value[++i];
+        if (next == 's') out += ' ';
+        else if (next == 'n') out += '\n';
+        else if (next == 't') out += '\t';
+        else if (next == 'r') out += '\r';
+        else out += next;
+    }
+    return out;
+}
+}  // namespace
+
+QStringList applicationFolders()
+{
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty() || QDir::isRelativePath(home)) home = QDir::homePath() + "/.local/share";
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
+    QStringList folders{home + "/applications"};
+    for (const QString& dir : dirs.split(':', Qt::SkipEmptyParts)) {
+        if (!QDir::isRelativePath(dir)) folders << QDir::cleanPath(dir + "/applications");
+    }
+    folders.removeDuplicates();
+    return folders;
+}
+
+std::optional<DesktopEntry> parseDesktopEntry(const QString& id, const QByteArray& text)
+{
+    DesktopEntry entry;
+    entry.id = id;
+    bool inEntry = false, sawEntry = false, hidden = false;
+    for (const QByteArray& rawLine : text.split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        if (line.startsWith('[')) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            sawEntry = sawEntry || inEntry;
+            continue;
+        }
+        if (!inEntry) continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0) continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = unescape(line.mid(equals + 1).trimmed());
+        if (key == QLatin1String("Name") && entry.name.isEmpty()) entry.name = value;
+        else if (key == QLatin1String("StartupWMClass")) entry.startupWMClass = value;
+        else if (key == QLatin1String("Categories")) entry.categories = value.split(';', Qt::SkipEmptyParts);
+        else if (key == QLatin1String("Hidden")) hidden = value == QLatin1String("true");
+    }
+    // A hidden entry stands for a deleted one: it hides the same ID in later folders.
+    if (!sawEntry || hidden) return std::nullopt;
+    return entry;
+}
+
+QList<DesktopEntry> loadDesktopEntries(const QStringList& folders)
+{
+    QList<DesktopEntry> entries;
+    QSet<QString> seen;
+    for (const QString& folder : folders) {
+        const QDir root(folder);
+        QDirIterator it(folder, {"*.desktop"}, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QString id = root.relativeFilePath(path);
+            id.chop(int(sizeof ".desktop") - 1);
+            id.replace('/', '-');
+            if (seen.contains(id)) continue;
+            QFile file(path);
+            if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly)) continue;
+            seen.insert(id);
+            if (auto entry = parseDesktopEntry(id, file.readAll())) entries << *entry;
+        }
+    }
+    return entries;
+}
+
+AppIdentity resolveApplication(const QList<DesktopEntry>& entries, const QString& instance,
+                               const QString& windowClass)
+{
+    const DesktopEntry* found = nullptr;
+    for (const QString& name : {windowClass, instance}) {
+        if (name.isEmpty() || found) continue;
+        for (const DesktopEntry& entry : entries) {
+            if (entry.startupWMClass == name) {
+                found = &entry;
+                break;
+            }
+        }
+    }
+    for (const QString& name : {windowClass, instance}) {
+        if (name.isEmpty() || found) continue;
+        for (const DesktopEntry& entry : entries) {
+            if (entry.id.compare(name, Qt::CaseInsensitive) == 0) {
+                found = &entry;
+                break;
+            }
+        }
+    }
+    AppIdentity app;
+    if (found) {
+        app.id = found->id;
+        app.name = found->name.isEmpty() ? windowClass : found->name;
+        app.terminal = found->categories.contains(QLatin1String("TerminalEmulator"));
+    } else {
+        app.id = windowClass.isEmpty() ? instance : windowClass;
+        app.name = app.id;
+    }
+    app.terminal = app.terminal || isKnownTerminalClass(windowClass) || isKnownTerminalClass(instance);
+    return app;
+}

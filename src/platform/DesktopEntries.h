@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What Tovrin reads from an application's desktop file. Desktop files are
+// parsed as text, never run.
+struct DesktopEntry {
+    QString id;               // the desktop-file ID without ".desktop" (sub-folders joined by "-")
+    QString name;             // Name
+    QString startupWMClass;   // StartupWMClass
+    QStringList categories;   // Categories
+};
+
+// The folders searched, most important first: $XDG_DATA_HOME/applications,
+// then each of $XDG_DATA_DIRS/applications.
+QStringList applicationFolders();
+
+// Every desktop entry of the folders; an ID found in an earlier folder hides
+// the same ID in a later one (a Hidden entry hides it without replacing it).
+QList<DesktopEntry> loadDesktopEntries(const QStringList& folders);
+
+// The parsed [Desktop Entry] group of one file's text; nothing for other files.
+std::optional<DesktopEntry> parseDesktopEntry(const QString& id, const QByteArray& text);
+
+// An application as Tovrin names it.
+struct AppIdentity {
+    QString id;            // desktop-file ID, else the WM_CLASS class
+    QString name;          // the desktop file's Name, else the class
+    bool terminal = false; // a terminal emulator (Ctrl+C there interrupts the running program)
+};
+
+// Resolves a window's WM_CLASS: a desktop file whose StartupWMClass equals the
+// class (or the instance); else one whose ID equals the class or the instance,
+// ignoring case; else the class itself.
+AppIdentity resolveApplication(const QList<DesktopEntry>& entries, const QString& instance,
+                               const QString& windowClass);

@@ -1,0 +1,48 @@
+#include "platform/FrontmostApp.h"
+
+#include "platform/DesktopEntries.h"
+#include "platform/DesktopSession.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QWindow>
+
+namespace {
+bool isOwnWindow(const WindowInfo& window)
+{
+    if (window.pid == QCoreApplication::applicationPid()) return true;
+    const QWindowList windows = QGuiApplication::allWindows();
+    for (const QWindow* own : windows) {
+        if (own->handle() && quint64(own->winId()) == window.id) return true;
+    }
+    return false;
+}
+
+// The parsed desktop files, kept until a folder's modification time changes.
+const QList<DesktopEntry>& desktopEntries()
+{
+    static QList<DesktopEntry> entries;
+    static QStringList stamp{QStringLiteral("never read")};
+    QStringList now;
+    const QStringList folders = applicationFolders();
+    for (const QString& folder : folders) {
+        const QFileInfo info(folder);
+        now << folder + '@' + (info.exists() ? QString::number(info.lastModified().toMSecsSinceEpoch()) : "-");
+    }
+    if (now != stamp) {
+        entries = loadDesktopEntries(folders);
+        stamp = now;
+    }
+    return entries;
+}
+}  // namespace
+
+std::optional<FrontmostApp> frontmostApplication()
+{
+    const auto window = DesktopSession::current().activeWindow();
+    if (!window || isOwnWindow(*window)) return std::nullopt;
+    const AppIdentity identity = resolveApplication(desktopEntries(), window->instance, window->windowClass);
+    return FrontmostApp{identity.id, identity.name, window->pid, window->id, identity.terminal};
+}

@@ -1,0 +1,154 @@
+#include "platform/DesktopSession.h"
+#include "platform/KeyboardAccess.h"
+#include "platform/x11/KeyClassification.h"
+#include "platform/x11/KeymapLookup.h"
+#include "platform/x11/XDisplay.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+struct XFreeDeleter {
+    void operator()(void* data) const
+    {
+        if (data) XFree(data);
+    }
+};
+
+// One window property of a fixed type, or nothing.
+QByteArray windowProperty(Display* display, Window window, Atom property, Atom type, int format, long maxLongs = 1024)
+{
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, maxLongs, False, type, &actualType, &actualFormat, &count,
+                           &remaining, &data) != Success)
+        return {};
+    std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+    if (!data || actualType != type || actualFormat != format) return {};
+    // Xlib hands 32-bit items back as longs.
+    const qsizetype itemSize = format == 32 ? qsizetype(sizeof(long)) : format / 8;
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(count) * itemSize);
+}
+
+std::optional<unsigned long> cardinal(Display* display, Window window, const char* name, Atom type)
+{
+    const QByteArray value = windowProperty(display, window, XInternAtom(display, name, False), type, 32);
+    if (value.size() < qsizetype(sizeof(long))) return std::nullopt;
+    return *reinterpret_cast<const unsigned long*>(value.constData());
+}
+
+// XErrors from windows that vanish between two requests are expected: ignore them.
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+class X11DesktopSession : public DesktopSession {
+public:
+    bool canPostKeys() override { return KeyboardAccess::granted() && display(); }
+
+    std::optional<WindowInfo> activeWindow() override
+    {
+        Display* d = display();
+        if (!d) return std::nullopt;
+        auto previous = XSetErrorHandler(ignoreError);
+        std::optional<WindowInfo> result;
+        const auto active = cardinal(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        if (active && *active != None) {
+            WindowInfo info;
+            info.id = *active;
+            info.pid = qint64(cardinal(d, *active, "_NET_WM_PID", XA_CARDINAL).value_or(0));
+            XClassHint hint{};
+            if (XGetClassHint(d, *active, &hint)) {
+                info.instance = QString::fromLocal8Bit(hint.res_name);
+                info.windowClass = QString::fromLocal8Bit(hint.res_class);
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+            result = info;
+        }
+        XSync(d, False);
+        XSetErrorHandler(previous);
+        return result;
+    }
+
+    bool modifiersHeld() override
+    {
+        Display* d = display();
+        if (!d) return false;
+        char keymap[32] = {};
+        XQueryKeymap(d, keymap);
+        for (int code = 8; code < 256; ++code) {
+            if (!(keymap[code / 8] & (1 << (code % 8)))) continue;
+            if (isModifierKeysym(XkbKeycodeToKeysym(d, KeyCode(code), 0, 0))) return true;
+        }
+        return false;
+    }
+
+    bool post(const Chord& chord) override
+    {
+        Display* d = display();
+        if (!d || !KeyboardAccess::granted()) return false;
+        const KeymapTable table = currentKeymap(d);
+        const int key = keycodeFor(table, chord.key);
+        const int ctrl = keycodeForKeysym(table, XK_Control_L, 37);
+        const int shift = keycodeForKeysym(table, XK_Shift_L, 50);
+        if (chord.ctrl) XTestFakeKeyEvent(d, unsigned(ctrl), True, CurrentTime);
+        if (chord.shift) XTestFakeKeyEvent(d, unsigned(shift), True, CurrentTime);
+        XTestFakeKeyEvent(d, unsigned(key), True, CurrentTime);
+        XTestFakeKeyEvent(d, unsigned(key), False, CurrentTime);
+        if (chord.shift) XTestFakeKeyEvent(d, unsigned(shift), False, CurrentTime);
+        if (chord.ctrl) XTestFakeKeyEvent(d, unsigned(ctrl), False, CurrentTime);
+        XSync(d, False);
+        return true;
+    }
+
+private:
+    Display* display()
+    {
+        if (!m_display && !m_triedOpen) {
+            m_triedOpen = true;
+            m_display = openDisplay();
+            if (!m_display) qWarning("Tovrin: cannot open the X display");
+        }
+        return m_display.get();
+    }
+
+    static int keycodeFor(const KeymapTable& table, SyntheticKey key)
+    {
+        switch (key) {
+        case SyntheticKey::v: return keycodeForKeysym(table, XK_v, 55);
+        case SyntheticKey::c: return keycodeForKeysym(table, XK_c, 54);
+        case SyntheticKey::enter: return keycodeForKeysym(table, XK_Return, 36);
+        }
+        return 0;
+    }
+
+    static KeymapTable currentKeymap(Display* d)
+    {
+        KeymapTable table;
+        XkbDescPtr xkb = XkbGetMap(d, XkbKeySymsMask | XkbKeyTypesMask, XkbUseCoreKbd);
+        if (!xkb) return table;
+        for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+            const int groups = XkbKeyNumGroups(xkb, code);
+            std::vector<unsigned long> symbols;
+            for (int group = 0; group < groups; ++group) symbols.push_back(XkbKeySymEntry(xkb, code, 0, group));
+            if (!symbols.empty()) table.keys.emplace(code, std::move(symbols));
+        }
+        XkbFreeKeyboard(xkb, 0, True);
+        XkbStateRec state{};
+        if (XkbGetState(d, XkbUseCoreKbd, &state) == Success) table.activeGroup = state.group;
+        return table;
+    }
+
+    XDisplayPtr m_display;
+    bool m_triedOpen = false;
+};
+}  // namespace
+
+DesktopSession* createX11DesktopSession() { return new X11DesktopSession; }

@@ -1,0 +1,154 @@
+#include "services/TextInserter.h"
+
+#include "platform/DesktopSession.h"
+#include "platform/FrontmostApp.h"
+#include "services/ClipboardSnapshot.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+// Counts clipboard changes (ours synchronously, other programs' when the
+// server tells), the only guard against overwriting a newer copy. It also
+// serves as the context of the inserter's timers.
+class ClipboardWatch : public QObject {
+public:
+    ClipboardWatch() : QObject(qApp)
+    {
+        connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard) ++changes;
+        });
+    }
+    quint64 changes = 0;
+};
+
+ClipboardWatch& watch()
+{
+    static QPointer<ClipboardWatch> instance;
+    if (!instance) instance = new ClipboardWatch;
+    return *instance;
+}
+
+QClipboard* clipboard() { return QGuiApplication::clipboard(); }
+
+QMimeData* textData(const QString& text, bool transient)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    if (transient) {
+        data->setData(TextInserter::transientType, QByteArray());
+        data->setData(TextInserter::passwordManagerHintType, QByteArrayLiteral("secret"));
+    }
+    return data;
+}
+
+void putBack(const ClipboardSnapshot& snapshot)
+{
+    if (snapshot.isEmpty()) clipboard()->clear();
+    else clipboard()->setMimeData(snapshot.toMimeData());
+}
+
+template <typename T>
+std::function<void(T)> guarded(QObject* context, std::function<void(T)> done)
+{
+    return [context = QPointer<QObject>(context), hasContext = context != nullptr, done](T value) {
+        if (done && (!hasContext || context)) done(std::move(value));
+    };
+}
+
+template <typename T>
+void later(std::function<void(T)> report, T value)
+{
+    QTimer::singleShot(0, &watch(), [report, value] { report(value); });
+}
+
+// Calls `then(true)` once no modifier key is held, or `then(false)` when the
+// user still holds one after `releaseWaitMs`: a chord must not combine with them.
+// Runs from the event loop, never inside the caller's call.
+void whenModifiersReleased(std::function<void(bool)> then, QElapsedTimer waited = {}, int delayMs = 0)
+{
+    if (!waited.isValid()) waited.start();
+    QTimer::singleShot(delayMs, &watch(), [then, waited] {
+        if (!DesktopSession::current().modifiersHeld()) return then(true);
+        if (waited.elapsed() >= TextInserter::releaseWaitMs) return then(false);
+        whenModifiersReleased(then, waited, 20);
+    });
+}
+
+bool frontmostIsTerminal()
+{
+    const auto app = frontmostApplication();
+    return app && app->terminal;
+}
+
+std::optional<quint64> activeWindowId()
+{
+    const auto window = DesktopSession::current().activeWindow();
+    return window ? std::optional<quint64>(window->id) : std::nullopt;
+}
+}  // namespace
+
+void TextInserter::insert(const QString& text, bool restoreClipboard, bool submit, QObject* context,
+                          std::function<void(bool)> done)
+{
+    auto report = guarded(context, std::move(done));
+    DesktopSession& session = DesktopSession::current();
+    const bool canPaste = session.canPostKeys();
+    const bool restore = restoreClipboard && canPaste;
+    const ClipboardSnapshot snapshot = restore ? ClipboardSnapshot::of(clipboard()->mimeData()) : ClipboardSnapshot{};
+    ClipboardWatch& changes = watch();
+    clipboard()->setMimeData(textData(text, restore));
+    const quint64 written = changes.changes;
+    if (!canPaste) return later(report, false);
+
+    whenModifiersReleased([=, &changes](bool released) {
+        DesktopSession& session = DesktopSession::current();
+        const bool terminal = released && frontmostIsTerminal();
+        if (!released || !session.post({true, terminal, SyntheticKey::v})) {
+            qWarning("Tovrin: the paste keys could not be posted; the text stays on the clipboard");
+            // The user pastes it by hand: no restore will follow, so drop the markers.
+            if (restore && changes.changes == written) clipboard()->setMimeData(textData(text, false));
+            return report(false);
+        }
+        const auto pastedInto = activeWindowId();
+        report(true);
+        if (submit) {
+            QTimer::singleShot(TextInserter::submitDelayMs, &changes, [pastedInto] {
+                if (activeWindowId() == pastedInto) DesktopSession::current().post({false, false, SyntheticKey::enter});
+            });
+        }
+        if (restore) {
+            const quint64 afterPaste = changes.changes;
+            QTimer::singleShot(TextInserter::restoreDelayMs, &changes, [snapshot, afterPaste, &changes] {
+                if (changes.changes == afterPaste) putBack(snapshot);
+            });
+        }
+    });
+}
+
+void TextInserter::copySelection(QObject* context, std::function<void(std::optional<QString>)> done)
+{
+    auto report = guarded(context, std::move(done));
+    if (!DesktopSession::current().canPostKeys()) return later<std::optional<QString>>(report, std::nullopt);
+    const ClipboardSnapshot snapshot = ClipboardSnapshot::of(clipboard()->mimeData());
+    ClipboardWatch& changes = watch();
+    const quint64 before = changes.changes;
+
+    whenModifiersReleased([=, &changes](bool released) {
+        // A plain Ctrl+C in a terminal would interrupt the program running there.
+        const bool terminal = released && frontmostIsTerminal();
+        if (!released || !DesktopSession::current().post({true, terminal, SyntheticKey::c})) return report(std::nullopt);
+        QTimer::singleShot(TextInserter::copyWaitMs, &changes, [=, &changes] {
+            if (changes.changes == before) return report(std::nullopt);  // nothing was copied
+            const QMimeData* copied = clipboard()->mimeData();
+            std::optional<QString> text;
+            if (copied && copied->hasText()) text = copied->text();
+            putBack(snapshot);
+            report(text);
+        });
+    });
+}

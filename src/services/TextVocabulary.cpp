@@ -1,0 +1,85 @@
+#include "services/Graphemes.h"
+#include "services/TextProcessor.h"
+#include "services/TextReplace.h"
+
+#include <algorithm>
+
+using TextProcessor::detail::CaselessIndex;
+using TextProcessor::detail::replaceAll;
+using TextProcessor::detail::trimmedSpacesAndTabs;
+
+namespace {
+
+// Longest first by characters; a stable sort keeps equal lengths in order.
+template <typename T, typename Text>
+void sortLongestFirst(QList<T>& items, Text textOf)
+{
+    QList<std::pair<qsizetype, T>> keyed;
+    keyed.reserve(items.size());
+    for (const T& item : items) keyed.append({graphemeCount(textOf(item)), item});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (qsizetype i = 0; i < items.size(); ++i) items[i] = keyed[i].second;
+}
+
+// A literal that stands alone: not directly after or before a word character.
+const QString notAfterWord = QStringLiteral(R"re((?i)(?<![\w]))re");
+const QString notBeforeWord = QStringLiteral(R"re((?![\w]))re");
+
+void applyTerm(QString& text, CaselessIndex& index, const DictionaryTerm& term)
+{
+    const QString written = trimmedSpacesAndTabs(term.term);
+    if (written.isEmpty()) return;
+    const QString templ = TextProcessor::escapedTemplate(written);
+
+    QStringList variants{written};
+    for (const QString& heard : term.heardAs) {
+        const QString variant = trimmedSpacesAndTabs(heard);
+        if (!variant.isEmpty()) variants.append(variant);
+    }
+    sortLongestFirst(variants, [](const QString& v) { return QStringView(v); });
+
+    for (const QString& variant : variants) {
+        if (!index.mayContain(variant)) continue;
+        const QString pattern = notAfterWord + TextProcessor::escapedPattern(variant) + notBeforeWord;
+        if (replaceAll(text, pattern, templ)) index.update(text);
+    }
+}
+
+// The trigger's words, each literal, with any run of whitespace, commas, full
+// stops and hyphens between them; one full stop or comma after it goes too.
+QString triggerPattern(const QStringList& words)
+{
+    QStringList escaped;
+    escaped.reserve(words.size());
+    for (const QString& word : words) escaped.append(TextProcessor::escapedPattern(word));
+    return notAfterWord + escaped.join(QStringLiteral(R"re([\s,.\-]*)re")) + notBeforeWord + QStringLiteral("[.,]?");
+}
+
+}  // namespace
+
+QString TextProcessor::applyDictionary(const QString& text, const QList<DictionaryTerm>& terms)
+{
+    if (terms.isEmpty()) return text;
+    QString result = text;
+    CaselessIndex index(result);
+    for (const DictionaryTerm& term : terms) applyTerm(result, index, term);
+    return result;
+}
+
+QString TextProcessor::applySnippets(const QString& text, const QList<Snippet>& snippets)
+{
+    if (snippets.isEmpty()) return text;
+    QList<Snippet> ordered = snippets;
+    sortLongestFirst(ordered, [](const Snippet& s) { return QStringView(s.trigger); });
+
+    QString result = text;
+    CaselessIndex index(result);
+    for (const Snippet& snippet : ordered) {
+        const QString trigger = trimmedSpacesAndTabs(snippet.trigger);
+        if (trigger.isEmpty()) continue;
+        const QStringList words = trigger.split(u' ', Qt::SkipEmptyParts);
+        if (!std::all_of(words.begin(), words.end(), [&](const QString& w) { return index.mayContain(w); })) continue;
+        if (replaceAll(result, triggerPattern(words), escapedTemplate(snippet.expansion))) index.update(result);
+    }
+    return result;
+}

@@ -1,0 +1,357 @@
+#include "model/RecordCoding.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include <QTimeZone>
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QUuid uuid(const char* text) { return QUuid::fromString(QLatin1StringView(text)); }
+QDateTime utc(const char* text) { return QDateTime::fromString(QLatin1StringView(text), Qt::ISODate); }
+
+// The expected file texts, kept as files so that they are compared byte for byte.
+QByteArray goldenFile(const char* name)
+{
+    QFile file(QStringLiteral(TOVRIN_SOURCE_DIR "/tests/model/golden/") + QLatin1StringView(name));
+    if (!file.open(QIODevice::ReadOnly)) qFatal("missing golden file %s", name);
+    return file.readAll();
+}
+
+QByteArray encoded(const auto& record)
+{
+    using Record = std::decay_t<decltype(record)>;
+    const auto bytes = RecordCoding::encode(QList<Record>{record});
+    return bytes.value_or("(encoding failed)");
+}
+}  // namespace
+
+class TestRecordCoding : public QObject {
+    Q_OBJECT
+private slots:
+    // ---- Golden bytes: one record of each type ----
+
+    void modeGoldenBytes()
+    {
+        const Mode mode{u"b3e1"_s, u"Résumé / \"quoted\""_s, u"star"_s, u"Für E-Mails ✉️"_s,
+                        u"Line one\nLine two\ttab \\ back"_s, false, false};
+        const QByteArray golden = goldenFile("mode.json");
+        QCOMPARE(encoded(mode), golden);
+        QString error;
+        QCOMPARE(RecordCoding::decode<Mode>(golden, error), QList<Mode>{mode});
+    }
+
+    void snippetGoldenBytes()
+    {
+        const Snippet snippet{uuid("6f1c2a9e-0b7d-4c3e-9a55-1d2e3f405162"), u"my address"_s,
+                              u"1 Main St.\r\nSpringfield"_s};
+        const QByteArray golden = goldenFile("snippet.json");
+        QCOMPARE(encoded(snippet), golden);
+        QString error;
+        QCOMPARE(RecordCoding::decode<Snippet>(golden, error), QList<Snippet>{snippet});
+    }
+
+    void dictionaryTermGoldenBytes()
+    {
+        const DictionaryTerm term{uuid("00000000-0000-4000-8000-00000000000a"), u"Kubernetes"_s,
+                                  {u"cooper netties"_s, u"kuber\u0001netes"_s}};
+        const QByteArray golden = goldenFile("dictionary-term.json");
+        QCOMPARE(encoded(term), golden);
+        QString error;
+        QCOMPARE(RecordCoding::decode<DictionaryTerm>(golden, error), QList<DictionaryTerm>{term});
+
+        const DictionaryTerm noVariants{term.id, u"Tovrin"_s, {}};
+        QCOMPARE(encoded(noVariants), goldenFile("dictionary-term-empty.json"));
+    }
+
+    void transcriptEntryGoldenBytes()
+    {
+        TranscriptEntry entry;
+        entry.id = uuid("c0ffee00-1234-4abc-8def-0123456789ab");
+        entry.date = utc("2026-03-29T00:59:58Z");
+        entry.text = u"See https://example.org/a — «ok»"_s;
+        entry.rawText = u"see example dot org slash a"_s;
+        entry.duration = 2.5;
+        entry.appName = u"Firefox"_s;
+        entry.bundleID = u"firefox"_s;
+        entry.modeName = u"Clean"_s;
+        entry.modelName = u"Parakeet v3"_s;
+        entry.source = TranscriptEntry::Source::dictation;
+        const QByteArray golden = goldenFile("transcript-entry.json");
+        QCOMPARE(encoded(entry), golden);
+        QString error;
+        QCOMPARE(RecordCoding::decode<TranscriptEntry>(golden, error), QList<TranscriptEntry>{entry});
+    }
+
+    void transcriptEntryWithoutAppIsWrittenWithoutThoseMembers()
+    {
+        TranscriptEntry entry;
+        entry.id = uuid("c0ffee00-1234-4abc-8def-0123456789ab");
+        entry.date = utc("1999-12-31T23:59:59.870Z");  // the fraction is cut, not rounded
+        entry.text = u"Hi"_s;
+        entry.rawText = u"hi"_s;
+        entry.duration = 12;
+        entry.modeName = u"Verbatim"_s;
+        entry.modelName = u"Whisper Tiny"_s;
+        entry.source = TranscriptEntry::Source::command;
+        const QByteArray golden = goldenFile("transcript-entry-without-app.json");
+        QCOMPARE(encoded(entry), golden);
+        QString error;
+        const auto decoded = RecordCoding::decode<TranscriptEntry>(golden, error);
+        QVERIFY2(decoded, qPrintable(error));
+        QVERIFY(!decoded->front().appName && !decoded->front().bundleID);
+        QCOMPARE(decoded->front().date, utc("1999-12-31T23:59:59Z"));  // equal to the second only
+    }
+
+    void appRuleGoldenBytes()
+    {
+        const AppRule rule{uuid("11111111-2222-4333-8444-555555555555"), u"org.gnome.Terminal"_s, u"Terminal"_s,
+                           u"code"_s, true};
+        const QByteArray golden = goldenFile("app-rule.json");
+        QCOMPARE(encoded(rule), golden);
+        QString error;
+        QCOMPARE(RecordCoding::decode<AppRule>(golden, error), QList<AppRule>{rule});
+    }
+
+    void emptyListIsAnEmptyArray()
+    {
+        QCOMPARE(RecordCoding::encode(QList<Mode>{}), QByteArray("[]\n"));
+        QString error;
+        QCOMPARE(RecordCoding::decode<Mode>("[]", error), QList<Mode>{});
+    }
+
+    void numbers_data()
+    {
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("zero") << 0.0 << QByteArray("0");
+        QTest::newRow("negative zero") << -0.0 << QByteArray("0");
+        QTest::newRow("whole") << 3600.0 << QByteArray("3600");
+        QTest::newRow("fraction") << 0.1 << QByteArray("0.1");
+        QTest::newRow("shortest round trip") << 1.0 / 3.0 << QByteArray("0.3333333333333333");
+        QTest::newRow("large") << 1e21 << QByteArray("1e+21");
+    }
+    void numbers()
+    {
+        QFETCH(double, duration);
+        QFETCH(QByteArray, written);
+        TranscriptEntry entry;
+        entry.duration = duration;
+        const QByteArray bytes = encoded(entry);
+        QVERIFY2(bytes.contains("\"duration\" : " + written + ",\n"), bytes.constData());
+        QString error;
+        const auto back = RecordCoding::decode<TranscriptEntry>(bytes, error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->front().duration, duration);
+    }
+
+    void nonFiniteNumbersAreNeverWritten_data()
+    {
+        QTest::addColumn<double>("duration");
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("+inf") << std::numeric_limits<double>::infinity();
+        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity();
+    }
+    void nonFiniteNumbersAreNeverWritten()
+    {
+        QFETCH(double, duration);
+        TranscriptEntry good;
+        TranscriptEntry bad;
+        bad.duration = duration;
+        QVERIFY(!RecordCoding::encode(QList<TranscriptEntry>{good, bad}));
+        QVERIFY(RecordCoding::encode(QList<TranscriptEntry>{good}));
+    }
+
+    void controlCharactersAreEscaped()
+    {
+        const Snippet snippet{uuid("6f1c2a9e-0b7d-4c3e-9a55-1d2e3f405162"), u"\b\f\u001f\u007f"_s,
+                              QString(QChar(0xD83D))};  // a lone surrogate
+        const QByteArray bytes = encoded(snippet);
+        QVERIFY2(bytes.contains("\"trigger\" : \"\\b\\f\\u001f\x7f\""), bytes.constData());
+        QVERIFY2(bytes.contains("\"expansion\" : \"\xEF\xBF\xBD\""), bytes.constData());
+        QString error;
+        QVERIFY2(RecordCoding::decode<Snippet>(bytes, error), qPrintable(error));
+    }
+
+    // ---- Reading: what is accepted ----
+
+    void readingAcceptsOtherSpellings()
+    {
+        // Lower-case UUIDs, other JSON spellings, null app members, a missing autoSubmit,
+        // members in any order and unknown members.
+        const QByteArray history = R"json([{"text":"a b","source":"file","rawText":"","modeName":"Clean",
+            "modelName":"M","id":"c0ffee00-1234-4abc-8def-0123456789ab","duration":1.5e1,
+            "date":"2026-01-02T03:04:05.250+01:30","appName":null,"bundleID":null,"extra":[1]}])json";
+        QString error;
+        const auto entries = RecordCoding::decode<TranscriptEntry>(history, error);
+        QVERIFY2(entries, qPrintable(error));
+        const TranscriptEntry& entry = entries->front();
+        QCOMPARE(entry.id, uuid("C0FFEE00-1234-4ABC-8DEF-0123456789AB"));
+        QCOMPARE(entry.date, utc("2026-01-02T01:34:05.250Z"));
+        QCOMPARE(entry.duration, 15.0);
+        QVERIFY(!entry.appName && !entry.bundleID);
+        QCOMPARE(entry.source, TranscriptEntry::Source::file);
+
+        const QByteArray rules = R"json([{"id":"11111111-2222-4333-8444-555555555555","bundleID":"code",
+            "appName":"VS Code","modeID":"code"}])json";
+        const auto decoded = RecordCoding::decode<AppRule>(rules, error);
+        QVERIFY2(decoded, qPrintable(error));
+        QCOMPARE(decoded->front().autoSubmit, false);
+        QVERIFY(encoded(decoded->front()).contains("\"autoSubmit\" : false,"));
+    }
+
+    // ---- Reading: bad records fail, and fail the whole list ----
+
+    void badHistoryFails_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("value");  // JSON text; empty: the member is left out
+        QTest::newRow("unknown source") << u"source"_s << u"\"podcast\""_s;
+        QTest::newRow("source of another case") << u"source"_s << u"\"Dictation\""_s;
+        QTest::newRow("source missing") << u"source"_s << QString();
+        QTest::newRow("text missing") << u"text"_s << QString();
+        QTest::newRow("text null") << u"text"_s << u"null"_s;
+        QTest::newRow("rawText a number") << u"rawText"_s << u"1"_s;
+        QTest::newRow("duration a string") << u"duration"_s << u"\"2.5\""_s;
+        QTest::newRow("duration missing") << u"duration"_s << QString();
+        QTest::newRow("modelName missing") << u"modelName"_s << QString();
+        QTest::newRow("modeName missing") << u"modeName"_s << QString();
+        QTest::newRow("appName a number") << u"appName"_s << u"7"_s;
+        QTest::newRow("bundleID a bool") << u"bundleID"_s << u"false"_s;
+        QTest::newRow("date without zone") << u"date"_s << u"\"2026-03-29T10:00:00\""_s;
+        QTest::newRow("date as a number") << u"date"_s << u"796000000"_s;
+        QTest::newRow("date, day 30 of February") << u"date"_s << u"\"2026-02-30T10:00:00Z\""_s;
+        QTest::newRow("date, hour 24") << u"date"_s << u"\"2026-02-03T24:00:00Z\""_s;
+        QTest::newRow("date, only a day") << u"date"_s << u"\"2026-02-03\""_s;
+        QTest::newRow("date, trailing text") << u"date"_s << u"\"2026-02-03T10:00:00Zx\""_s;
+        QTest::newRow("date missing") << u"date"_s << QString();
+        QTest::newRow("id with braces") << u"id"_s << u"\"{c0ffee00-1234-4abc-8def-0123456789ab}\""_s;
+        QTest::newRow("id too short") << u"id"_s << u"\"c0ffee00-1234-4abc-8def-0123456789a\""_s;
+        QTest::newRow("id not hex") << u"id"_s << u"\"g0ffee00-1234-4abc-8def-0123456789ab\""_s;
+        QTest::newRow("id without hyphens") << u"id"_s << u"\"c0ffee0012344abc8def0123456789ab0000\""_s;
+        QTest::newRow("id missing") << u"id"_s << QString();
+    }
+    void badHistoryFails()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, value);
+        QJsonObject good{{u"id"_s, u"C0FFEE00-1234-4ABC-8DEF-0123456789AB"_s},
+                         {u"date"_s, u"2026-03-29T10:00:00Z"_s},
+                         {u"text"_s, u"t"_s},
+                         {u"rawText"_s, u"r"_s},
+                         {u"duration"_s, 1},
+                         {u"modeName"_s, u"Clean"_s},
+                         {u"modelName"_s, u"M"_s},
+                         {u"source"_s, u"dictation"_s}};
+        QString error;
+        const QByteArray goodRecord = QJsonDocument(good).toJson(QJsonDocument::Compact);
+        QVERIFY2(RecordCoding::decode<TranscriptEntry>("[" + goodRecord + "]", error), qPrintable(error));
+
+        QJsonObject bad = good;
+        bad.remove(member);
+        QByteArray badRecord = QJsonDocument(bad).toJson(QJsonDocument::Compact);
+        if (!value.isEmpty()) badRecord.insert(1, "\"" + member.toUtf8() + "\":" + value.toUtf8() + ",");
+        const QByteArray file = "[" + goodRecord + "," + badRecord + "]";
+        QVERIFY(!RecordCoding::decode<TranscriptEntry>(file, error));
+        QVERIFY2(error.startsWith(u"record 2: "_s), qPrintable(error));
+    }
+
+    void badModesFail_data()
+    {
+        QTest::addColumn<QString>("member");
+        const QStringList members{u"id"_s,     u"name"_s,          u"icon"_s,   u"summary"_s,
+                                  u"prompt"_s, u"removeFillers"_s, u"builtIn"_s};
+        for (const QString& member : members) QTest::newRow(qPrintable(member + u" missing"_s)) << member;
+    }
+    void badModesFail()
+    {
+        QFETCH(QString, member);
+        const Mode mode{u"m"_s, u"n"_s, u"i"_s, u"s"_s, u"p"_s, true, false};
+        QJsonObject object = QJsonDocument::fromJson(encoded(mode)).array().first().toObject();
+        QString error;
+        QVERIFY(RecordCoding::readMode(object, error));
+        object.remove(member);
+        QVERIFY(!RecordCoding::readMode(object, error));
+        QCOMPARE(error, u"\"%1\" is missing"_s.arg(member));
+    }
+
+    void badFilesFail_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("[{]");
+        QTest::newRow("truncated") << QByteArray("[\n  {\n    \"expansion\" : \"x\",");
+        QTest::newRow("an object") << QByteArray("{}");
+        QTest::newRow("null") << QByteArray("null");
+        QTest::newRow("an array of strings") << QByteArray("[\"a\"]");
+        QTest::newRow("heardAs not strings")
+            << QByteArray(R"([{"id":"00000000-0000-4000-8000-00000000000A","term":"x","heardAs":[1]}])");
+        QTest::newRow("heardAs missing") << QByteArray(R"([{"id":"00000000-0000-4000-8000-00000000000A","term":"x"}])");
+        QTest::newRow("autoSubmit a string") << QByteArray(
+            R"([{"id":"11111111-2222-4333-8444-555555555555","bundleID":"b","appName":"a","modeID":"m","autoSubmit":"true"}])");
+        QTest::newRow("rule appName null") << QByteArray(
+            R"([{"id":"11111111-2222-4333-8444-555555555555","bundleID":"b","appName":null,"modeID":"m"}])");
+    }
+    void badFilesFail()
+    {
+        QFETCH(QByteArray, file);
+        QString error;
+        QVERIFY(!RecordCoding::decode<DictionaryTerm>(file, error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!RecordCoding::decode<AppRule>(file, error));
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");  // invalid: rejected
+        QTest::newRow("Z") << u"2026-03-29T01:00:00Z"_s << utc("2026-03-29T01:00:00Z");
+        QTest::newRow("fraction") << u"2026-03-29T01:00:00.5Z"_s << utc("2026-03-29T01:00:00.500Z");
+        QTest::newRow("offset") << u"2026-03-29T03:00:00+02:00"_s << utc("2026-03-29T01:00:00Z");
+        QTest::newRow("negative offset") << u"2026-03-28T20:00:00-05:00"_s << utc("2026-03-29T01:00:00Z");
+        QTest::newRow("leap day") << u"2024-02-29T12:00:00Z"_s << utc("2024-02-29T12:00:00Z");
+        QTest::newRow("before 1970") << u"1969-12-31T23:59:59Z"_s << QDateTime::fromSecsSinceEpoch(-1, Qt::UTC);
+        QTest::newRow("no zone") << u"2026-03-29T01:00:00"_s << QDateTime();
+        QTest::newRow("lower-case z") << u"2026-03-29T01:00:00z"_s << QDateTime();
+        QTest::newRow("space for T") << u"2026-03-29 01:00:00Z"_s << QDateTime();
+        QTest::newRow("no leap day") << u"2025-02-29T12:00:00Z"_s << QDateTime();
+        QTest::newRow("second 60") << u"2026-03-29T01:00:60Z"_s << QDateTime();
+        QTest::newRow("empty fraction") << u"2026-03-29T01:00:00.Z"_s << QDateTime();
+        QTest::newRow("bad offset") << u"2026-03-29T01:00:00+0200"_s << QDateTime();
+    }
+    void dates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        const auto parsed = RecordCoding::parseDate(text);
+        QCOMPARE(parsed.has_value(), expected.isValid());
+        if (parsed) QCOMPARE(*parsed, expected);
+    }
+
+    void dateTextRoundsDown_data()
+    {
+        QTest::addColumn<qint64>("msecs");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("epoch") << qint64(0) << QByteArray("1970-01-01T00:00:00Z");
+        QTest::newRow("just before epoch") << qint64(-1) << QByteArray("1969-12-31T23:59:59Z");
+        QTest::newRow("end of a leap year") << qint64(1735689599999) << QByteArray("2024-12-31T23:59:59Z");
+        QTest::newRow("year 9999") << qint64(253402300799000) << QByteArray("9999-12-31T23:59:59Z");
+        QTest::newRow("year 10000") << qint64(253402300800000) << QByteArray();
+    }
+    void dateTextRoundsDown()
+    {
+        QFETCH(qint64, msecs);
+        QFETCH(QByteArray, text);
+        // In a local zone, too: the text is always UTC.
+        const QDateTime date = QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone("Asia/Kolkata"));
+        QCOMPARE(JsonWriter::dateText(date), text);
+        if (!text.isEmpty()) QCOMPARE(text.size(), 20);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordCoding)
+#include "tst_recordcoding.moc"
