@@ -7,7 +7,7 @@
 // engine cold: a new engine: load, then transcribe (the same work as the CLI).
 // engine warm: SpeechEngine::transcribe with the model already loaded (a
 //   dictation after warm-up), from the call to the callback on this thread.
-// The reported time is the cold engine's; the median times and the ratios
+// The reported time is the warm engine's; the median times and the ratios
 // engine/cli are printed at the end.
 #include "services/SpeechEngine.h"
 #include "services/SpeechRecognizer.h"
@@ -135,21 +135,22 @@ double timed(const std::function<void()>& work)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// Each iteration runs the CLI, the warm engine and a cold engine one after
-// another on the same file, so a change in machine load hits all three alike.
+// Each iteration runs the CLI, then one new engine twice (cold, then warm) on
+// the same file, so a change in machine load hits all three alike. Only one
+// engine exists at a time: whisper.cpp's OpenMP threads of a second engine
+// would change how all of them wait and skew the figures.
 void compare(benchmark::State& state, int seconds)
 {
     const std::vector<float>& samples = setup->samples[seconds];
-    SpeechEngine warm(engineOptions());
-    transcribeOnce(warm, samples, state);  // loads the model
     for (auto _ : state) {
         const double cli = runCli(seconds, state);
-        const double warmTime = timed([&] { transcribeOnce(warm, samples, state); });
-        const double coldTime = timed([&] {
-            SpeechEngine cold(engineOptions());
-            transcribeOnce(cold, samples, state);
-        });
-        state.SetIterationTime(coldTime);
+        double coldTime = 0, warmTime = 0;
+        {
+            SpeechEngine engine(engineOptions());
+            coldTime = timed([&] { transcribeOnce(engine, samples, state); });
+            warmTime = timed([&] { transcribeOnce(engine, samples, state); });
+        }
+        state.SetIterationTime(warmTime);
         setup->times[QStringLiteral("cli/%1s").arg(seconds)].push_back(cli);
         setup->times[QStringLiteral("engine/warm/%1s").arg(seconds)].push_back(warmTime);
         setup->times[QStringLiteral("engine/cold/%1s").arg(seconds)].push_back(coldTime);
@@ -189,7 +190,7 @@ int main(int argc, char** argv)
     }
 
     for (int seconds : {10, 60}) {
-        const std::string name = "engine-cold-vs-cli/" + std::to_string(seconds) + "s";
+        const std::string name = "engine-vs-cli/" + std::to_string(seconds) + "s";
         benchmark::RegisterBenchmark(name.c_str(), compare, seconds)
             ->UseManualTime()
             ->Iterations(3)

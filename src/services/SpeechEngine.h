@@ -40,6 +40,12 @@ class SpeechRecognizer;
 // The callback always runs later from the event loop on the engine's thread
 // (never inside the call itself) and is dropped when the context object has
 // been destroyed by then. A context of nullptr means "always call".
+//
+// At most one model is loaded: loading (or transcribing with) another model
+// unloads the current one first. A load overtaken by unload(), another load
+// or a deletion ends with Outcome::cancelled and changes no state. Running
+// transcriptions keep their model alive until they end, and the destructor
+// waits for them.
 class SpeechEngine : public QObject {
     Q_OBJECT
     Q_PROPERTY(QSet<QString> installed READ installed NOTIFY installedChanged)
@@ -90,6 +96,7 @@ public:
         QString settingsFile;  // an INI file; default: QSettings("Tovrin", "Tovrin")
         int threads = 0;       // default (0): all hardware threads
     };
+    using Storage = Options;  // its first name, kept for early callers
 
     static constexpr int sampleRate = 16000;
     static constexpr int minimumSamples = 19200;  // recordings are padded to 1.2 s

@@ -14,6 +14,9 @@ using Response = LoopbackHttpServer::Response;
 namespace {
 
 const int waitMs = 60000;
+// Few threads: whisper.cpp's threads spin while they wait, which slows
+// everything down when tests run side by side.
+const int testThreads = 2;
 
 SpeechModel catalogModel(const char* id)
 {
@@ -62,7 +65,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_server = std::make_unique<LoopbackHttpServer>(nullptr);
         qputenv("TOVRIN_MODEL_BASE_URL", m_server->url().toString().toUtf8());
-        m_engine = std::make_unique<SpeechEngine>(SpeechEngine::Options{modelsFolder(), settingsFile()});
+        m_engine = std::make_unique<SpeechEngine>(SpeechEngine::Options{modelsFolder(), settingsFile(), testThreads});
     }
 
     void cleanup()
@@ -189,7 +192,7 @@ private slots:
         QVERIFY(!QSettings(settingsFile(), QSettings::IniFormat).contains(QStringLiteral("whisperFolder.whisper-small")));
 
         // A new engine over the same folders finds nothing either.
-        SpeechEngine fresh(SpeechEngine::Options{modelsFolder(), settingsFile()});
+        SpeechEngine fresh(SpeechEngine::Options{modelsFolder(), settingsFile(), testThreads});
         QVERIFY(fresh.installed().isEmpty());
     }
 

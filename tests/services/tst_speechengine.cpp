@@ -16,6 +16,9 @@ using LoadState = SpeechEngine::LoadState;
 namespace {
 
 const int waitMs = 60000;
+// Few threads: whisper.cpp's threads spin while they wait, which slows
+// everything down when tests run side by side.
+const int testThreads = 2;
 
 SpeechModel catalogModel(const char* id)
 {
@@ -75,7 +78,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         for (const char* id : {"whisper-tiny", "whisper-base-en", "parakeet-v3"}) install(catalogModel(id));
-        m_engine = std::make_unique<SpeechEngine>(SpeechEngine::Options{modelsFolder(), settingsFile()});
+        m_engine = std::make_unique<SpeechEngine>(SpeechEngine::Options{modelsFolder(), settingsFile(), testThreads});
     }
 
     void cleanup()
@@ -311,7 +314,7 @@ private slots:
                 QSettings settings(settingsFile(), QSettings::IniFormat);
                 settings.setValue(QStringLiteral("whisperFolder.whisper-small"), stored);
             }
-            SpeechEngine engine(SpeechEngine::Options{modelsFolder(), settingsFile()});
+            SpeechEngine engine(SpeechEngine::Options{modelsFolder(), settingsFile(), testThreads});
             QVERIFY(engine.installed().contains(QStringLiteral("whisper-small")));
             engine.deleteModel(catalogModel("whisper-small"));
             QVERIFY(!engine.installed().contains(QStringLiteral("whisper-small")));
