@@ -80,6 +80,34 @@ void write(JsonWriter& w, const AppRule& rule)
     w.endObject();
 }
 
+bool writeElements(QIODevice& device, const QList<QByteArray>& elements)
+{
+    if (elements.isEmpty()) return device.write("[]\n", 3) == 3;
+    // Gathered into large pieces: one write per megabyte, not per record.
+    constexpr qsizetype pieceSize = 1 << 20;
+    QByteArray piece;
+    piece.reserve(pieceSize + 4096);
+    auto passOn = [&] {
+        const bool ok = device.write(piece) == piece.size();
+        piece.clear();
+        return ok;
+    };
+    piece.append('[');
+    bool first = true;
+    for (const QByteArray& element : elements) {
+        piece.append(first ? "\n  " : ",\n  ");
+        first = false;
+        if (element.size() > pieceSize) {
+            if (!passOn() || device.write(element) != element.size()) return false;
+            continue;
+        }
+        piece.append(element);
+        if (piece.size() >= pieceSize && !passOn()) return false;
+    }
+    piece.append("\n]\n", 3);
+    return passOn();
+}
+
 // ---- Text forms -----------------------------------------------------------
 
 namespace {

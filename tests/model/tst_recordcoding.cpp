@@ -158,6 +158,28 @@ private slots:
         QVERIFY(!RecordCoding::encodeTo(refused, entries));
     }
 
+    // A file put together from the records' pieces is the file encoded whole:
+    // no records, one, and enough to pass several pieces on.
+    void filesFromPiecesHaveTheSameBytes()
+    {
+        QList<Snippet> snippets;
+        for (int count : {0, 1, 20000}) {
+            while (snippets.size() < count) {
+                const int i = int(snippets.size());
+                snippets.append(Snippet{QUuid::createUuid(), u"trigger %1"_s.arg(i), u"Grüße / \"%1\"\n"_s.arg(i)});
+            }
+            QList<QByteArray> pieces;
+            for (const Snippet& snippet : snippets) pieces.append(RecordCoding::encodeElement(snippet).value());
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(RecordCoding::writeElements(buffer, pieces));
+            QCOMPARE(buffer.data(), RecordCoding::encode(snippets).value());
+        }
+        TranscriptEntry unencodable;
+        unencodable.duration = std::numeric_limits<double>::infinity();
+        QVERIFY(!RecordCoding::encodeElement(unencodable));
+    }
+
     void numbers_data()
     {
         QTest::addColumn<double>("duration");
