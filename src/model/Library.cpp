@@ -1,6 +1,7 @@
 #include "model/Library.h"
 
 #include "model/DataFolder.h"
+#include "model/FileContents.h"
 #include "model/HistoryPruning.h"
 #include "model/RecordCoding.h"
 
@@ -157,7 +158,7 @@ Library::Loaded<Record> Library::load(const char* fileName)
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
     } else {
-        const QByteArray data = file.readAll();
+        const QByteArray data = FileContents::read(file);
         if (file.error() != QFileDevice::NoError) {
             error = file.errorString();
         } else if (auto records = RecordCoding::decode<Record>(data, error)) {
