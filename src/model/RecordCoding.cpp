@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 #include <unordered_map>
@@ -533,8 +534,9 @@ std::optional<QList<Record>> readInParts(const QByteArray& json, ReadOne readOne
     const auto count = starts.size();
     if (count < 2) return std::nullopt;
     std::vector<std::optional<QList<Record>>> parts(count);
-    {
-        std::vector<std::jthread> workers;
+    try {
+        std::vector<std::jthread> workers;  // joined when they go out of scope
+        workers.reserve(count);
         for (size_t i = 0; i < count; ++i) {
             const qsizetype end = i + 1 < count ? starts[i + 1] : json.size();
             const QByteArrayView text = QByteArrayView(json).sliced(starts[i], end - starts[i]);
@@ -542,6 +544,8 @@ std::optional<QList<Record>> readInParts(const QByteArray& json, ReadOne readOne
                 parts[i] = readPart<Record>(text, i == 0, i + 1 == count, readOne);
             });
         }
+    } catch (const std::system_error&) {
+        return std::nullopt;  // no threads to be had: read in one piece
     }
     QList<Record> records;
     qsizetype total = 0;
