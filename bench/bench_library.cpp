@@ -1,5 +1,6 @@
 // The library with a history of 100,000 entries: loading it from disk with the
 // statistics and a 14-day series, starting a library on it, and adding one entry.
+#include "model/FileContents.h"
 #include "model/Library.h"
 #include "model/RecordCoding.h"
 
@@ -61,7 +62,7 @@ void BM_LoadStatsAndSeries(benchmark::State& state)
     for (auto _ : state) {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        const QByteArray data = file.readAll();
+        const QByteArray data = FileContents::read(file);
         QString error;
         const auto history = RecordCoding::decode<TranscriptEntry>(data, error);
         UsageSummary summary = UsageSummary::compute(*history, benchNow.toLocalTime().date());

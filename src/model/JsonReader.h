@@ -28,6 +28,9 @@ public:
     // Containers: begin, then loop while next…() is true; the loop ends at
     // the closing bracket (false, without failing) or at an error.
     bool beginArray();
+    // For reading part of a long array: as if its opening bracket had been read,
+    // the text starts with an element (or the closing bracket).
+    void continueArray() { m_first.append(true); }
     bool nextElement();
     bool beginObject();
     bool nextMember(std::string& name);  // the member's name in UTF-8, then the colon

@@ -91,6 +91,8 @@ JsonWriter::JsonWriter() { m_out.resize(4096); }
 
 JsonWriter::JsonWriter(QIODevice* device) : m_device(device) { m_out.resize(pieceSize + 4096); }
 
+JsonWriter::JsonWriter(Nested nested) : m_depth(nested.depth) { m_out.resize(1024); }
+
 void JsonWriter::passOn()
 {
     if (!m_device || m_size == 0 || m_failed) return;
@@ -119,7 +121,7 @@ void JsonWriter::put(char c)
 
 void JsonWriter::indent()
 {
-    const qsizetype width = 2 * m_levels.size();
+    const qsizetype width = 2 * (m_depth + m_levels.size());
     char* out = space(width + 1);
     *out = '\n';
     std::memset(out + 1, ' ', size_t(width));
@@ -265,7 +267,7 @@ void JsonWriter::value(const QStringList& texts)
 std::optional<QByteArray> JsonWriter::finish()
 {
     if (m_failed || !m_levels.isEmpty() || m_afterKey || !m_started) return std::nullopt;
-    put('\n');
+    if (m_depth == 0) put('\n');
     passOn();
     if (m_failed) return std::nullopt;
     m_out.truncate(m_size);

@@ -27,6 +27,12 @@ class JsonWriter {
 public:
     JsonWriter();
     explicit JsonWriter(QIODevice* device);
+    // Writes one value as it stands `depth` levels down in a document: its
+    // lines indented to match and without the document's final line feed.
+    struct Nested {
+        int depth = 1;
+    };
+    explicit JsonWriter(Nested nested);
 
     void beginArray();
     void endArray();
@@ -70,6 +76,7 @@ private:
     QByteArray m_out;  // its size is the room; m_size bytes are written
     qsizetype m_size = 0;
     QIODevice* m_device = nullptr;
+    int m_depth = 0;  // levels above the value written
     QList<Level> m_levels;
     bool m_started = false;  // the top-level value has begun
     bool m_afterKey = false;

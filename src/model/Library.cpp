@@ -1,6 +1,7 @@
 #include "model/Library.h"
 
 #include "model/DataFolder.h"
+#include "model/FileContents.h"
 #include "model/HistoryPruning.h"
 #include "model/RecordCoding.h"
 
@@ -48,6 +49,18 @@ void writeAtomically(const QString& path, const QList<Record>& records)
     }
     file.commit();
 }
+
+// The same for a list's file put together from its records' texts.
+void writeAtomically(const QString& path, const QList<QByteArray>& elements)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    if (!RecordCoding::writeElements(file, elements)) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
 }  // namespace
 
 template <typename Record>
@@ -88,7 +101,7 @@ void Library::start()
     auto history = load<TranscriptEntry>(historyFile);
     m_history = history.records.value_or(QList<TranscriptEntry>());
     m_summary.reset();
-    if (history.writable) save(m_history, historyFile);
+    if (history.writable) saveHistory();
     emit historyChanged();
 
     auto dictionary = load<DictionaryTerm>(dictionaryFile);
@@ -145,7 +158,7 @@ Library::Loaded<Record> Library::load(const char* fileName)
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
     } else {
-        const QByteArray data = file.readAll();
+        const QByteArray data = FileContents::read(file);
         if (file.error() != QFileDevice::NoError) {
             error = file.errorString();
         } else if (auto records = RecordCoding::decode<Record>(data, error)) {
@@ -168,13 +181,19 @@ void Library::save(const QList<Record>& records, const char* fileName)
     writeAtomically(m_folder + u'/' + QString::fromLatin1(fileName), records);
 }
 
+void Library::saveHistory()
+{
+    if (m_inMemory || !m_historyText.update(m_history)) return;
+    writeAtomically(m_folder + u'/' + QString::fromLatin1(historyFile), m_historyText.texts());
+}
+
 // ---- The lists ------------------------------------------------------------
 
 void Library::setHistory(const QList<TranscriptEntry>& history)
 {
     m_history = history;
     m_summary.reset();
-    save(m_history, historyFile);
+    saveHistory();
     emit historyChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/AppRule.h"
 #include "model/DictionaryTerm.h"
+#include "model/EncodedList.h"
 #include "model/HistoryRetention.h"
 #include "model/Mode.h"
 #include "model/Snippet.h"
@@ -108,6 +109,7 @@ private:
     void start();
     template <typename Record>
     void save(const QList<Record>& records, const char* fileName);
+    void saveHistory();
     template <typename Record>
     struct Loaded;
     template <typename Record>
@@ -124,6 +126,7 @@ private:
     Clock m_clock;
 
     QList<TranscriptEntry> m_history;
+    EncodedList<TranscriptEntry> m_historyText;  // a long history is re-encoded only where it changed
     QList<DictionaryTerm> m_dictionary;
     QList<Snippet> m_snippets;
     QList<Mode> m_customModes;

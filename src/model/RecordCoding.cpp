@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -78,6 +81,34 @@ void write(JsonWriter& w, const AppRule& rule)
     member(w, "id"_L1, rule.id);
     member(w, "modeID"_L1, rule.modeID);
     w.endObject();
+}
+
+bool writeElements(QIODevice& device, const QList<QByteArray>& elements)
+{
+    if (elements.isEmpty()) return device.write("[]\n", 3) == 3;
+    // Gathered into large pieces: one write per megabyte, not per record.
+    constexpr qsizetype pieceSize = 1 << 20;
+    QByteArray piece;
+    piece.reserve(pieceSize + 4096);
+    auto passOn = [&] {
+        const bool ok = device.write(piece) == piece.size();
+        piece.clear();
+        return ok;
+    };
+    piece.append('[');
+    bool first = true;
+    for (const QByteArray& element : elements) {
+        piece.append(first ? "\n  " : ",\n  ");
+        first = false;
+        if (element.size() > pieceSize) {
+            if (!passOn() || device.write(element) != element.size()) return false;
+            continue;
+        }
+        piece.append(element);
+        if (piece.size() >= pieceSize && !passOn()) return false;
+    }
+    piece.append("\n]\n", 3);
+    return passOn();
 }
 
 // ---- Text forms -----------------------------------------------------------
@@ -453,9 +484,86 @@ std::optional<AppRule> readAppRule(JsonReader& reader, ReadContext& context, QSt
     return rule;
 }
 
+// A long list is read by several threads, each from a place where a record
+// seems to begin in the layout the files are written in (",\n  {"). The part
+// before a place must end there exactly after a whole record, which makes the
+// place a real boundary whatever the spelling; any doubt or error and the
+// list is read again in one piece, which also words the error.
+constexpr qsizetype partSize = 1 << 20;
+
+std::vector<qsizetype> partStarts(QByteArrayView json, qsizetype parts)
+{
+    std::vector<qsizetype> starts{0};
+    for (qsizetype i = 1; i < parts; ++i) {
+        const qsizetype from = std::max(starts.back() + 1, json.size() * i / parts);
+        const qsizetype comma = json.indexOf(QByteArrayView(",\n  {"), from);
+        if (comma < 0) break;
+        starts.push_back(comma);
+    }
+    return starts;
+}
+
+// The records of one part, or nothing when the part does not end right after one.
+template <typename Record, typename ReadOne>
+std::optional<QList<Record>> readPart(QByteArrayView text, bool first, bool last, ReadOne readOne)
+{
+    if (!first && !text.startsWith(',')) return std::nullopt;
+    JsonReader reader(first ? text : text.sliced(1));
+    if (first && !reader.beginArray()) return std::nullopt;
+    if (!first) reader.continueArray();
+    ReadContext context;
+    QList<Record> records;
+    records.reserve(std::count(text.begin(), text.end(), '{'));
+    QString error;
+    while (reader.nextElement()) {
+        if (reader.peek() != JsonReader::Type::object) return std::nullopt;
+        std::optional<Record> record = readOne(reader, context, error);
+        if (!record) return std::nullopt;
+        records.append(std::move(*record));
+        if (!last && reader.atEnd()) return records;
+    }
+    if (!last || reader.failed() || !reader.atEnd()) return std::nullopt;
+    return records;
+}
+
+template <typename Record, typename ReadOne>
+std::optional<QList<Record>> readInParts(const QByteArray& json, ReadOne readOne)
+{
+    const qsizetype threads = std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 8);
+    const std::vector<qsizetype> starts = partStarts(json, std::min(threads, json.size() / partSize));
+    const auto count = starts.size();
+    if (count < 2) return std::nullopt;
+    std::vector<std::optional<QList<Record>>> parts(count);
+    try {
+        std::vector<std::jthread> workers;  // joined when they go out of scope
+        workers.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            const qsizetype end = i + 1 < count ? starts[i + 1] : json.size();
+            const QByteArrayView text = QByteArrayView(json).sliced(starts[i], end - starts[i]);
+            workers.emplace_back([&parts, i, text, count, readOne] {
+                parts[i] = readPart<Record>(text, i == 0, i + 1 == count, readOne);
+            });
+        }
+    } catch (const std::system_error&) {
+        return std::nullopt;  // no threads to be had: read in one piece
+    }
+    QList<Record> records;
+    qsizetype total = 0;
+    for (const auto& part : parts) {
+        if (!part) return std::nullopt;
+        total += part->size();
+    }
+    records.reserve(total);
+    for (auto& part : parts) records.append(std::move(*part));
+    return records;
+}
+
 template <typename Record, typename ReadOne>
 std::optional<QList<Record>> decodeList(const QByteArray& json, QString& error, ReadOne readOne)
 {
+    if (json.size() >= 2 * partSize) {
+        if (auto records = readInParts<Record>(json, readOne)) return records;
+    }
     JsonReader reader(json);
     if (reader.peek() != JsonReader::Type::array) {
         error = reader.atEnd() || reader.peek() != JsonReader::Type::invalid ? u"not a JSON array"_s

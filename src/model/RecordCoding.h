@@ -59,6 +59,20 @@ bool encodeTo(QIODevice& device, const QList<Record>& records)
     return writer.finish().has_value();
 }
 
+// One record as it stands in its list's file (indented one level, without
+// the separators around it): the pieces a file can be put together from.
+template <typename Record>
+std::optional<QByteArray> encodeElement(const Record& record)
+{
+    JsonWriter writer(JsonWriter::Nested{1});
+    write(writer, record);
+    return writer.finish();
+}
+
+// Writes a list's file from its records' pieces: the same bytes as encoding
+// the list whole. False when the device fails.
+bool writeElements(QIODevice& device, const QList<QByteArray>& elements);
+
 // A whole file's text as a list, or nothing with a description in `error`.
 template <typename Record>
 std::optional<QList<Record>> decode(const QByteArray& json, QString& error);

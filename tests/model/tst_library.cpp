@@ -387,6 +387,51 @@ private slots:
         QCOMPARE(f.read(Library::historyFile), before);
     }
 
+    // Saving re-encodes only what changed; the file must still be exactly the
+    // list as it now stands after every kind of change.
+    void historyFileFollowsEveryChange()
+    {
+        Fixture f;
+        auto library = f.open();
+        auto fileMatches = [&] { return f.read(Library::historyFile) == RecordCoding::encode(library->history()); };
+        QList<TranscriptEntry> history;
+        for (int i = 0; i < 6; ++i) history.append(entry(f.now.addSecs(-i), u"entry %1"_s.arg(i)));
+        library->setHistory(history);
+        QVERIFY(fileMatches());
+
+        library->add(entry(f.now, u"new first"_s), HistoryRetention::forever);
+        QVERIFY(fileMatches());
+
+        history = library->history();
+        history[3].text = u"changed text, same id"_s;
+        history[4].appName = u"Firefox"_s;
+        library->setHistory(history);
+        QVERIFY(fileMatches());
+        QVERIFY(f.read(Library::historyFile).contains("changed text, same id"));
+
+        history.removeAt(2);                                   // removed in the middle
+        history.move(0, 4);                                    // moved
+        history.insert(1, history[3]);                         // the same record twice
+        history.append(entry(f.now, u"new last"_s));           // new at the end
+        history.last().id = history.first().id;                // a new record with a known id
+        library->setHistory(history);
+        QVERIFY(fileMatches());
+        QCOMPARE(f.decoded<TranscriptEntry>(Library::historyFile), history);
+
+        // An entry that cannot be written leaves the file as it was, and the
+        // next good list is written whole again.
+        QList<TranscriptEntry> bad = history;
+        bad[2].duration = std::numeric_limits<double>::quiet_NaN();
+        library->setHistory(bad);
+        QCOMPARE(f.decoded<TranscriptEntry>(Library::historyFile), history);
+        history.removeFirst();
+        library->setHistory(history);
+        QVERIFY(fileMatches());
+
+        library->setHistory({});
+        QCOMPARE(f.read(Library::historyFile), QByteArray("[]\n"));
+    }
+
     void settersSaveAndDropTheCacheBeforeNotifying()
     {
         Fixture f;

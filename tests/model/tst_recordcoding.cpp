@@ -158,6 +158,76 @@ private slots:
         QVERIFY(!RecordCoding::encodeTo(refused, entries));
     }
 
+    // A file put together from the records' pieces is the file encoded whole:
+    // no records, one, and enough to pass several pieces on.
+    void filesFromPiecesHaveTheSameBytes()
+    {
+        QList<Snippet> snippets;
+        for (int count : {0, 1, 20000}) {
+            while (snippets.size() < count) {
+                const int i = int(snippets.size());
+                snippets.append(Snippet{QUuid::createUuid(), u"trigger %1"_s.arg(i), u"Grüße / \"%1\"\n"_s.arg(i)});
+            }
+            QList<QByteArray> pieces;
+            for (const Snippet& snippet : snippets) pieces.append(RecordCoding::encodeElement(snippet).value());
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(RecordCoding::writeElements(buffer, pieces));
+            QCOMPARE(buffer.data(), RecordCoding::encode(snippets).value());
+        }
+        TranscriptEntry unencodable;
+        unencodable.duration = std::numeric_limits<double>::infinity();
+        QVERIFY(!RecordCoding::encodeElement(unencodable));
+    }
+
+    // A long history is read in parts by several threads; the result and the
+    // errors are those of reading it in one piece, also when the places where
+    // a part seems to begin lie inside a record (an unknown member holding
+    // objects) or a record is bad.
+    void longHistoriesReadInParts_data()
+    {
+        QTest::addColumn<QByteArray>("extra");  // an unknown member in every record
+        QTest::addColumn<int>("badRecord");     // 0: none
+        QTest::newRow("plain") << QByteArray() << 0;
+        QTest::newRow("objects inside records")  // most records are the unknown member
+            << "\"extra\" : [1" + QByteArray(",\n  {\"a\" : 2}").repeated(30) + "]," << 0;
+        QTest::newRow("a bad record late") << QByteArray() << 19000;
+        QTest::newRow("a bad first record") << QByteArray() << 1;
+    }
+
+    void longHistoriesReadInParts()
+    {
+        QFETCH(QByteArray, extra);
+        QFETCH(int, badRecord);
+        QList<TranscriptEntry> entries;
+        for (int i = 0; i < 20000; ++i) {
+            TranscriptEntry entry;
+            entry.date = utc("2026-03-29T10:00:00Z").addSecs(-i);
+            entry.text = u"entry %1 with some words, \"quoted\", {braced}"_s.arg(i);
+            entry.rawText = u"Grüße %1"_s.arg(i);
+            entry.duration = i / 8.0;
+            if (i % 3 == 0) entry.appName = u"Firefox"_s;
+            entries.append(entry);
+        }
+        QByteArray json = RecordCoding::encode(entries).value();
+        json.replace("\n  {\n", "\n  {\n    " + extra + "\n");
+        if (badRecord) {
+            qsizetype at = -1;
+            for (int i = 0; i < badRecord; ++i) at = json.indexOf("\"source\" : \"", at + 1);
+            json.replace(at, 12, "\"source\" : 7");
+        }
+        QVERIFY(json.size() > 4 * 1024 * 1024);
+
+        QString error;
+        const auto decoded = RecordCoding::decode<TranscriptEntry>(json, error);
+        if (badRecord) {
+            QVERIFY(!decoded);
+            QCOMPARE(error, u"record %1: \"source\" is not a string"_s.arg(badRecord));
+        } else {
+            QCOMPARE(decoded.value(), entries);
+        }
+    }
+
     void numbers_data()
     {
         QTest::addColumn<double>("duration");
