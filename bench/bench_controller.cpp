@@ -4,7 +4,7 @@
 // paste itself are fakes that answer at once, so only Tovrin's overhead is timed.
 #include "support/ControllerFakes.h"
 
-#include <QCoreApplication>
+#include "QtBenchmarkMain.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -45,11 +45,4 @@ BENCHMARK(BM_ReleaseToPaste)->UseManualTime()->Unit(benchmark::kMicrosecond)->Re
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TOVRIN_QT_BENCHMARK_MAIN()

@@ -4,7 +4,7 @@
 #include "model/Library.h"
 #include "model/RecordCoding.h"
 
-#include <QCoreApplication>
+#include "QtBenchmarkMain.h"
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -118,11 +118,4 @@ void BM_EncodeHistory(benchmark::State& state)
 BENCHMARK(BM_EncodeHistory)->Unit(benchmark::kMillisecond)->MinTime(3);
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TOVRIN_QT_BENCHMARK_MAIN()

@@ -1,20 +1,11 @@
 #include "platform/test/FakeKeyEventSource.h"
 #include "services/HotkeyMonitor.h"
+#include "support/HotkeyEventText.h"
 
 #include <QTest>
 
 namespace {
 using Event = HotkeyMonitor::Event;
-
-QString describe(const Event& e)
-{
-    switch (e.kind) {
-    case Event::Kind::start: return e.command ? QStringLiteral("start(command)") : QStringLiteral("start");
-    case Event::Kind::stop: return QStringLiteral("stop");
-    case Event::Kind::cancel: return QStringLiteral("cancel");
-    }
-    return {};
-}
 
 PhysicalKey keyNamed(const QString& name)
 {

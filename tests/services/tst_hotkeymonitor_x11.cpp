@@ -1,22 +1,13 @@
 // test-needs: x11
 #include "platform/KeyboardAccess.h"
 #include "services/HotkeyMonitor.h"
+#include "support/HotkeyEventText.h"
 #include "support/X11TestDesktop.h"
 
 #include <QTest>
 
 namespace {
 using Event = HotkeyMonitor::Event;
-
-QString describe(const Event& e)
-{
-    switch (e.kind) {
-    case Event::Kind::start: return e.command ? QStringLiteral("start(command)") : QStringLiteral("start");
-    case Event::Kind::stop: return QStringLiteral("stop");
-    case Event::Kind::cancel: return QStringLiteral("cancel");
-    }
-    return {};
-}
 }  // namespace
 
 // Real key presses through XTest reach the monitor through XInput 2 raw events.
