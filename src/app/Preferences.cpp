@@ -1,5 +1,7 @@
 #include "app/Preferences.h"
 
+#include "model/SettingValue.h"
+
 #include "services/Keychain.h"
 
 #include <QMetaType>
@@ -32,24 +34,8 @@ QString perProviderKey(const QString& setting, AIProvider provider)
     return setting + QLatin1Char('.') + rawValue(provider);
 }
 
-// Only a real string counts as a string. A list (an INI value with a comma), a
-// number or a byte array read back from the store is of the wrong type.
-std::optional<QString> strictString(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QString) return std::nullopt;
-    return value.toString();
-}
-
-// A Boolean is a bool, or the text "true" or "false" that the INI format gives
-// back after a restart. Anything else ("banana", "1", 0) is not a Boolean.
-std::optional<bool> strictBool(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::Bool) return value.toBool();
-    const auto text = strictString(value);
-    if (text == QLatin1String("true")) return true;
-    if (text == QLatin1String("false")) return false;
-    return std::nullopt;
-}
+std::optional<QString> strictString(const QVariant& value) { return SettingValue::string(value); }
+std::optional<bool> strictBool(const QVariant& value) { return SettingValue::boolean(value); }
 
 const std::array<Preferences::Language, 33> languageTable{{
     {QStringLiteral("auto"), QStringLiteral("Auto-detect")},

@@ -8,4 +8,8 @@
 // into it then fail in turn.
 namespace DataFolder {
 QString path();
+
+// Creates `folder` (and missing parents) readable by the user alone, unless it
+// exists already. A failure is not reported.
+void createPrivate(const QString& folder);
 }

@@ -4,6 +4,7 @@
 #include "model/FileContents.h"
 #include "model/HistoryPruning.h"
 #include "model/RecordCoding.h"
+#include "model/SettingValue.h"
 
 #include <QDebug>
 #include <QDir>
@@ -18,23 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr auto claudeBundleID = "com.anthropic.claudefordesktop"_L1;
-
-// Settings read from a file are text: only a real true counts.
-bool isTrue(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::Bool) return value.toBool();
-    if (value.typeId() == QMetaType::QString) return value.toString() == "true"_L1;
-    return false;
-}
-
-// A failure is not reported: the saves into the folder then fail in turn.
-void createPrivateFolder(const QString& path)
-{
-    if (QFileInfo::exists(path)) return;
-    if (QDir().mkpath(path)) {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-}
 
 // Replaces the file in one step: the old contents stay until the new ones are
 // complete on disk. Nothing is written when a record cannot be encoded.
@@ -76,7 +60,7 @@ Library::Library(Setup setup, QObject* parent)
 {
     if (!m_inMemory) {
         m_folder = setup.folder.isEmpty() ? DataFolder::path() : setup.folder;
-        createPrivateFolder(m_folder);
+        DataFolder::createPrivate(m_folder);
     }
     m_dayTimer.setSingleShot(true);
     m_dayTimer.setTimerType(Qt::PreciseTimer);
@@ -134,7 +118,7 @@ void Library::seedClaudeRule()
         m_ownSettings = std::make_unique<QSettings>(u"Tovrin"_s, u"Tovrin"_s);
         m_settings = m_ownSettings.get();
     }
-    if (isTrue(m_settings->value(QLatin1StringView(seededClaudeRuleKey)))) return;
+    if (SettingValue::boolean(m_settings->value(QLatin1StringView(seededClaudeRuleKey))).value_or(false)) return;
     m_settings->setValue(QLatin1StringView(seededClaudeRuleKey), true);
     m_settings->sync();
     for (const AppRule& rule : std::as_const(m_appRules)) {

@@ -1,6 +1,7 @@
 #include "model/HistoryPruning.h"
 #include "model/Library.h"
 #include "model/RecordCoding.h"
+#include "support/LogCapture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,20 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QStringList capturedLog;
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message) { capturedLog.append(message); }
-
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() : m_previous(qInstallMessageHandler(captureMessage)) { capturedLog.clear(); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const { return capturedLog; }
-
-private:
-    QtMessageHandler m_previous;
-};
-
 // Runs with the local time zone set to `zone` while it lives.
 class TimeZoneScope {
 public:
