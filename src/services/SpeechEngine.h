@@ -96,7 +96,6 @@ public:
         QString settingsFile;  // an INI file; default: QSettings("Tovrin", "Tovrin")
         int threads = 0;       // default (0): all hardware threads
     };
-    using Storage = Options;  // its first name, kept for early callers
 
     static constexpr int sampleRate = 16000;
     static constexpr int minimumSamples = 19200;  // recordings are padded to 1.2 s
