@@ -3,6 +3,7 @@
 #include "services/AudioResampler.h"
 #include "services/FfmpegHandles.h"
 
+#include <QByteArrayList>
 #include <QDebug>
 #include <QFileInfo>
 #include <algorithm>
@@ -32,9 +33,17 @@ constexpr std::array allowedFormats = {
     "ogg", "matroska,webm", "mov,mp4,m4a,3gp,3g2,mj2", "asf", "avi", "flv", "mpegts", "mpeg",
     "amr", "amrnb", "amrwb", "wv", "ape", "tta", "tak", "mpc", "mpc8", "dsf", "xwma", "voc", "gsm",
 };
-constexpr const char* formatWhitelist =
-    "wav,w64,aiff,caf,au,flac,mp3,aac,loas,ac3,eac3,dts,truehd,mlp,ogg,matroska,mov,asf,avi,flv,mpegts,mpeg,"
-    "amr,amrnb,amrwb,wv,ape,tta,tak,mpc,mpc8,dsf,xwma,voc,gsm";
+
+// The allowed formats as FFmpeg takes a format whitelist: joined by commas.
+const QByteArray& formatWhitelist()
+{
+    static const QByteArray list = [] {
+        QByteArrayList names;
+        for (const char* name : allowedFormats) names.append(name);
+        return names.join(',');
+    }();
+    return list;
+}
 
 constexpr int ioBufferSize = 64 * 1024;
 
@@ -253,7 +262,7 @@ DecodedAudio decodeFile(const QString& path, std::size_t limit)
     rawContext->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* rawOptions = nullptr;
     av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    av_dict_set(&rawOptions, "format_whitelist", formatWhitelist, 0);
+    av_dict_set(&rawOptions, "format_whitelist", formatWhitelist().constData(), 0);
     std::unique_ptr<AVDictionary, Ffmpeg::DictionaryDeleter> options(rawOptions);
     {
         AVDictionary* opts = options.release();
