@@ -277,7 +277,6 @@ void AIReply::deliver(const AIPolisher::Result& result)
 {
     if (m_finished) return;
     m_finished = true;
-    m_result = result;
-    emit finished(m_result);
+    emit finished(result);
     deleteLater();
 }

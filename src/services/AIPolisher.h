@@ -121,10 +121,6 @@ private:
 // emits `finished` exactly once there and then deletes itself (deleteLater).
 class AIReply : public QObject {
     Q_OBJECT
-public:
-    bool isFinished() const { return m_finished; }
-    const AIPolisher::Result& result() const { return m_result; }
-
 signals:
     void finished(const AIPolisher::Result& result);
 
@@ -133,6 +129,5 @@ private:
     AIReply() = default;
     void deliver(const AIPolisher::Result& result);
 
-    AIPolisher::Result m_result;
     bool m_finished = false;
 };
