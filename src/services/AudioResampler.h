@@ -45,7 +45,6 @@ public:
 
     void push(const float* samples, std::size_t count, std::vector<float>& out);
     void finish(std::vector<float>& out);
-    bool usesFallback() const { return m_fallback != nullptr; }
 
 private:
     struct SwrDeleter {
