@@ -30,12 +30,6 @@ Launch Launch::fromArguments(const QStringList& arguments)
     return launch;
 }
 
-bool AppState::isDemo()
-{
-    static const bool demo = QCoreApplication::arguments().contains(QStringLiteral("-demo"));
-    return demo;
-}
-
 AppState::AppState(const Services& services, const Launch& launch, QObject* parent)
     : QObject(parent),
       m_services(services),
