@@ -30,12 +30,6 @@ Launch Launch::fromArguments(const QStringList& arguments)
     return launch;
 }
 
-bool AppState::isDemo()
-{
-    static const bool demo = QCoreApplication::arguments().contains(QStringLiteral("-demo"));
-    return demo;
-}
-
 AppState::AppState(const Services& services, const Launch& launch, QObject* parent)
     : QObject(parent),
       m_services(services),
@@ -190,10 +184,8 @@ void AppState::startRecording(bool command)
 
     m_resetTimer.reset();
     m_targetApp = m_services.frontmost->frontmost();
-    std::optional<QString> bundleID;
-    if (m_targetApp && !m_targetApp->bundleID.isEmpty()) bundleID = m_targetApp->bundleID;
     std::optional<QString> modeID;
-    if (m_services.settings->useAppRules()) modeID = m_services.library->modeID(bundleID);
+    if (m_services.settings->useAppRules()) modeID = m_services.library->modeID(bundleOf(m_targetApp));
     const Mode mode = m_services.library->mode(modeID.value_or(m_services.settings->defaultModeID()));
     if (!(mode == m_activeMode)) {
         m_activeMode = mode;

@@ -54,9 +54,6 @@ public:
     AppState(const Services& services, const Launch& launch, QObject* parent = nullptr);
     ~AppState() override;
 
-    // True when the program's arguments contain "-demo"; computed once.
-    static bool isDemo();
-
     Phase phase() const { return m_phase; }
     QList<float> levels() const { return m_levels; }
     Mode activeMode() const { return m_activeMode; }

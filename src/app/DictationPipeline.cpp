@@ -8,12 +8,6 @@ namespace {
 
 const QString aiReturnedNothing = QStringLiteral("The AI returned nothing.");
 
-std::optional<QString> bundleOf(const std::optional<FrontApp>& app)
-{
-    if (!app || app->bundleID.isEmpty()) return std::nullopt;
-    return app->bundleID;
-}
-
 // A reply that is empty after the AI's own clean-up is an error, never a
 // result: pasting it would replace the user's selection with nothing.
 Result<QString> rejectEmpty(Result<QString> result)

@@ -147,6 +147,14 @@ struct FrontApp {
     bool operator==(const FrontApp&) const = default;
 };
 
+// The application's ID for the library's app rules and the history; nothing
+// when there is no application or it has no ID.
+inline std::optional<QString> bundleOf(const std::optional<FrontApp>& app)
+{
+    if (!app || app->bundleID.isEmpty()) return std::nullopt;
+    return app->bundleID;
+}
+
 class FrontmostPort {
 public:
     virtual ~FrontmostPort() = default;

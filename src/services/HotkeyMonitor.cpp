@@ -47,11 +47,8 @@ void HotkeyMonitor::setKey(HotkeyChoice key)
     emit keyChanged(key);
 }
 
-bool HotkeyMonitor::start()
-{
-    stop();
-    return m_source->start();
-}
+// The source's start replaces a watch already running.
+bool HotkeyMonitor::start() { return m_source->start(); }
 
 void HotkeyMonitor::stop() { m_source->stop(); }
 

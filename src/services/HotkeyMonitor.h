@@ -58,9 +58,6 @@ public:
     void stop();
     bool isWatching() const;
 
-    bool keyIsDown() const { return m_keyIsDown; }
-    bool handsFree() const { return m_handsFree; }
-
 signals:
     void keyChanged(HotkeyChoice key);
 
