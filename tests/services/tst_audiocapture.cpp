@@ -28,10 +28,12 @@ double rms(const std::vector<float>& samples)
 // Whether a recording of `count` samples at 16 kHz matches the time it ran:
 // it may hold up to 128 ms from before the start (the FIFO microphone's
 // buffer) and lack the first samples' delay.
-bool matchesDuration(std::size_t count, qint64 elapsedMs)
+// The recording lasted about `intendedMs` (the test's waits); on a loaded machine
+// the wall time around it stretches further than the audio that arrived.
+bool matchesDuration(std::size_t count, qint64 elapsedMs, qint64 intendedMs)
 {
     const double recordedMs = double(count) / 16.0;
-    return recordedMs > double(elapsedMs) - 300 && recordedMs < double(elapsedMs) + 250;
+    return recordedMs > double(std::min(elapsedMs, intendedMs)) - 250 && recordedMs < double(elapsedMs) + 250;
 }
 
 QString describe(std::size_t count, qint64 elapsedMs)
@@ -92,7 +94,7 @@ private slots:
         QVERIFY(!recorder.isRecording());
         QCOMPARE(changed.count(), 2);
 
-        QVERIFY2(matchesDuration(samples.size(), elapsed), qPrintable(describe(samples.size(), elapsed)));
+        QVERIFY2(matchesDuration(samples.size(), elapsed, 1000), qPrintable(describe(samples.size(), elapsed)));
         QVERIFY2(std::abs(rms(samples) - 0.0707) < 0.01, qPrintable(QString::number(rms(samples))));
         QTRY_VERIFY(levels.size() >= 5);
         QVERIFY(allOnGuiThread);
@@ -153,7 +155,7 @@ private slots:
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(changed.count(), 2);
         // One recording, not two.
-        QVERIFY2(matchesDuration(samples.size(), elapsed), qPrintable(describe(samples.size(), elapsed)));
+        QVERIFY2(matchesDuration(samples.size(), elapsed, 600), qPrintable(describe(samples.size(), elapsed)));
         QVERIFY(recorder.stop().empty());
     }
 
