@@ -14,7 +14,7 @@ sudo_cmd=()
 
 build_packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates openssl
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6charts6-dev libqt6svg6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-charts-dev
   qtkeychain-qt6-dev libqt6opengl6-dev qt6-l10n-tools
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libpulse-dev
   libicu-dev libcld2-dev
