@@ -2,7 +2,7 @@
 // decoder against the ffmpeg command line doing the same conversion
 // (`ffmpeg -i FILE -ac 1 -ar 16000 -f f32le`), timed in turns in one run.
 // Counters: tovrin_s and ffmpeg_s per decode, and their ratio (target ≤ 1.2).
-#include "services/AudioFileDecoder.h"
+#include "services/audio/AudioFileDecoder.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

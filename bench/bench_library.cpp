@@ -1,8 +1,8 @@
 // The library with a history of 100,000 entries: loading it from disk with the
 // statistics and a 14-day series, starting a library on it, and adding one entry.
-#include "model/FileContents.h"
-#include "model/Library.h"
-#include "model/RecordCoding.h"
+#include "model/store/FileContents.h"
+#include "model/store/Library.h"
+#include "model/store/RecordCoding.h"
 
 #include "QtBenchmarkMain.h"
 #include <QFile>

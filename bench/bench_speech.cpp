@@ -9,8 +9,8 @@
 //   dictation after warm-up), from the call to the callback on this thread.
 // The reported time is the warm engine's; the median times and the ratios
 // engine/cli are printed at the end.
-#include "services/SpeechEngine.h"
-#include "services/SpeechRecognizer.h"
+#include "services/speech/SpeechEngine.h"
+#include "services/speech/SpeechRecognizer.h"
 #include "support/SpeechTestModels.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // TextProcessor::process on a long dictation: 10,000 words, a 200-term
 // dictionary and 50 snippets, every step on. Reports bytes of text per second
 // and fails when a pattern is compiled again after the first run.
-#include "services/TextProcessor.h"
+#include "services/text/TextProcessor.h"
 
 #include <QStringList>
 #include <benchmark/benchmark.h>

@@ -5,11 +5,11 @@
 #include "app/Sounds.h"
 #include "app/SystemClock.h"
 #include "app/adapters/ServiceAdapters.h"
-#include "model/Library.h"
-#include "services/AIPolisher.h"
-#include "services/AudioRecorder.h"
-#include "services/HotkeyMonitor.h"
-#include "services/SpeechEngine.h"
+#include "model/store/Library.h"
+#include "services/ai/AIPolisher.h"
+#include "services/audio/AudioRecorder.h"
+#include "services/input/HotkeyMonitor.h"
+#include "services/speech/SpeechEngine.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/DemoData.h"
 
-#include "model/Library.h"
+#include "model/store/Library.h"
 
 void DemoData::fill(Library& library)
 {

@@ -2,7 +2,7 @@
 // or the spoken command, the paste, the history entry and the outcome.
 #include "app/AppState.h"
 
-#include "services/TextProcessor.h"
+#include "services/text/TextProcessor.h"
 
 namespace {
 

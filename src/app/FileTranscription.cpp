@@ -1,8 +1,8 @@
 // Transcription of audio and movie files: the Files pane and "-transcribe".
 #include "app/AppState.h"
-#include "services/CompactDuration.h"
+#include "services/system/CompactDuration.h"
 
-#include "services/TextProcessor.h"
+#include "services/text/TextProcessor.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 
 #include "model/SettingValue.h"
 
-#include "services/Keychain.h"
+#include "services/system/Keychain.h"
 
 #include <QMetaType>
 #include <QVariant>

@@ -3,7 +3,7 @@
 #include "model/AIProvider.h"
 #include "model/HistoryRetention.h"
 #include "model/HotkeyChoice.h"
-#include "services/AIPolisher.h"
+#include "services/ai/AIPolisher.h"
 
 #include <QObject>
 #include <QSettings>

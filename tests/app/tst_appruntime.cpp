@@ -2,8 +2,8 @@
 // everything in memory, a normal start loads and prunes the library.
 #include "app/AppRuntime.h"
 #include "app/Preferences.h"
-#include "model/DataFolder.h"
-#include "model/Library.h"
+#include "model/store/DataFolder.h"
+#include "model/store/Library.h"
 
 #include <QDir>
 #include <QSettings>

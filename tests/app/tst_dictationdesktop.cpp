@@ -5,9 +5,9 @@
 // process. The dictation key is held through XTest.
 #include "app/AppRuntime.h"
 #include "app/Preferences.h"
-#include "model/DataFolder.h"
-#include "model/Library.h"
-#include "services/SpeechEngine.h"
+#include "model/store/DataFolder.h"
+#include "model/store/Library.h"
+#include "services/speech/SpeechEngine.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PasteTarget.h"
 #include "support/SpeechTestModels.h"

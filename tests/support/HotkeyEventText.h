@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/HotkeyMonitor.h"
+#include "services/input/HotkeyMonitor.h"
 
 #include <QString>
 

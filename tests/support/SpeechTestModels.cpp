@@ -1,6 +1,6 @@
 #include "support/SpeechTestModels.h"
 
-#include "services/SpeechModelFiles.h"
+#include "services/speech/SpeechModelFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "support/VirtualMicrophone.h"
 
-#include "services/AudioFileDecoder.h"
+#include "services/audio/AudioFileDecoder.h"
 
 #include <QFile>
 #include <QProcess>

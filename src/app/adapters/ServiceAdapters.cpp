@@ -1,14 +1,14 @@
 #include "app/adapters/ServiceAdapters.h"
 
 #include "app/Preferences.h"
-#include "model/Library.h"
+#include "model/store/Library.h"
 #include "platform/FrontmostApp.h"
-#include "services/AIPolisher.h"
-#include "services/AudioRecorder.h"
-#include "services/HotkeyMonitor.h"
-#include "services/Permissions.h"
-#include "services/SpeechEngine.h"
-#include "services/TextInserter.h"
+#include "services/ai/AIPolisher.h"
+#include "services/audio/AudioRecorder.h"
+#include "services/input/HotkeyMonitor.h"
+#include "services/system/Permissions.h"
+#include "services/speech/SpeechEngine.h"
+#include "services/input/TextInserter.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "model/JsonReader.h"
+#include "model/json/JsonReader.h"
 
 #include <charconv>
 #include <cmath>

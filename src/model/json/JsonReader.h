@@ -1,5 +1,8 @@
 #pragma once
 
+// JSON for the store and exports: a strict reader (this file) and a writer that
+// gives the exact layout stored files use. Depends on Qt Core only.
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>

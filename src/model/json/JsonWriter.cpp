@@ -1,4 +1,4 @@
-#include "model/JsonWriter.h"
+#include "model/json/JsonWriter.h"
 
 #include <cmath>
 #include <cstring>

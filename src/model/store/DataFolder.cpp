@@ -1,4 +1,4 @@
-#include "model/DataFolder.h"
+#include "model/store/DataFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RecordCoding.h"
+#include "model/store/RecordCoding.h"
 
 #include <QHash>
 #include <QList>

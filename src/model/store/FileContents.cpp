@@ -1,4 +1,4 @@
-#include "model/FileContents.h"
+#include "model/store/FileContents.h"
 
 QByteArray FileContents::read(QFile& file)
 {

@@ -1,4 +1,4 @@
-#include "model/HistoryPruning.h"
+#include "model/store/HistoryPruning.h"
 
 QList<TranscriptEntry> pruned(HistoryRetention retention, const QList<TranscriptEntry>& entries,
                               const QDateTime& now)

@@ -1,9 +1,9 @@
-#include "model/Library.h"
+#include "model/store/Library.h"
 
-#include "model/DataFolder.h"
-#include "model/FileContents.h"
-#include "model/HistoryPruning.h"
-#include "model/RecordCoding.h"
+#include "model/store/DataFolder.h"
+#include "model/store/FileContents.h"
+#include "model/store/HistoryPruning.h"
+#include "model/store/RecordCoding.h"
 #include "model/SettingValue.h"
 
 #include <QDebug>

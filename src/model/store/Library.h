@@ -1,13 +1,17 @@
 #pragma once
 
+// The store: the user's lists kept as JSON files in the data folder, their
+// record coding, retention and usage statistics. Uses Qt Core, the plain value
+// types beside it and the JSON reader and writer.
+
 #include "model/AppRule.h"
 #include "model/DictionaryTerm.h"
-#include "model/EncodedList.h"
+#include "model/store/EncodedList.h"
 #include "model/HistoryRetention.h"
 #include "model/Mode.h"
 #include "model/Snippet.h"
 #include "model/TranscriptEntry.h"
-#include "model/UsageStatistics.h"
+#include "model/store/UsageStatistics.h"
 
 #include <QDateTime>
 #include <QList>

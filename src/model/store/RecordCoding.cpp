@@ -1,6 +1,6 @@
-#include "model/RecordCoding.h"
+#include "model/store/RecordCoding.h"
 
-#include "model/JsonReader.h"
+#include "model/json/JsonReader.h"
 
 #include <algorithm>
 #include <array>

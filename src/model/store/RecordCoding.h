@@ -2,7 +2,7 @@
 
 #include "model/AppRule.h"
 #include "model/DictionaryTerm.h"
-#include "model/JsonWriter.h"
+#include "model/json/JsonWriter.h"
 #include "model/Mode.h"
 #include "model/Snippet.h"
 #include "model/TranscriptEntry.h"

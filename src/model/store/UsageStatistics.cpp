@@ -1,4 +1,4 @@
-#include "model/UsageStatistics.h"
+#include "model/store/UsageStatistics.h"
 
 #include <QSet>
 

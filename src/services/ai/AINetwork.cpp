@@ -1,4 +1,4 @@
-#include "services/AINetwork.h"
+#include "services/ai/AINetwork.h"
 
 #include <QCoreApplication>
 #include <QMutex>

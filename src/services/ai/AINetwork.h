@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/AIPolisher.h"
+#include "services/ai/AIPolisher.h"
 
 #include <functional>
 

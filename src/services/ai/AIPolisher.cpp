@@ -1,7 +1,7 @@
-#include "services/AIPolisher.h"
+#include "services/ai/AIPolisher.h"
 
-#include "services/AINetwork.h"
-#include "services/TextProcessor.h"
+#include "services/ai/AINetwork.h"
+#include "services/text/TextProcessor.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

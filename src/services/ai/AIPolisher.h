@@ -1,5 +1,9 @@
 #pragma once
 
+// The AI subsystem: the rewrite of a dictation through an AI service and the
+// three providers' wire formats, on a network worker thread. Uses the model
+// layer and the text subsystem's replacement only.
+
 #include "model/AIProvider.h"
 #include "model/Mode.h"
 

@@ -1,6 +1,6 @@
-#include "services/AudioCapture.h"
+#include "services/audio/AudioCapture.h"
 
-#include "services/AudioMix.h"
+#include "services/audio/AudioMix.h"
 
 #include <QAudioSource>
 #include <QDebug>

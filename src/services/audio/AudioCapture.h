@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/AudioError.h"
+#include "services/audio/AudioError.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

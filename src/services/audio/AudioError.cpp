@@ -1,4 +1,4 @@
-#include "services/AudioError.h"
+#include "services/audio/AudioError.h"
 
 #include <cstring>
 

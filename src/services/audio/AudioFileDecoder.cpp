@@ -1,7 +1,7 @@
-#include "services/AudioFileDecoder.h"
+#include "services/audio/AudioFileDecoder.h"
 
-#include "services/AudioResampler.h"
-#include "services/FfmpegHandles.h"
+#include "services/audio/AudioResampler.h"
+#include "services/audio/FfmpegHandles.h"
 
 #include <QByteArrayList>
 #include <QDebug>

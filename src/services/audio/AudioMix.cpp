@@ -1,4 +1,4 @@
-#include "services/AudioMix.h"
+#include "services/audio/AudioMix.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "services/AudioRecorder.h"
+#include "services/audio/AudioRecorder.h"
 
-#include "services/AudioCapture.h"
-#include "services/AudioResampler.h"
-#include "services/SoundServer.h"
+#include "services/audio/AudioCapture.h"
+#include "services/audio/AudioResampler.h"
+#include "services/audio/SoundServer.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>

@@ -1,7 +1,11 @@
 #pragma once
 
-#include "services/AudioError.h"
-#include "services/AudioFileDecoder.h"
+// The audio subsystem: microphone capture through the sound server, the
+// recording's samples and levels, and decoding of audio and movie files
+// (FFmpeg) into 16 kHz mono. Uses the model and platform layers only.
+
+#include "services/audio/AudioError.h"
+#include "services/audio/AudioFileDecoder.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "services/AudioResampler.h"
+#include "services/audio/AudioResampler.h"
 
 #include <QDebug>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "services/SoundServer.h"
+#include "services/audio/SoundServer.h"
 
 #include <chrono>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "services/ClipboardSnapshot.h"
+#include "services/input/ClipboardSnapshot.h"
 
 #include <QMimeData>
 #include <QSet>

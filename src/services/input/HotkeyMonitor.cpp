@@ -1,4 +1,4 @@
-#include "services/HotkeyMonitor.h"
+#include "services/input/HotkeyMonitor.h"
 
 PhysicalKey physicalKey(HotkeyChoice key)
 {

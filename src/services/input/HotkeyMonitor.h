@@ -1,5 +1,9 @@
 #pragma once
 
+// The input subsystem: the dictation key's gestures (this file), the text
+// inserter that pastes into the application in front, and the clipboard
+// snapshot it restores. Uses the model and platform layers only.
+
 #include "model/HotkeyChoice.h"
 #include "platform/KeyEventSource.h"
 

@@ -1,8 +1,8 @@
-#include "services/TextInserter.h"
+#include "services/input/TextInserter.h"
 
 #include "platform/DesktopSession.h"
 #include "platform/FrontmostApp.h"
-#include "services/ClipboardSnapshot.h"
+#include "services/input/ClipboardSnapshot.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "services/SpeechEngine.h"
+#include "services/speech/SpeechEngine.h"
 
-#include "model/DataFolder.h"
-#include "services/SpeechModelFiles.h"
-#include "services/SpeechRecognizer.h"
+#include "model/store/DataFolder.h"
+#include "services/speech/SpeechModelFiles.h"
+#include "services/speech/SpeechRecognizer.h"
 
 #include <QCryptographicHash>
 #include <QDir>

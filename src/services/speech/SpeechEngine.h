@@ -1,5 +1,9 @@
 #pragma once
 
+// The speech subsystem: the catalog's model files on disk, their downloads, the
+// one loaded recogniser (Whisper or Parakeet, both through whisper.cpp) and
+// recognition off the GUI thread. Uses the model and platform layers only.
+
 #include "model/SpeechModel.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "services/SpeechModelFiles.h"
+#include "services/speech/SpeechModelFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

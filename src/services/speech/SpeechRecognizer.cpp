@@ -1,4 +1,4 @@
-#include "services/SpeechRecognizer.h"
+#include "services/speech/SpeechRecognizer.h"
 
 #include <parakeet.h>
 #include <whisper.h>

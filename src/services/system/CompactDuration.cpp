@@ -1,4 +1,4 @@
-#include "services/CompactDuration.h"
+#include "services/system/CompactDuration.h"
 
 #include <cmath>
 #include <cstdint>

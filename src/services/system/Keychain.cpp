@@ -1,4 +1,4 @@
-#include "services/Keychain.h"
+#include "services/system/Keychain.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

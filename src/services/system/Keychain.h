@@ -1,5 +1,9 @@
 #pragma once
 
+// The system subsystem: the keyring (this file), permissions, the login item
+// and duration texts, each a namespace of functions over the desktop's
+// services. Uses the model and platform layers only.
+
 #include "model/AIProvider.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "services/LoginItem.h"
+#include "services/system/LoginItem.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "services/Permissions.h"
+#include "services/system/Permissions.h"
 
 #include "platform/KeyboardAccess.h"
 

@@ -1,4 +1,4 @@
-#include "services/CaselessIndex.h"
+#include "services/text/CaselessIndex.h"
 
 #include <QStringView>
 #include <algorithm>

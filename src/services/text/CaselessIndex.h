@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/TextReplace.h"
+#include "services/text/TextReplace.h"
 
 #include <QHash>
 #include <QList>

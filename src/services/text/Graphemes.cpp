@@ -1,4 +1,4 @@
-#include "services/Graphemes.h"
+#include "services/text/Graphemes.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

@@ -1,4 +1,4 @@
-#include "services/LanguageGuess.h"
+#include "services/text/LanguageGuess.h"
 
 #include <QByteArray>
 #include <algorithm>

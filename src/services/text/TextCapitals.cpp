@@ -1,6 +1,6 @@
-#include "services/Graphemes.h"
-#include "services/TextProcessor.h"
-#include "services/TextReplace.h"
+#include "services/text/Graphemes.h"
+#include "services/text/TextProcessor.h"
+#include "services/text/TextReplace.h"
 
 #include <algorithm>
 #include <unicode/locid.h>

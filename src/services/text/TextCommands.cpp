@@ -1,6 +1,6 @@
-#include "services/CaselessIndex.h"
-#include "services/TextProcessor.h"
-#include "services/TextReplace.h"
+#include "services/text/CaselessIndex.h"
+#include "services/text/TextProcessor.h"
+#include "services/text/TextReplace.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "services/TextProcessor.h"
-#include "services/TextReplace.h"
+#include "services/text/TextProcessor.h"
+#include "services/text/TextReplace.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "services/LanguageGuess.h"
-#include "services/TextProcessor.h"
+#include "services/text/LanguageGuess.h"
+#include "services/text/TextProcessor.h"
 
 // Hesitation words are English; they are only removed from text that is not
 // clearly in another language.

@@ -1,5 +1,10 @@
 #pragma once
 
+// The text subsystem: the cleaning pipeline from a recogniser's raw text to the
+// pasted text (fillers, spoken commands, dictionary, snippets, capitals, tidy
+// spacing) and the one pattern replacement the program uses (ICU regex).
+// Uses the model layer only.
+
 #include "model/DictionaryTerm.h"
 #include "model/Snippet.h"
 

@@ -1,7 +1,7 @@
-#include "services/CaselessIndex.h"
-#include "services/Graphemes.h"
-#include "services/TextProcessor.h"
-#include "services/TextReplace.h"
+#include "services/text/CaselessIndex.h"
+#include "services/text/Graphemes.h"
+#include "services/text/TextProcessor.h"
+#include "services/text/TextReplace.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "model/HistoryPruning.h"
-#include "model/Library.h"
-#include "model/RecordCoding.h"
+#include "model/store/HistoryPruning.h"
+#include "model/store/Library.h"
+#include "model/store/RecordCoding.h"
 #include "support/LogCapture.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "model/RecordCoding.h"
+#include "model/store/RecordCoding.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -19,7 +19,7 @@ QDateTime utc(const char* text) { return QDateTime::fromString(QLatin1StringView
 // The expected file texts, kept as files so that they are compared byte for byte.
 QByteArray goldenFile(const char* name)
 {
-    QFile file(QStringLiteral(TOVRIN_SOURCE_DIR "/tests/model/golden/") + QLatin1StringView(name));
+    QFile file(QStringLiteral(TOVRIN_SOURCE_DIR "/tests/model/store/golden/") + QLatin1StringView(name));
     if (!file.open(QIODevice::ReadOnly)) qFatal("missing golden file %s", name);
     return file.readAll();
 }

@@ -1,4 +1,4 @@
-#include "services/AIPolisher.h"
+#include "services/ai/AIPolisher.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QElapsedTimer>

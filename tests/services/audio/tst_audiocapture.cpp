@@ -1,5 +1,5 @@
 // test-needs: pulse
-#include "services/AudioRecorder.h"
+#include "services/audio/AudioRecorder.h"
 #include "support/VirtualMicrophone.h"
 
 #include <QCoreApplication>

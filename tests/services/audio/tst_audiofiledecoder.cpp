@@ -1,5 +1,5 @@
-#include "services/AudioFileDecoder.h"
-#include "services/AudioRecorder.h"
+#include "services/audio/AudioFileDecoder.h"
+#include "services/audio/AudioRecorder.h"
 
 #include <QDataStream>
 #include <QFile>

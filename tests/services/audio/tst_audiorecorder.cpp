@@ -1,6 +1,6 @@
-#include "services/AudioMix.h"
-#include "services/AudioRecorder.h"
-#include "services/AudioResampler.h"
+#include "services/audio/AudioMix.h"
+#include "services/audio/AudioRecorder.h"
+#include "services/audio/AudioResampler.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

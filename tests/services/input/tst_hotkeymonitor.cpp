@@ -1,5 +1,5 @@
 #include "platform/test/FakeKeyEventSource.h"
-#include "services/HotkeyMonitor.h"
+#include "services/input/HotkeyMonitor.h"
 #include "support/HotkeyEventText.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 // test-needs: x11
 #include "platform/KeyboardAccess.h"
-#include "services/HotkeyMonitor.h"
+#include "services/input/HotkeyMonitor.h"
 #include "support/HotkeyEventText.h"
 #include "support/X11TestDesktop.h"
 

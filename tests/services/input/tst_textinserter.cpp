@@ -1,6 +1,6 @@
 #include "platform/KeyboardAccess.h"
 #include "platform/test/FakeDesktopSession.h"
-#include "services/TextInserter.h"
+#include "services/input/TextInserter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // test-needs: x11
 #include "platform/FrontmostApp.h"
 #include "platform/KeyboardAccess.h"
-#include "services/TextInserter.h"
+#include "services/input/TextInserter.h"
 #include "support/PasteTarget.h"
 #include "support/X11TestDesktop.h"
 

@@ -1,5 +1,5 @@
-#include "services/SpeechEngine.h"
-#include "services/SpeechModelFiles.h"
+#include "services/speech/SpeechEngine.h"
+#include "services/speech/SpeechModelFiles.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SpeechTestModels.h"
 

@@ -1,6 +1,6 @@
-#include "services/SpeechEngine.h"
-#include "services/SpeechModelFiles.h"
-#include "services/SpeechRecognizer.h"
+#include "services/speech/SpeechEngine.h"
+#include "services/speech/SpeechModelFiles.h"
+#include "services/speech/SpeechRecognizer.h"
 #include "support/SpeechTestModels.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Unloading or deleting a model while transcriptions run on it: they finish
 // on the model they started with, which is freed only after them. CTest also
 // runs this program under valgrind (services/tst_speechsafety:valgrind).
-#include "services/SpeechEngine.h"
+#include "services/speech/SpeechEngine.h"
 #include "support/SpeechTestModels.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "services/CompactDuration.h"
+#include "services/system/CompactDuration.h"
 
 #include <QTest>
 #include <limits>

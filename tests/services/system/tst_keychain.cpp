@@ -1,6 +1,6 @@
 // test-needs: keyring
 #include "app/Preferences.h"
-#include "services/Keychain.h"
+#include "services/system/Keychain.h"
 #include "support/LogCapture.h"
 
 #include <QProcess>

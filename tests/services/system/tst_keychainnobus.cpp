@@ -1,6 +1,6 @@
 // No session bus at all: the keyring cannot be reached, reads fail (which is
 // not the same as "no key"), and nothing is stored anywhere.
-#include "services/Keychain.h"
+#include "services/system/Keychain.h"
 #include "support/LogCapture.h"
 
 #include <QDirIterator>

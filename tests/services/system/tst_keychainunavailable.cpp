@@ -1,7 +1,7 @@
 // test-needs: dbus
 // A session bus where no keyring answers (gnome-keyring may be started by the
 // bus, but it cannot create or unlock a keyring without a prompt).
-#include "services/Keychain.h"
+#include "services/system/Keychain.h"
 #include "support/LogCapture.h"
 
 #include <QDirIterator>

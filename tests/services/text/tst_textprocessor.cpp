@@ -1,5 +1,5 @@
-#include "services/Graphemes.h"
-#include "services/TextProcessor.h"
+#include "services/text/Graphemes.h"
+#include "services/text/TextProcessor.h"
 
 #include <QTest>
 #include <QVariant>
