@@ -28,7 +28,10 @@ CM
   return $ok
 }
 
-if [ -f "$prefix/.complete" ]; then exit 0; fi
+# The library is built for this machine's processor (as upstream builds it by
+# default), so the cache remembers which processor it was built for.
+cpu_stamp=$(grep -m1 '^flags' /proc/cpuinfo | sha256sum | cut -c1-16)
+if [ -f "$prefix/.complete" ] && [ "$(cat "$prefix/.complete")" = "$cpu_stamp" ]; then exit 0; fi
 if system_has_whisper; then exit 0; fi
 
 work=$(mktemp -d)
@@ -52,9 +55,10 @@ cmake -S "$src" -B "$work/build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DBUILD_SHARED_LIBS=ON -DCMAKE_INSTALL_RPATH="$prefix/lib" \
   -DWHISPER_BUILD_EXAMPLES=ON -DWHISPER_BUILD_TESTS=OFF -DWHISPER_BUILD_SERVER=OFF \
-  -DGGML_NATIVE=OFF -DGGML_CUDA=OFF -DGGML_VULKAN=OFF -DGGML_METAL=OFF -DGGML_OPENMP=ON \
+  -DGGML_NATIVE=ON -DGGML_CUDA=OFF -DGGML_VULKAN=OFF -DGGML_METAL=OFF -DGGML_OPENMP=ON \
   -DWHISPER_SDL2=OFF -DWHISPER_CURL=OFF >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
 cmake --build "$work/build" --parallel "$(nproc)" >"$work/build.log" 2>&1 || { tail -50 "$work/build.log" >&2; exit 1; }
+rm -rf "$prefix"
 cmake --install "$work/build" >/dev/null
 # The examples install whisper-cli, which serves only as the benchmarks' reference.
-touch "$prefix/.complete"
+echo "$cpu_stamp" >"$prefix/.complete"
