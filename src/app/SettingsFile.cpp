@@ -1,5 +1,7 @@
 #include "app/SettingsFile.h"
 
+#include "model/store/FileContents.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <optional>
 #include <sys/stat.h>
 
@@ -34,7 +35,7 @@ void setAsideIfNotRegular()
     const QString kept = u"unreadable-%1-Tovrin.conf"_s.arg(QDateTime::currentSecsSinceEpoch());
     const QString keptPath = QFileInfo(file).dir().filePath(kept);
     // The link or the odd file itself is moved; what a link points to is never touched.
-    if (std::rename(name.constData(), QFile::encodeName(keptPath).constData()) == 0) {
+    if (FileContents::moveWithoutReplacing(file, keptPath)) {
         qWarning().noquote() << u"Tovrin: couldn't read Tovrin.conf (not a regular file); kept it as %1"_s.arg(kept);
         return;
     }

@@ -4,6 +4,7 @@
 #include "app/Preferences.h"
 #include "model/store/DataFolder.h"
 #include "model/store/Library.h"
+#include "services/speech/SpeechEngine.h"
 
 #include <QDir>
 #include <QElapsedTimer>

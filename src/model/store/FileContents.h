@@ -36,4 +36,8 @@ Result read(const QString& path, qint64 limit = defaultLimit);
 // The identity of the file now at `path` (a link followed); size -1 when none.
 Identity identityOf(const QString& path);
 
+// Renames `from` (a link itself, not what it points to) to `to` unless
+// something is there already; false when nothing moved.
+bool moveWithoutReplacing(const QString& from, const QString& to);
+
 }  // namespace FileContents

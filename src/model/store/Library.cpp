@@ -14,7 +14,6 @@
 #include <QSettings>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -164,7 +163,7 @@ Library::Loaded<Record> Library::load(const char* fileName)
     // Keep what could not be read under a new name, never overwriting
     // anything. A link is moved, never what it points to.
     const QString keptName = u"unreadable-%1-%2"_s.arg(now().toSecsSinceEpoch()).arg(name);
-    const bool moved = ::rename(QFile::encodeName(path).constData(), QFile::encodeName(pathOf(keptName)).constData()) == 0;
+    const bool moved = FileContents::moveWithoutReplacing(path, pathOf(keptName));
     qWarning().noquote() << u"Tovrin: couldn't read %1 (%2); kept it as %3"_s.arg(name, error, keptName);
     return {std::nullopt, moved, false};
 }

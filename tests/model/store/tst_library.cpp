@@ -477,7 +477,8 @@ private slots:
     }
 
     // Another program shortening or growing the file while it is read gives
-    // a read of one whole version or an error, never a crash.
+    // a read of the size it had or an error (which sets the file aside), never
+    // a crash.
     void fileChangingUnderTheReader()
     {
         QTemporaryDir dir;
@@ -493,22 +494,16 @@ private slots:
             const QByteArray name = QFile::encodeName(path);
             for (int i = 0; !stop; ++i) ::truncate(name.constData(), i % 2 ? 0 : full.size());
         });
+        // With the old memory map the reader died of a bus error here.
+        qsizetype wrongSize = -1;
         for (int i = 0; i < 300; ++i) {
             const FileContents::Result result = FileContents::read(path);
-            if (result.status == FileContents::Result::Status::read) {
-                if (!result.bytes.isEmpty() && result.bytes != full) break;  // reported below
-            } else if (result.status != FileContents::Result::Status::failed) {
-                break;
-            }
+            if (result.status == FileContents::Result::Status::read && result.bytes.size() != result.identity.size)
+                wrongSize = result.bytes.size();
         }
         stop = true;
         changer.join();
-        for (int i = 0; i < 300; ++i) {
-            const FileContents::Result result = FileContents::read(path);
-            QVERIFY(result.status != FileContents::Result::Status::missing);
-            if (result.status == FileContents::Result::Status::read)
-                QVERIFY(result.bytes.isEmpty() || result.bytes == full);
-        }
+        QCOMPARE(wrongSize, qsizetype(-1));
     }
 
     // The headless run beside a running instance writes nothing at start-up,
