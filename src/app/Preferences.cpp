@@ -143,8 +143,9 @@ QString Preferences::aiBaseURL() const { return readString(Key::aiBaseURL, QStri
 void Preferences::store(const QString& key, const QVariant& value)
 {
     m_settings->setValue(key, value);
+    const SettingsFile::SaveCheck check(*m_settings);
     m_settings->sync();
-    if (m_settings->status() != QSettings::NoError) {
+    if (check.failed()) {
         qWarning().noquote() << "Tovrin: couldn't save the settings to" << m_settings->fileName();
         emit saveFailed(QStringLiteral("Couldn't save the settings"));
     }

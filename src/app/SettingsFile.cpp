@@ -47,6 +47,10 @@ void setAsideIfNotRegular()
 }
 
 namespace {
+// The saves in the checked format on this thread, and how the last one went.
+thread_local quint64 saves = 0;
+thread_local bool lastSaveFailed = false;
+
 // Qt's INI text for these keys, made by Qt itself in a scratch file.
 std::optional<QByteArray> iniText(const QSettings::SettingsMap& map)
 {
@@ -84,12 +88,14 @@ bool readIni(QIODevice& device, QSettings::SettingsMap& map)
 
 bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
 {
+    ++saves;
     const std::optional<QByteArray> text = iniText(map);
-    if (!text || device.write(*text) != text->size()) return false;
     // Qt commits the new file after this returns true: the bytes must be out
     // of every buffer by then, or a full disk goes unnoticed.
     auto* file = qobject_cast<QFileDevice*>(&device);
-    return !file || file->flush();
+    const bool written = text && device.write(*text) == text->size() && (!file || file->flush());
+    lastSaveFailed = !written;
+    return written;
 }
 }  // namespace
 
@@ -102,6 +108,21 @@ QSettings::Format format()
 std::unique_ptr<QSettings> open()
 {
     return std::make_unique<QSettings>(format(), QSettings::UserScope, u"Tovrin"_s, u"Tovrin"_s);
+}
+
+SaveCheck::SaveCheck(const QSettings& settings)
+    : m_settings(settings),
+      m_checkedFormat(settings.format() == format()),
+      m_errorBefore(settings.status() != QSettings::NoError),
+      m_savesBefore(saves)
+{
+}
+
+bool SaveCheck::failed() const
+{
+    if (!m_errorBefore && m_settings.status() != QSettings::NoError) return true;
+    // Not written at all (the file could not even be created), or written short.
+    return m_checkedFormat && (saves == m_savesBefore || lastSaveFailed);
 }
 
 }  // namespace SettingsFile

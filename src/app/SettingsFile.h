@@ -25,4 +25,19 @@ void setAsideIfNotRegular();
 QSettings::Format format();
 // The program's settings (organisation and application "Tovrin") in that format.
 std::unique_ptr<QSettings> open();
+
+// Whether one sync() of `settings` saved what was pending. QSettings keeps
+// only its first error, so each save is watched on its own: made before the
+// sync, asked after it.
+class SaveCheck {
+public:
+    explicit SaveCheck(const QSettings& settings);
+    bool failed() const;
+
+private:
+    const QSettings& m_settings;
+    bool m_checkedFormat;
+    bool m_errorBefore;
+    quint64 m_savesBefore;
+};
 }
