@@ -80,7 +80,7 @@ void BM_GuiThreadAfterAdd(benchmark::State& state)
     BenchHome& h = home(int(state.range(0)));
     QSettings settings(h.dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
     Library library(Library::Setup{false, h.dataFolder(), &settings, [] { return benchNow; }});
-    const QList<TranscriptEntry> original = library.history();
+    benchmark::DoNotOptimize(library.stats());
     TranscriptEntry entry = makeHistory(1).front();
     for (auto _ : state) {
         bool served = false;
@@ -91,9 +91,11 @@ void BM_GuiThreadAfterAdd(benchmark::State& state)
         library.add(entry, HistoryRetention::forever);
         while (!served) QCoreApplication::processEvents(QEventLoop::AllEvents);
         state.SetIterationTime(std::chrono::duration<double>(at - posted).count());
+        // Not timed: the writer thread's save, and the figures the Home pane
+        // reads after each change. The history grows by one entry per
+        // iteration, as it does with every dictation.
         library.waitForSaves();
-        library.setHistory(original);  // back to where it was, not timed
-        library.waitForSaves();
+        benchmark::DoNotOptimize(library.stats());
     }
 }
 BENCHMARK(BM_GuiThreadAfterAdd)->Arg(0)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -174,6 +174,12 @@ void Library::loadHistory()
     m_saves->post(QString(), [this] {
         Loaded<TranscriptEntry> loaded = load<TranscriptEntry>(historyFile);
         QList<TranscriptEntry> history = loaded.records.value_or(QList<TranscriptEntry>());
+        // Room in front for the entries to come, made here: the first
+        // dictation after start-up then moves nothing on the GUI thread.
+        if (!history.isEmpty()) {
+            history.prepend(history.first());
+            history.removeFirst();
+        }
         if (loaded.writable && !loaded.canonical && !m_guest) {
             QString error;
             if (!AtomicSave::replace(pathOf(QString::fromLatin1(historyFile)),
@@ -323,11 +329,12 @@ void Library::add(TranscriptEntry entry, HistoryRetention retention)
 {
     if (retention == HistoryRetention::never) return;
     if (!std::isfinite(entry.duration)) entry.duration = 0;
-    QList<TranscriptEntry> entries;
-    entries.reserve(m_history.size() + 1);
-    entries.append(std::move(entry));
-    entries.append(m_history);
-    setHistory(pruned(retention, entries, now()));
+    // In place: a long history is neither copied nor counted again for one entry.
+    m_history.prepend(std::move(entry));
+    if (pruneInPlace(retention, m_history, now()) > 0 || m_history.isEmpty() || !m_summary) m_summary.reset();
+    else m_summary->add(m_history.first());
+    saveHistory();
+    emit historyChanged();
 }
 
 void Library::prune(HistoryRetention retention)
