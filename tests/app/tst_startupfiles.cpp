@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 class TestStartUpFiles : public QObject {
@@ -28,6 +29,7 @@ void TestStartUpFiles::startsBesideOddFiles_data()
                                                        << "Tovrin: couldn't read history.json (it is a device";
     QTest::newRow("history.json as a folder") << "history folder" << "Tovrin: couldn't read history.json (it is a folder";
     QTest::newRow("Tovrin.conf as a FIFO") << "settings fifo" << "Tovrin: couldn't read Tovrin.conf";
+    QTest::newRow("Tovrin.conf linked to a device") << "settings device" << "Tovrin: couldn't read Tovrin.conf";
     QTest::newRow("an empty lock file") << "empty lock" << QString();
 }
 
@@ -46,6 +48,12 @@ void TestStartUpFiles::startsBesideOddFiles()
     if (kind == "history zero") QCOMPARE(::symlink("/dev/zero", history.constData()), 0);
     if (kind == "history folder") QVERIFY(QDir().mkdir(data + "/history.json"));
     if (kind == "settings fifo") QCOMPARE(::mkfifo(QFile::encodeName(config + "/Tovrin.conf").constData(), 0600), 0);
+    // A device node of the test's own (like /dev/null), so that a fault cannot harm the machine's.
+    const QByteArray device = QFile::encodeName(home.filePath("null"));
+    if (kind == "settings device") {
+        QCOMPARE(::mknod(device.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        QCOMPARE(::symlink(device.constData(), QFile::encodeName(config + "/Tovrin.conf").constData()), 0);
+    }
     if (kind == "empty lock") QVERIFY(QFile(runtime + "/tovrin.lock").open(QIODevice::WriteOnly));
 
     QProcess program;
@@ -81,6 +89,11 @@ void TestStartUpFiles::startsBesideOddFiles()
     struct stat zero {};
     QCOMPARE(::stat("/dev/zero", &zero), 0);
     QVERIFY(S_ISCHR(zero.st_mode));
+    if (kind == "settings device") {
+        struct stat node {};
+        QCOMPARE(::stat(device.constData(), &node), 0);
+        QVERIFY(S_ISCHR(node.st_mode));  // never replaced by a file
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStartUpFiles)
