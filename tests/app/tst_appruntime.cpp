@@ -114,7 +114,7 @@ void TestAppRuntime::oddSettingsFileIsSetAside()
     QElapsedTimer started;
     started.start();
     AppRuntime runtime(Launch{});
-    QVERIFY2(started.elapsed() < 1000, qPrintable(QString::number(started.elapsed())));
+    QVERIFY2(started.elapsed() < 5000, qPrintable(QString::number(started.elapsed())));  // it hung for good
     const QStringList kept = QDir(folder).entryList({"unreadable-*-Tovrin.conf"}, QDir::System | QDir::Files);
     QCOMPARE(kept.size(), 1);
     struct stat info {};

@@ -461,7 +461,8 @@ private slots:
         QElapsedTimer started;
         started.start();
         auto library = f.open();
-        QVERIFY2(started.elapsed() < 1000, qPrintable(QString::number(started.elapsed())));
+        // It hung for good or aborted before; the program's own start-up is timed in tst_startupfiles.
+        QVERIFY2(started.elapsed() < 5000, qPrintable(QString::number(started.elapsed())));
         QVERIFY(library->history().isEmpty());
         const QString kept = u"unreadable-1770000000-history.json"_s;
         QCOMPARE(log.linesStartingWith(u"Tovrin: "_s),
