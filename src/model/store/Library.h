@@ -32,10 +32,12 @@ class QSettings;
 // ever read or written.
 //
 // Main thread only. Each setter assigns, drops the statistics cache (history
-// only), hands the new list to the writer thread, and then emits, so a slot
-// sees the new statistics. The writer encodes and replaces the files in the
-// order the changes were made; a save that fails leaves the old file whole
-// and is reported through saveFailed().
+// only; add() counts its entry into it instead), hands the new list to the
+// writer thread, and then emits, so a slot sees the new statistics. The
+// writer encodes and replaces the files in the order the changes were made
+// (through AtomicSave); a save that fails leaves the old file whole and is
+// reported through saveFailed(). At start-up a file that already holds what a
+// save would write is left alone.
 //
 // The history may be read in the background (Setup::loadHistoryInBackground):
 // the library then starts with an empty history, entries added meanwhile are
