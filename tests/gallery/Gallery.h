@@ -13,7 +13,8 @@ class QWidget;
 //   static const Gallery::Registrar pill("kit-pill", [] { return new Pill(...); });
 //
 // The file is `<name>-light.png` and `<name>-dark.png`; the widget is shown at
-// `size`, or at its size hint when `size` is empty.
+// `size`, or at its size hint when `size` has no width; a height of 0 means the height
+// the widget needs at that width.
 namespace Gallery {
 
 struct Entry {

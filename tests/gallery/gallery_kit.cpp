@@ -46,6 +46,7 @@ QWidget* cards()
         column->addWidget(new Label(highlighted ? QStringLiteral("Highlighted card") : QStringLiteral("Plain card"),
                                     Theme::headline()));
         column->addWidget(new Label(QStringLiteral("Padding 16, corner radius 14."), Theme::callout(), Theme::Tone::secondary));
+        column->setContentsMargins(0, 0, 0, 0);
         auto* content = new QWidget;
         content->setLayout(column);
         row->addWidget(Kit::card(content, highlighted, 16));
@@ -135,6 +136,7 @@ QWidget* page()
     auto* row = new QVBoxLayout;
     row->addWidget(new Label(QStringLiteral("Meet me at the station at five."), Theme::body()));
     row->addWidget(new Label(QStringLiteral("10:42 · Terminal · Clean"), Theme::caption(), Theme::Tone::secondary));
+    row->setContentsMargins(0, 0, 0, 0);
     auto* entry = new QWidget;
     entry->setLayout(row);
     page->addContent(Kit::card(entry, false, 14));
@@ -147,7 +149,7 @@ const Gallery::Registrar registerCards(QStringLiteral("kit-card"), cards, {520, 
 const Gallery::Registrar registerPills(QStringLiteral("kit-pill"), pills, {360, 100});
 const Gallery::Registrar registerKeyCaps(QStringLiteral("kit-keycap"), keyCaps, {360, 70});
 const Gallery::Registrar registerSectionTitles(QStringLiteral("kit-sectiontitle"), sectionTitles, {240, 90});
-const Gallery::Registrar registerEmptyState(QStringLiteral("kit-emptystate"), emptyState, {640, 260});
+const Gallery::Registrar registerEmptyState(QStringLiteral("kit-emptystate"), emptyState, {640, 0});
 const Gallery::Registrar registerSymbols(QStringLiteral("kit-symbols"), symbols, {420, 260});
 const Gallery::Registrar registerPageWide(QStringLiteral("kit-page-wide"), page, {1200, 560});
 const Gallery::Registrar registerPageNarrow(QStringLiteral("kit-page-narrow"), page, {620, 560});

@@ -46,7 +46,10 @@ bool render(const Gallery::Entry& entry, const QString& folder, const QString& v
     std::unique_ptr<QWidget> widget(entry.make());
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->setAutoFillBackground(true);
-    widget->resize(entry.size.isEmpty() ? widget->sizeHint().expandedTo(QSize(40, 20)) : entry.size);
+    QSize size = entry.size.width() > 0 ? entry.size : widget->sizeHint().expandedTo(QSize(40, 20));
+    if (size.height() <= 0)
+        size.setHeight(widget->hasHeightForWidth() ? widget->heightForWidth(size.width()) : widget->sizeHint().height());
+    widget->resize(size);
     widget->show();
     QApplication::processEvents();
     const QString path = QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(entry.name, variant));

@@ -50,7 +50,9 @@ void Label::applyColor()
     const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
     const QColor wanted = m_color.isValid() ? m_color : Theme::tone(m_tone, inherited);
     if (palette().color(QPalette::WindowText) == wanted) return;
-    QPalette own = palette();
+    // Only the text roles are the label's own; every other role keeps following the parent.
+    QPalette own;
+    own.setResolveMask(0);
     own.setColor(QPalette::WindowText, wanted);
     own.setColor(QPalette::Text, wanted);
     setPalette(own);

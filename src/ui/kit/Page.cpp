@@ -9,24 +9,6 @@
 #include "ui/kit/Label.h"
 #include "ui/kit/Theme.h"
 
-namespace {
-
-// The scroll area's viewport: the window background, which stays in place
-// while the page scrolls over it.
-class PageBackground : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        Theme::paintWindowBackground(painter, rect(), palette());
-    }
-};
-
-}  // namespace
-
 Page::Page(const QString& title, const QString& subtitle, QWidget* parent)
     : QScrollArea(parent)
     , m_title(new Label(title, Theme::pageTitle()))
@@ -36,7 +18,7 @@ Page::Page(const QString& title, const QString& subtitle, QWidget* parent)
     , m_trailingSlot(new QVBoxLayout)
 {
     setFrameShape(QFrame::NoFrame);
-    setViewport(new PageBackground);
+    viewport()->setAutoFillBackground(false);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -71,6 +53,13 @@ Page::Page(const QString& title, const QString& subtitle, QWidget* parent)
     outer->addStretch(1);
     setWidget(content);
     content->setAutoFillBackground(false);
+}
+
+// The window background, painted on the viewport, stays in place while the page scrolls over it.
+void Page::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    Theme::paintWindowBackground(painter, viewport()->rect(), palette());
 }
 
 void Page::setTitle(const QString& title) { m_title->setText(title); }

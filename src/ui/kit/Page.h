@@ -39,6 +39,9 @@ public:
     Label* subtitleLabel() const { return m_subtitle; }
     QWidget* trailing() const { return m_trailing; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     Label* m_title;
     Label* m_subtitle;
