@@ -10,8 +10,11 @@ Card::Card(bool highlighted, int padding, QWidget* parent)
     : QWidget(parent)
     , m_highlighted(highlighted)
     , m_padding(padding)
+    , m_column(new QVBoxLayout(this))
 {
     setContentsMargins(padding, padding, padding, padding);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
 }
 
 void Card::setHighlighted(bool highlighted)
@@ -53,10 +56,7 @@ namespace Kit {
 Card* card(QWidget* content, bool highlighted, int padding, QWidget* parent)
 {
     auto* card = new Card(highlighted, padding, parent);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(content);
+    card->column()->addWidget(content);
     return card;
 }
 

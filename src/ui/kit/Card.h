@@ -2,12 +2,15 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 // The panel look: the content padded on all sides, on a translucent rounded
 // background with a 1-pixel inner border. Highlighted cards have an accent
 // border; only the border colour differs between the two states.
 //
-// Either give the card a layout of its own (its contents margins are the
-// padding) or wrap an existing widget with Kit::card().
+// Put the content into column() (a vertical layout without margins or
+// spacing; the card's padding lies around it), or wrap an existing widget
+// with Kit::card().
 class Card : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool highlighted READ highlighted WRITE setHighlighted)
@@ -25,6 +28,9 @@ public:
     int padding() const { return m_padding; }
     void setPadding(int padding);
 
+    // The card's layout: add the content here.
+    QVBoxLayout* column() const { return m_column; }
+
     // The colours for the current palette.
     QColor backgroundColor() const;
     QColor borderColor() const;
@@ -35,6 +41,7 @@ protected:
 private:
     bool m_highlighted;
     int m_padding;
+    QVBoxLayout* m_column;
 };
 
 namespace Kit {

@@ -20,7 +20,7 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setWordWrap(true);
 
-    auto* column = new QVBoxLayout(this);
+    QVBoxLayout* column = this->column();
     column->setSpacing(kSpacing);
     column->setContentsMargins(0, kVerticalPadding, 0, kVerticalPadding);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
