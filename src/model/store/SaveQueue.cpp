@@ -1,8 +1,5 @@
 #include "model/store/SaveQueue.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 SaveQueue::SaveQueue() : m_thread([this] { run(); }) {}
 
 SaveQueue::~SaveQueue()
@@ -42,9 +39,6 @@ void SaveQueue::waitUntilIdle()
 
 void SaveQueue::run()
 {
-    // Behind the GUI thread when both want the processor (threads started from
-    // here, like a long list's readers, inherit it).
-    ::setpriority(PRIO_PROCESS, pid_t(::gettid()), 10);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
