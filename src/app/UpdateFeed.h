@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QMetaType>
 #include <QString>
 #include <QStringView>
 #include <QUrl>
@@ -14,6 +15,7 @@ struct UpdateRelease {
 
     bool operator==(const UpdateRelease&) const = default;
 };
+Q_DECLARE_METATYPE(UpdateRelease)
 
 // The update feed: one small JSON document (UTF-8) served over https that
 // names the newest release:
