@@ -44,7 +44,9 @@ OverlayView::OverlayView(QWidget* parent, FrameClock* clock)
     setAccessibleName(tr("Dictation status"));
     setFont(overlayFont(font()));
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_label->setPalette(palette);
     m_row->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(m_row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -148,16 +150,25 @@ void OverlayView::resizeEvent(QResizeEvent*)
 
 void OverlayView::paintEvent(QPaintEvent*)
 {
+    // The capsule is redrawn for every frame of the duck: keep it as an image.
+    const qreal ratio = devicePixelRatioF();
+    if (m_capsule.size() != size() * ratio || m_capsule.devicePixelRatio() != ratio) {
+        m_capsule = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_capsule.setDevicePixelRatio(ratio);
+        m_capsule.fill(Qt::transparent);
+        QPainter painter(&m_capsule);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = rect();
+        const double radius = box.height() / 2;
+        QPainterPath capsule;
+        capsule.addRoundedRect(box, radius, radius);
+        painter.fillPath(capsule, QColor::fromRgbF(0, 0, 0, 0.88f));
+        // The inner border: a 1-pixel line just inside the outline.
+        const QRectF inner = box.adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.14f), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = rect();
-    const double radius = box.height() / 2;
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, radius, radius);
-    painter.fillPath(capsule, QColor::fromRgbF(0, 0, 0, 0.88f));
-    // The inner border: a 1-pixel line just inside the outline.
-    const QRectF inner = box.adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.14f), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+    painter.drawImage(QPointF(0, 0), m_capsule);
 }

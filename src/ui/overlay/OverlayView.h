@@ -2,6 +2,7 @@
 
 #include "app/DictationPhase.h"
 
+#include <QImage>
 #include <QList>
 #include <QWidget>
 
@@ -64,4 +65,5 @@ private:
     SymbolView* m_symbol;
     QLabel* m_label;
     QString m_fullText;
+    QImage m_capsule;
 };
