@@ -97,6 +97,8 @@ X11TestDesktop::WindowTraits X11TestDesktop::windowTraits(quint64 window)
     XWindowAttributes attributes;
     if (XGetWindowAttributes(d, Window(window), &attributes)) {
         traits.viewable = attributes.map_state == IsViewable;
+        traits.x = attributes.x;
+        traits.y = attributes.y;
         traits.overrideRedirect = attributes.override_redirect;
     }
     if (XWMHints* hints = XGetWMHints(d, Window(window))) {

@@ -21,6 +21,7 @@ quint64 activeWindow();
 // What the X server knows about one of our own windows.
 struct WindowTraits {
     bool viewable = false;
+    int x = 0, y = 0;  // of a window that is a child of the root
     bool overrideRedirect = false;
     bool acceptsFocus = true;    // WM_HINTS input: true unless the hint says false
     int boundingRectangles = 0;  // the outline's shape; 1 for a plain rectangle

@@ -44,12 +44,12 @@ SymbolView::SymbolView(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void SymbolView::setSymbol(const QString& name, const QColor& color)
+void SymbolView::setSymbol(const QString& name, const QColor& color, const QString& meaning)
 {
+    setAccessibleName(meaning);
     if (name == m_name && color == m_color) return;
     m_name = name;
     m_color = color;
-    setAccessibleName(name);
     update();
 }
 

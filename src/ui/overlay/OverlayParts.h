@@ -29,7 +29,8 @@ public:
     static constexpr int side = 16;
     explicit SymbolView(QWidget* parent = nullptr);
 
-    void setSymbol(const QString& name, const QColor& color);
+    // `meaning` is what a screen reader says for it.
+    void setSymbol(const QString& name, const QColor& color, const QString& meaning);
     QString name() const { return m_name; }
     QColor color() const { return m_color; }
 

@@ -88,18 +88,18 @@ void OverlayView::setPhase(const DictationPhase& phase)
         items = {m_duck, m_label, m_spinner};
         break;
     case Kind::polishing:
-        m_symbol->setSymbol(QStringLiteral("wand.and.stars"), OverlayColors::accent());
+        m_symbol->setSymbol(QStringLiteral("wand.and.stars"), OverlayColors::accent(), tr("Polishing"));
         setText(tr("Polishing"));
         items = {m_duck, m_symbol, m_label};
         break;
     case Kind::done:
         open = 0.5;
-        m_symbol->setSymbol(QStringLiteral("checkmark.circle.fill"), OverlayColors::whisper());
+        m_symbol->setSymbol(QStringLiteral("checkmark.circle.fill"), OverlayColors::whisper(), tr("Done"));
         setText(phase.text);
         items = {m_duck, m_symbol, m_label};
         break;
     case Kind::notice:
-        m_symbol->setSymbol(QStringLiteral("exclamationmark.circle.fill"), OverlayColors::accent());
+        m_symbol->setSymbol(QStringLiteral("exclamationmark.circle.fill"), OverlayColors::accent(), tr("Notice"));
         setText(phase.text);
         items = {m_duck, m_symbol, m_label};
         break;

@@ -67,6 +67,8 @@ void TestOverlayX11::dictationLeavesTheTargetActive()
     QVERIFY(traits.overrideRedirect);
     QVERIFY(!traits.acceptsFocus);
     QCOMPARE(traits.inputRectangles, 0);
+    // At the top centre of the 1280 × 800 screen (openbox reserves no panel).
+    QCOMPARE(QPoint(traits.x, traits.y), QPoint(640 - 170, -12));
     // Xvfb has no compositor: the window is cut to the rounded capsule.
     QVERIFY(!window->composited());
     QVERIFY2(traits.boundingRectangles > 1, qPrintable(QString::number(traits.boundingRectangles)));
