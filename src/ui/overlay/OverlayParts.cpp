@@ -37,14 +37,14 @@ void Spinner::paintEvent(QPaintEvent*)
     }
 }
 
-SymbolView::SymbolView(QWidget* parent)
+OverlaySymbol::OverlaySymbol(QWidget* parent)
     : QWidget(parent)
 {
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void SymbolView::setSymbol(const QString& name, const QColor& color, const QString& meaning)
+void OverlaySymbol::setSymbol(const QString& name, const QColor& color, const QString& meaning)
 {
     setAccessibleName(meaning);
     if (name == m_name && color == m_color) return;
@@ -53,7 +53,7 @@ void SymbolView::setSymbol(const QString& name, const QColor& color, const QStri
     update();
 }
 
-void SymbolView::paintEvent(QPaintEvent*)
+void OverlaySymbol::paintEvent(QPaintEvent*)
 {
     if (m_name.isEmpty()) return;
     const qreal ratio = devicePixelRatioF();

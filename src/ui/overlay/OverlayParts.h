@@ -23,11 +23,11 @@ private:
 };
 
 // A monochrome symbol image (resources/icons/<name>.svg) painted in one colour.
-class SymbolView : public QWidget {
+class OverlaySymbol : public QWidget {
     Q_OBJECT
 public:
     static constexpr int side = 16;
-    explicit SymbolView(QWidget* parent = nullptr);
+    explicit OverlaySymbol(QWidget* parent = nullptr);
 
     // `meaning` is what a screen reader says for it.
     void setSymbol(const QString& name, const QColor& color, const QString& meaning);

@@ -37,7 +37,7 @@ OverlayView::OverlayView(QWidget* parent, FrameClock* clock)
       m_duck(new LiveDuck(duckSize, m_row, clock)),
       m_wave(new QuackWave(OverlayColors::accent(), waveCount, waveHeight, waveGap, m_row)),
       m_spinner(new Spinner(m_row, clock)),
-      m_symbol(new SymbolView(m_row)),
+      m_symbol(new OverlaySymbol(m_row)),
       m_label(new QLabel(m_row))
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -121,7 +121,7 @@ void OverlayView::setPhase(const DictationPhase& phase)
 void OverlayView::setText(const QString& text)
 {
     // A long notice is cut with an ellipsis so the capsule stays inside the window.
-    const int widest = maximumWidth - leading - trailing - duckSize - SymbolView::side - 2 * spacing;
+    const int widest = maximumWidth - leading - trailing - duckSize - OverlaySymbol::side - 2 * spacing;
     const QFontMetrics metrics(font());
     m_fullText = text;
     m_label->setText(metrics.elidedText(text, Qt::ElideRight, widest));
