@@ -87,6 +87,39 @@ void BM_OverlayRecordingAt60fps(benchmark::State& state)
 }
 BENCHMARK(BM_OverlayRecordingAt60fps)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
 
+// One frame alone, without the event loop around it: the frame clock's tick
+// (the duck's new pose, a new level every third frame) and the synchronous
+// repaint and flush of what changed. "cpu_percent_at_60fps" is that time for
+// 60 frames a second.
+void BM_OverlayFrame(benchmark::State& state)
+{
+    ControllerRig rig;
+    auto app = rig.make();
+    FrameClock clock;
+    double now = 1000;
+    clock.setTimeSource([&now] { return now; });
+    RecordingOverlay overlay(*app, RecordingOverlay::Desktop::system(), &clock);
+    app->startRecording(false);
+    overlay.show();
+    runEventLoop(300);
+    int frame = 0;
+    PaintCounter counter;
+    overlay.window()->view()->duck()->installEventFilter(&counter);
+    for (auto _ : state) {
+        now += 1.0 / 60;
+        if (++frame % 3 == 0) rig.recorder.emitLevel(float(0.5 + 0.45 * std::sin(frame * 0.7)));
+        clock.tick();
+        // Paint what the tick marked dirty, as the event loop would next.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    }
+    state.counters["cpu_percent_at_60fps"] =
+        benchmark::Counter(1.0 / 6000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (counter.paints < int(state.iterations())) state.SkipWithError("the duck was not painted on every frame");
+    app->cancelRecording();
+}
+BENCHMARK(BM_OverlayFrame)->Unit(benchmark::kMicrosecond);
+
 // The floor under the figure above: the frame clock's 60 wake-ups a second
 // delivered to a visible widget that draws nothing.
 void BM_FrameClockAloneAt60fps(benchmark::State& state)

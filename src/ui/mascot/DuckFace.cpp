@@ -1,5 +1,6 @@
 #include "ui/mascot/DuckFace.h"
 
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
@@ -23,6 +24,31 @@ void fillEllipse(QPainter& painter, const QRectF& rect, const QBrush& brush)
 {
     painter.setBrush(brush);
     painter.drawEllipse(rect);
+}
+
+// The head with its shine on the 30 × 30 grid, rendered at twice the pixel
+// size it is shown at (so the per-frame scaling only ever shrinks it).
+const QImage& headImage(qreal shownPixels)
+{
+    static QHash<int, QImage> cache;
+    const int side = std::clamp(int(std::ceil(shownPixels * 2)), 8, 4096);
+    auto found = cache.find(side);
+    if (found != cache.end()) return *found;
+    if (cache.size() > 16) cache.clear();
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / 30.0, side / 30.0);
+    painter.setPen(Qt::NoPen);
+    QLinearGradient head(15, 5, 15, 27.5);
+    head.setColorAt(0.0, rgb(1, 0.93, 0.54));
+    head.setColorAt(0.5, rgb(1, 0.85, 0.3));
+    head.setColorAt(1.0, rgb(1, 0.72, 0.12));
+    fillEllipse(painter, QRectF(2, 4.9, 26, 22.6), head);
+    fillEllipse(painter, QRectF(6.6, 7.4, 6.8, 2.4), rgb(1, 1, 1, 0.7));
+    painter.end();
+    return *cache.insert(side, image);
 }
 
 }  // namespace
@@ -74,13 +100,16 @@ void paint(QPainter& painter, const QRectF& box, const Pose& p)
     painter.setPen(crestPen);
     for (const QLineF& line : p.crest) painter.drawLine(line);
 
+    // The head and its shine never change shape: they come from an image
+    // drawn once per pixel size, which is much cheaper to place on every frame
+    // than the large antialiased gradient fill.
+    const qreal unit = std::sqrt(std::abs(painter.deviceTransform().determinant()));  // pixels per grid unit
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, 30, 30), headImage(unit * 30));
+    painter.restore();
     painter.setPen(Qt::NoPen);
-    QLinearGradient head(15, 5, 15, 27.5);
-    head.setColorAt(0.0, rgb(1, 0.93, 0.54));
-    head.setColorAt(0.5, rgb(1, 0.85, 0.3));
-    head.setColorAt(1.0, rgb(1, 0.72, 0.12));
-    fillEllipse(painter, QRectF(2, 4.9, 26, 22.6), head);
-    fillEllipse(painter, QRectF(6.6, 7.4, 6.8, 2.4), rgb(1, 1, 1, 0.7));
 
     const QColor eyeColour = rgb(0.09, 0.09, 0.11);
     fillEllipse(painter, p.leftEye, eyeColour);
