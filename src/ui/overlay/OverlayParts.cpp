@@ -3,7 +3,6 @@
 #include "ui/kit/FrameClock.h"
 
 #include <QPainter>
-#include <QSvgRenderer>
 #include <cmath>
 
 Spinner::Spinner(QWidget* parent, FrameClock* clock)
@@ -35,45 +34,4 @@ void Spinner::paintEvent(QPaintEvent*)
         painter.drawLine(QPointF(0, -3.6), QPointF(0, -7));
         painter.restore();
     }
-}
-
-OverlaySymbol::OverlaySymbol(QWidget* parent)
-    : QWidget(parent)
-{
-    setFixedSize(side, side);
-    setAttribute(Qt::WA_TranslucentBackground);
-}
-
-void OverlaySymbol::setSymbol(const QString& name, const QColor& color, const QString& meaning)
-{
-    setAccessibleName(meaning);
-    if (name == m_name && color == m_color) return;
-    m_name = name;
-    m_color = color;
-    update();
-}
-
-void OverlaySymbol::paintEvent(QPaintEvent*)
-{
-    if (m_name.isEmpty()) return;
-    const qreal ratio = devicePixelRatioF();
-    QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer svg(QStringLiteral(":/icons/%1.svg").arg(m_name));
-        if (svg.isValid()) {
-            svg.render(&p, QRectF(0, 0, side, side));
-        } else {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::black);
-            p.drawEllipse(QRectF(2, 2, side - 4, side - 4));
-        }
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(QRectF(0, 0, side, side), m_color);
-    }
-    QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), image);
 }

@@ -1,8 +1,9 @@
 #include "ui/overlay/OverlayView.h"
 
+#include "ui/kit/Symbols.h"
+#include "ui/kit/Theme.h"
 #include "ui/mascot/LiveDuck.h"
 #include "ui/mascot/QuackWave.h"
-#include "ui/overlay/OverlayColors.h"
 #include "ui/overlay/OverlayParts.h"
 
 #include <QHBoxLayout>
@@ -17,17 +18,10 @@ constexpr int duckSize = 30;
 constexpr int waveCount = 18;
 constexpr int waveHeight = 26;
 constexpr int waveGap = 6;
+constexpr int symbolSize = 16;
 // How fast the beak follows the voice, and how it settles on a new phase.
 constexpr double levelSeconds = 0.09;
 constexpr double phaseSeconds = 0.3;
-
-QFont overlayFont(const QFont& base)
-{
-    QFont font = base;
-    font.setPixelSize(12);
-    font.setWeight(QFont::Medium);
-    return font;
-}
 
 }  // namespace
 
@@ -35,14 +29,14 @@ OverlayView::OverlayView(QWidget* parent, FrameClock* clock)
     : QWidget(parent),
       m_row(new QWidget(this)),
       m_duck(new LiveDuck(duckSize, m_row, clock)),
-      m_wave(new QuackWave(OverlayColors::accent(), waveCount, waveHeight, waveGap, m_row)),
+      m_wave(new QuackWave(Theme::accent(), waveCount, waveHeight, waveGap, m_row)),
       m_spinner(new Spinner(m_row, clock)),
-      m_symbol(new OverlaySymbol(m_row)),
+      m_symbol(new SymbolView(QString(), symbolSize, m_row)),
       m_label(new QLabel(m_row))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(tr("Dictation status"));
-    setFont(overlayFont(font()));
+    setFont(Theme::callout(QFont::Medium));
     m_label->setTextFormat(Qt::PlainText);
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
@@ -79,7 +73,7 @@ void OverlayView::setPhase(const DictationPhase& phase)
     case Kind::idle: break;
     case Kind::recording:
         open = openingFor(m_levels);
-        m_wave->setColor(phase.command ? OverlayColors::parakeet() : OverlayColors::accent());
+        m_wave->setColor(phase.command ? Theme::parakeet() : Theme::accent());
         m_wave->setLevels(m_levels);
         items = {m_duck, m_wave};
         break;
@@ -88,18 +82,18 @@ void OverlayView::setPhase(const DictationPhase& phase)
         items = {m_duck, m_label, m_spinner};
         break;
     case Kind::polishing:
-        m_symbol->setSymbol(QStringLiteral("wand.and.stars"), OverlayColors::accent(), tr("Polishing"));
+        showSymbol(QStringLiteral("wand.and.stars"), Theme::accent(), tr("Polishing"));
         setText(tr("Polishing"));
         items = {m_duck, m_symbol, m_label};
         break;
     case Kind::done:
         open = 0.5;
-        m_symbol->setSymbol(QStringLiteral("checkmark.circle.fill"), OverlayColors::whisper(), tr("Done"));
+        showSymbol(QStringLiteral("checkmark.circle.fill"), Theme::whisper(), tr("Done"));
         setText(phase.text);
         items = {m_duck, m_symbol, m_label};
         break;
     case Kind::notice:
-        m_symbol->setSymbol(QStringLiteral("exclamationmark.circle.fill"), OverlayColors::accent(), tr("Notice"));
+        showSymbol(QStringLiteral("exclamationmark.circle.fill"), Theme::accent(), tr("Notice"));
         setText(phase.text);
         items = {m_duck, m_symbol, m_label};
         break;
@@ -118,10 +112,17 @@ void OverlayView::setPhase(const DictationPhase& phase)
     update();
 }
 
+void OverlayView::showSymbol(const QString& name, const QColor& color, const QString& meaning)
+{
+    m_symbol->setName(name);
+    m_symbol->setColor(color);
+    m_symbol->setAccessibleName(meaning);
+}
+
 void OverlayView::setText(const QString& text)
 {
     // A long notice is cut with an ellipsis so the capsule stays inside the window.
-    const int widest = maximumWidth - leading - trailing - duckSize - OverlaySymbol::side - 2 * spacing;
+    const int widest = maximumWidth - leading - trailing - duckSize - symbolSize - 2 * spacing;
     const QFontMetrics metrics(font());
     m_fullText = text;
     m_label->setText(metrics.elidedText(text, Qt::ElideRight, widest));

@@ -11,7 +11,7 @@ class LiveDuck;
 class QLabel;
 class QuackWave;
 class Spinner;
-class OverlaySymbol;
+class SymbolView;
 
 // The overlay's capsule: a dark pill as wide as its content, showing the
 // dictation phase left to right: the duck with the live level arcs while
@@ -39,7 +39,7 @@ public:
     LiveDuck* duck() const { return m_duck; }
     QuackWave* wave() const { return m_wave; }
     Spinner* spinner() const { return m_spinner; }
-    OverlaySymbol* symbol() const { return m_symbol; }
+    SymbolView* symbol() const { return m_symbol; }
     QLabel* label() const { return m_label; }
 
     // The beak opening for the newest input level: 1.6 times it, at most 1.
@@ -55,6 +55,7 @@ protected:
 private:
     void layoutContent();
     void setText(const QString& text);
+    void showSymbol(const QString& name, const QColor& color, const QString& meaning);
 
     DictationPhase m_phase;
     QList<float> m_levels;
@@ -62,7 +63,7 @@ private:
     LiveDuck* m_duck;
     QuackWave* m_wave;
     Spinner* m_spinner;
-    OverlaySymbol* m_symbol;
+    SymbolView* m_symbol;
     QLabel* m_label;
     QString m_fullText;
     QImage m_capsule;

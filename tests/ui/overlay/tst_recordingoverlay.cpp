@@ -5,6 +5,8 @@
 #include "ui/kit/FrameClock.h"
 #include "ui/mascot/LiveDuck.h"
 #include "ui/mascot/QuackWave.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/Theme.h"
 #include "ui/overlay/OverlayParts.h"
 #include "ui/overlay/OverlayView.h"
 #include "ui/overlay/RecordingOverlay.h"
@@ -16,6 +18,7 @@ using Phase = DictationPhase;
 
 namespace {
 
+// The brand colours by their values, so a wrong member of Theme shows.
 const QColor accent = QColor::fromRgbF(1.0f, 0.6f, 0.1f);
 const QColor whisper = QColor::fromRgbF(0.2f, 0.78f, 0.55f);
 const QColor parakeet = QColor::fromRgbF(0.62f, 0.48f, 1.0f);
@@ -151,9 +154,10 @@ void TestRecordingOverlay::contentPerPhase()
     }
     if (!symbol.isEmpty()) {
         QCOMPARE(view->symbol()->name(), symbol);
-        QCOMPARE(view->symbol()->color(), color);
+        QCOMPARE(view->symbol()->effectiveColor().rgba(), color.rgba());
+        QVERIFY2(Symbols::exists(symbol), qPrintable(symbol));
     }
-    if (phase.is(Phase::Kind::recording)) QCOMPARE(view->wave()->color(), color);
+    if (phase.is(Phase::Kind::recording)) QCOMPARE(view->wave()->color().rgba(), color.rgba());
     QCOMPARE(view->duck()->targetOpen(), open);
     // Every shown part sits inside the 40-high capsule, which is as wide as they are.
     QCOMPARE(view->contentWidth(),
@@ -217,7 +221,7 @@ void TestRecordingOverlay::aDictationShowsAndHidesOneWindow()
     m_state->startRecording(true);
     QCOMPARE(m_overlay->window(), window);
     QVERIFY(window->isVisible());
-    QCOMPARE(window->view()->wave()->color(), parakeet);
+    QCOMPARE(window->view()->wave()->color().rgba(), parakeet.rgba());
     m_state->cancelRecording();
     QVERIFY(!window->isVisible());
 }
