@@ -21,6 +21,13 @@ private slots:
 
 namespace {
 
+// Hands AppState's show and hide to the overlay made after it.
+struct OverlayRelay : OverlayPort {
+    OverlayPort* target = nullptr;
+    void show() override { if (target) target->show(); }
+    void hide() override { if (target) target->hide(); }
+};
+
 // The active window stays `window` for the whole time given.
 bool staysActive(quint64 window, int milliseconds)
 {
@@ -42,14 +49,15 @@ void TestOverlayX11::dictationLeavesTheTargetActive()
     target.setSelectedText(QStringLiteral("draft"));
     QTRY_COMPARE(target.text(), QStringLiteral("draft"));
 
+    // The controller with fakes for every service but the overlay, which it
+    // shows and hides itself.
     ControllerRig rig;
-    auto state = rig.make();
+    OverlayRelay relay;
+    Services services = rig.services();
+    services.overlay = &relay;
+    auto state = std::make_unique<AppState>(services, Launch{});
     RecordingOverlay overlay(*state);
-    // The controller's own overlay port is a fake: show and hide the real one with the phases.
-    connect(state.get(), &AppState::phaseChanged, &overlay, [&](const DictationPhase& phase) {
-        if (phase.is(DictationPhase::Kind::idle)) overlay.hide();
-        else overlay.show();
-    });
+    relay.target = &overlay;
 
     state->startRecording(false);
     OverlayWindow* window = overlay.window();
@@ -101,6 +109,7 @@ void TestOverlayX11::dictationLeavesTheTargetActive()
     state->cancelRecording();
     QTRY_VERIFY(!X11TestDesktop::windowTraits(window->winId()).viewable);
     QCOMPARE(target.text(), QStringLiteral("drafts"));
+    relay.target = nullptr;
 }
 
 QTEST_MAIN(TestOverlayX11)

@@ -190,7 +190,7 @@ void TestRecordingOverlay::aDictationShowsAndHidesOneWindow()
     m_state->startRecording(false);
     QVERIFY(window->isVisible());
     QCOMPARE(window->view()->phase(), Phase::recording(false));
-    QVERIFY(m_clock.isRunning() || (QCoreApplication::processEvents(), m_clock.isRunning()));
+    QTRY_VERIFY(m_clock.isRunning());
 
     // Levels reach the arcs and the beak, which glides there within 0.09 s.
     m_rig->recorder.emitLevel(0.3f);
