@@ -4,7 +4,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/mascot/LiveDuck.h"
 #include "ui/mascot/QuackWave.h"
-#include "ui/overlay/OverlayParts.h"
+#include "ui/overlay/Spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,7 +124,6 @@ void OverlayView::setText(const QString& text)
     // A long notice is cut with an ellipsis so the capsule stays inside the window.
     const int widest = maximumWidth - leading - trailing - duckSize - symbolSize - 2 * spacing;
     const QFontMetrics metrics(font());
-    m_fullText = text;
     m_label->setText(metrics.elidedText(text, Qt::ElideRight, widest));
     m_label->setAccessibleName(text);
 }

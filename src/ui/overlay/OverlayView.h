@@ -65,6 +65,5 @@ private:
     Spinner* m_spinner;
     SymbolView* m_symbol;
     QLabel* m_label;
-    QString m_fullText;
     QImage m_capsule;
 };

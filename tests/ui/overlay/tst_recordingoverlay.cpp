@@ -7,7 +7,7 @@
 #include "ui/mascot/QuackWave.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
-#include "ui/overlay/OverlayParts.h"
+#include "ui/overlay/Spinner.h"
 #include "ui/overlay/OverlayView.h"
 #include "ui/overlay/RecordingOverlay.h"
 

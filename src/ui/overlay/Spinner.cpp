@@ -1,4 +1,4 @@
-#include "ui/overlay/OverlayParts.h"
+#include "ui/overlay/Spinner.h"
 
 #include "ui/kit/FrameClock.h"
 
