@@ -9,7 +9,8 @@
 // release → text: from the XTest release to the text in the target window
 //   (another process), with a Whisper-base-size model; reference: the "took"
 //   of "tovrin -transcribe" on the same audio with the same model, run between
-//   the dictations. Goal: equal.
+//   the dictations (it includes loading the model), and the recognition alone
+//   through the program's engine with the model loaded. Goal: equal.
 #include "app/AppRuntime.h"
 #include "model/store/DataFolder.h"
 #include "services/audio/AudioRecorder.h"
@@ -133,7 +134,8 @@ private:
 };
 
 struct Figures {
-    std::vector<double> pressToFirstSample, bareStream, releaseToText, transcribeTook, releaseToTranscribing;
+    std::vector<double> pressToFirstSample, startToFirstSample, bareStream, releaseToText, transcribeTook, engine, releaseToTranscribing,
+        transcribingToDone, doneToText;
 };
 
 struct Bench {
@@ -141,7 +143,7 @@ struct Bench {
     std::unique_ptr<AppRuntime> runtime;
     std::unique_ptr<PasteTarget> target;
     std::unique_ptr<BareRecordStream> bare;
-    std::vector<float> speech;
+    std::vector<float> speech, recorded;
     QString wavFile;
     Figures figures;
 };
@@ -180,15 +182,20 @@ void dictate(benchmark::State& state)
         state.SkipWithError("the previous dictation didn't end");
         return;
     }
-    Clock::time_point transcribingAt;
+    Clock::time_point transcribingAt, doneAt;
     const auto connection = QObject::connect(&app, &AppState::phaseChanged, [&](const Phase& phase) {
         if (phase.is(Phase::Kind::transcribing)) transcribingAt = Clock::now();
+        if (phase.is(Phase::Kind::done)) doneAt = Clock::now();
     });
 
     bench->mic->play(bench->speech);
     const Clock::time_point pressedAt = Clock::now();
     X11TestDesktop::press(ralt);
-    if (!QTest::qWaitFor([&] { return bench->runtime->recorder().firstSampleAt().has_value(); }, 5000)) {
+    const auto firstSampleOfThisRecording = [&] {
+        const auto at = bench->runtime->recorder().firstSampleAt();
+        return app.phase().is(Phase::Kind::recording) && at && *at > pressedAt;
+    };
+    if (!QTest::qWaitFor(firstSampleOfThisRecording, 5000)) {
         state.SkipWithError("the recording didn't start");
         return;
     }
@@ -206,8 +213,11 @@ void dictate(benchmark::State& state)
         return;
     }
     bench->figures.pressToFirstSample.push_back(millisecondsBetween(pressedAt, firstSampleAt));
+    bench->figures.startToFirstSample.push_back(double(bench->runtime->recorder().firstSampleDelayUs()) / 1000.0);
     bench->figures.releaseToText.push_back(millisecondsBetween(releasedAt, textAt));
     bench->figures.releaseToTranscribing.push_back(millisecondsBetween(releasedAt, transcribingAt));
+    bench->figures.transcribingToDone.push_back(millisecondsBetween(transcribingAt, doneAt));
+    bench->figures.doneToText.push_back(millisecondsBetween(doneAt, textAt));
     state.SetIterationTime(millisecondsBetween(releasedAt, textAt) / 1000.0);
 }
 
@@ -225,19 +235,40 @@ double transcribeTookMs()
     return match.captured(1).toDouble() * 1000.0;
 }
 
+// The recognition alone: the program's own engine, its model loaded, on the same audio.
+double engineMs()
+{
+    SpeechEngine& engine = bench->runtime->engine();
+    std::optional<SpeechEngine::Outcome> outcome;
+    const Clock::time_point start = Clock::now();
+    engine.transcribe(bench->recorded, *SpeechModel::find(kModelID), std::nullopt, {}, nullptr,
+                      [&](const SpeechEngine::Outcome& o) { outcome = o; });
+    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 60000) || !outcome->ok) return -1;
+    return millisecondsBetween(start, Clock::now());
+}
+
 void compare(benchmark::State& state)
 {
     for (auto _ : state) {
         const double bare = bench->bare->firstFragmentMs();
         const double took = transcribeTookMs();
-        if (bare < 0 || took < 0) {
-            state.SkipWithError(bare < 0 ? "the bare record stream failed" : "tovrin -transcribe failed");
+        const double engine = engineMs();
+        if (bare < 0 || took < 0 || engine < 0) {
+            state.SkipWithError(bare < 0 ? "the bare record stream failed"
+                                : took < 0 ? "tovrin -transcribe failed" : "the engine failed");
             return;
         }
         bench->figures.bareStream.push_back(bare);
         bench->figures.transcribeTook.push_back(took);
+        bench->figures.engine.push_back(engine);
         dictate(state);
     }
+}
+
+bool failed(const char* what)
+{
+    std::fprintf(stderr, "couldn't prepare the run: %s\n", what);
+    return false;
 }
 
 bool prepare(Bench& data)
@@ -246,30 +277,30 @@ bool prepare(Bench& data)
     const SpeechModel model = *SpeechModel::find(kModelID);
     SpeechTestModels::WhisperSpec spec;
     spec.dimensions = SpeechTestModels::Dimensions::base;
-    if (!SpeechTestModels::install(model, DataFolder::path() + QStringLiteral("/Models"), settings, spec)) return false;
+    if (!SpeechTestModels::install(model, DataFolder::path() + QStringLiteral("/Models"), settings, spec))
+        return failed("the model");
     settings.setValue(QStringLiteral("modelID"), model.id);
     settings.sync();
 
     data.mic = std::make_unique<VirtualMicrophone>();
-    if (!data.mic->isOpen()) {
-        std::fprintf(stderr, "virtual microphone: %s\n", qPrintable(data.mic->errorString()));
-        return false;
-    }
+    if (!data.mic->isOpen()) return failed(qPrintable(data.mic->errorString()));
     data.speech = VirtualMicrophone::speech(QStringLiteral("Hello world, this is a dictation test."));
     // The file holds what the recording holds: the speech, then silence to the end of the hold.
-    std::vector<float> recorded = data.speech;
+    std::vector<float>& recorded = data.recorded;
+    recorded = data.speech;
     recorded.resize(std::max<std::size_t>(recorded.size(), std::size_t(holdMs) * 16), 0.0f);
     data.wavFile = QDir(qEnvironmentVariable("TOVRIN_TEST_TMP", QDir::tempPath())).filePath(QStringLiteral("dictation.wav"));
-    if (data.speech.empty() || !writeWav(data.wavFile, recorded)) return false;
+    if (data.speech.empty() || !writeWav(data.wavFile, recorded)) return failed("the spoken audio");
 
     data.bare = std::make_unique<BareRecordStream>();
     data.runtime = std::make_unique<AppRuntime>(Launch{});
-    if (!QTest::qWaitFor([&] { return data.runtime->state().accessibilityGranted(); }, 5000)) return false;
+    if (!QTest::qWaitFor([&] { return data.runtime->state().accessibilityGranted(); }, 5000))
+        return failed("keyboard access");
     if (!QTest::qWaitFor([&] { return data.runtime->engine().loadState() == SpeechEngine::LoadState::ready(kModelID); },
                          60000))
-        return false;
+        return failed("loading the model");
     data.target = std::make_unique<PasteTarget>();
-    return data.target->open(kTargetClass);
+    return data.target->open(kTargetClass) || failed("the target window");
 }
 
 void report(const char* figure, const std::vector<double>& values, const char* reference,
@@ -292,10 +323,7 @@ int main(int argc, char** argv)
     }
     Bench data;
     bench = &data;
-    if (!prepare(data)) {
-        std::fprintf(stderr, "the desktop, the model or the target window couldn't be prepared\n");
-        return 1;
-    }
+    if (!prepare(data)) return 1;
 
     benchmark::RegisterBenchmark("dictation/release-to-text", compare)
         ->UseManualTime()
@@ -313,7 +341,10 @@ int main(int argc, char** argv)
     std::printf("\nMedians of %zu dictations, Whisper-base-size model:\n", f.releaseToText.size());
     report("press -> first sample", f.pressToFirstSample, "bare libpulse stream -> first sample", f.bareStream,
            "< 20 ms");
+    std::printf("  (the recorder's start -> first sample %.1f ms)\n", median(f.startToFirstSample));
     report("release -> text", f.releaseToText, "tovrin -transcribe's \"took\"", f.transcribeTook, "equal");
-    std::printf("  (release -> transcribing: %.1f ms)\n", median(f.releaseToTranscribing));
+    std::printf("  %-24s %8s      %-36s %8.1f ms\n", "", "", "the engine alone, model loaded", median(f.engine));
+    std::printf("  (release -> transcribing %.1f ms, -> pasted %.1f ms, -> text seen %.1f ms)\n",
+                median(f.releaseToTranscribing), median(f.transcribingToDone), median(f.doneToText));
     return 0;
 }

@@ -141,9 +141,18 @@ double runTovrin(int seconds)
 
 void compare(benchmark::State& state, int seconds)
 {
+    bool cliFirst = true;
     for (auto _ : state) {
-        const double cli = runCli(seconds);
-        const double tovrin = cli < 0 ? -1 : runTovrin(seconds);
+        // Taking turns at going first: neither gains from what the other left in the caches.
+        double cli = -1, tovrin = -1;
+        if (cliFirst) {
+            cli = runCli(seconds);
+            if (cli >= 0) tovrin = runTovrin(seconds);
+        } else {
+            tovrin = runTovrin(seconds);
+            if (tovrin >= 0) cli = runCli(seconds);
+        }
+        cliFirst = !cliFirst;
         if (cli < 0 || tovrin < 0) {
             state.SkipWithError(qPrintable(setup->failure.section(u'\n', 0, 0)));
             return;
@@ -206,7 +215,7 @@ int main(int argc, char** argv)
         const std::string name = "transcribe-vs-cli/" + std::to_string(seconds) + "s";
         benchmark::RegisterBenchmark(name.c_str(), compare, seconds)
             ->UseManualTime()
-            ->Iterations(5)
+            ->Iterations(7)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
@@ -217,17 +226,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "\nNo figures: %s\n", qPrintable(data.failure));
         return 1;
     }
-    std::printf("\nMedian wall time of the whole process, %d threads, tovrin -transcribe / whisper-cli (goal <= %.2f):\n",
+    // Other programs' load comes and goes: each pair ran back to back, so the
+    // median of the pairs' ratios is the figure; the fastest runs of each side
+    // show the same comparison with the least disturbance.
+    std::printf("\nWall time of the whole process, %d threads, tovrin -transcribe / whisper-cli (goal <= %.2f):\n",
                 SpeechRecognizer::defaultThreads(), goal);
     bool met = true;
     for (int seconds : {10, 60}) {
         const auto& cli = data.times[QStringLiteral("cli/%1s").arg(seconds)];
         const auto& tovrin = data.times[QStringLiteral("tovrin/%1s").arg(seconds)];
         if (cli.empty() || tovrin.empty()) continue;
-        const double ratio = median(tovrin) / median(cli);
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < cli.size(); ++i) ratios.push_back(tovrin[i] / cli[i]);
+        const double ratio = median(ratios);
         met = met && ratio <= goal;
-        std::printf("  %2d s audio: tovrin -transcribe %.3f s, whisper-cli %.3f s, ratio %.3f\n", seconds, median(tovrin),
-                    median(cli), ratio);
+        std::printf("  %2d s audio: median tovrin %.3f s, whisper-cli %.3f s; fastest tovrin %.3f s, whisper-cli %.3f s; "
+                    "median ratio of %zu pairs %.3f\n",
+                    seconds, median(tovrin), median(cli), *std::min_element(tovrin.begin(), tovrin.end()),
+                    *std::min_element(cli.begin(), cli.end()), ratios.size(), ratio);
     }
     std::printf(met ? "Within the goal.\n" : "Not within the goal.\n");
     return 0;
