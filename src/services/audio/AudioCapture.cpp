@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr auto answerTimeout = std::chrono::milliseconds(250);
+constexpr auto answerTimeout = std::chrono::milliseconds(500);
+// A source that was suspended (or a wireless headset) may take a while to wake up.
+constexpr auto streamTimeout = std::chrono::milliseconds(2000);
 
 struct OperationDeleter {
     void operator()(pa_operation* operation) const
@@ -139,7 +141,7 @@ std::optional<AudioError> AudioCapture::connectStream(const QString& source, int
         const pa_stream_state_t state = pa_stream_get_state(stream);
         return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
     };
-    if (!m_server->waitUntil(answerTimeout, settled) || pa_stream_get_state(stream) != PA_STREAM_READY) {
+    if (!m_server->waitUntil(streamTimeout, settled) || pa_stream_get_state(stream) != PA_STREAM_READY) {
         const int code = pa_context_errno(context);
         m_stream.reset();
         qWarning("Tovrin: the microphone didn't start (%s)", pa_strerror(code));
