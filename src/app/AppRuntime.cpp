@@ -29,7 +29,8 @@ struct AppRuntime::Ports {
           library(library),
           recorder(recorder),
           speech(engine),
-          ai([&prefs] { return prefs.polisher(); }),
+          ai([&prefs] { return prefs.polisherWithoutKey(); },
+             [&prefs](AIProvider provider) { return prefs.apiKey(provider); }),
           hotkey(hotkey)
     {
     }

@@ -17,6 +17,7 @@ Q_DECLARE_METATYPE(Mode)
 struct Launch {
     bool demo = false;                      // "-demo" anywhere
     std::optional<QString> transcribePath;  // the argument after the first "-transcribe"
+    bool transcribeWithoutPath = false;     // "-transcribe" is the last argument
 
     static Launch fromArguments(const QStringList& arguments);
 };
@@ -108,10 +109,12 @@ private:
     void afterTranscription(const QString& raw, const Recording& recording);
     void runCommand(const QString& instruction, const Recording& recording);
     void deliver(const QString& text, const Recording& recording);
-    void store(const QString& text, const Recording& recording, bool inserted);
+    void store(const QString& text, const Recording& recording, PasteOutcome outcome);
     void fail(const QString& description);
 
     std::optional<QString> engineLanguage() const;
+    // The language that decides short texts the detection cannot place.
+    std::optional<QString> fallbackLanguage() const;
     QStringList vocabulary() const;
     void runHeadless(const QString& path);
 

@@ -112,13 +112,19 @@ public:
     virtual void transform(const QString& selection, const QString& instruction, TextCallback done) = 0;
 };
 
+// How an insertion ended: pasted, or only copied, and why.
+enum class PasteOutcome {
+    pasted,
+    noKeyboardAccess,  // Tovrin may not post keys here: the text is on the clipboard
+    keysHeld,          // the user still held a key (Ctrl, Alt, ...), so no paste was posted
+};
+
 class InserterPort {
 public:
     virtual ~InserterPort() = default;
-    // Puts the text on the clipboard and pastes it; `done` gets false when it
-    // could only be copied.
+    // Puts the text on the clipboard and pastes it when it can.
     virtual void insert(const QString& text, bool restoreClipboard, bool submit,
-                        std::function<void(bool pasted)> done) = 0;
+                        std::function<void(PasteOutcome)> done) = 0;
     // The selected text of the application in front, or nothing.
     virtual void copySelection(std::function<void(std::optional<QString>)> done) = 0;
 };

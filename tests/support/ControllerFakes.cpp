@@ -105,10 +105,11 @@ void FakeAI::releaseAll()
     for (const auto& answerNow : calls) answerNow();
 }
 
-void FakeInserter::insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(bool)> done)
+void FakeInserter::insert(const QString& text, bool restoreClipboard, bool submit,
+                          std::function<void(PasteOutcome)> done)
 {
     insertions.append({text, restoreClipboard, submit});
-    done(pastes);
+    done(outcome);
 }
 
 void FakeInserter::copySelection(std::function<void(std::optional<QString>)> done)

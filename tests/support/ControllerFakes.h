@@ -135,7 +135,7 @@ struct FakeAI : AIPort {
 };
 
 struct FakeInserter : InserterPort {
-    bool pastes = true;
+    PasteOutcome outcome = PasteOutcome::pasted;
     std::optional<QString> selection;
 
     struct Insertion {
@@ -146,7 +146,7 @@ struct FakeInserter : InserterPort {
     QList<Insertion> insertions;
     int copies = 0;
 
-    void insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(bool)> done) override;
+    void insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(PasteOutcome)> done) override;
     void copySelection(std::function<void(std::optional<QString>)> done) override;
 };
 

@@ -109,23 +109,62 @@ void deliverReply(AIReply* reply, QObject* context, TextCallback done)
 }
 }  // namespace
 
-bool PolisherAI::isConfigured() const { return m_make().isConfigured(); }
+namespace {
+bool takesKey(AIProvider provider) { return provider == AIProvider::anthropic || provider == AIProvider::openai; }
+}  // namespace
+
+bool PolisherAI::isConfigured() const
+{
+    AIPolisher polisher = m_settings();
+    if (takesKey(polisher.provider)) polisher.apiKey = QStringLiteral("(read for each request)");
+    return polisher.isConfigured();
+}
+
+void PolisherAI::withKey(std::function<void(const AIPolisher&)> then, TextCallback done)
+{
+    QPointer<QObject> context(&m_context);
+    QThreadPool::globalInstance()->start([context, polisher = m_settings(), read = m_readKey, then, done]() mutable {
+        if (takesKey(polisher.provider)) polisher.apiKey = read(polisher.provider);
+        if (!context) return;
+        QMetaObject::invokeMethod(
+            context,
+            [polisher, then, done] {
+                if (!polisher.isConfigured())
+                    return done(Result<QString>::failure(AIPolisher::PolishError::notConfigured().description()));
+                then(polisher);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void PolisherAI::polish(const QString& text, const Mode& mode, const QStringList& vocabulary, TextCallback done)
 {
-    deliverReply(m_make().polish(text, mode, vocabulary), &m_context, std::move(done));
+    withKey(
+        [this, text, mode, vocabulary, done](const AIPolisher& polisher) {
+            deliverReply(polisher.polish(text, mode, vocabulary), &m_context, done);
+        },
+        done);
 }
 
 void PolisherAI::transform(const QString& selection, const QString& instruction, TextCallback done)
 {
-    deliverReply(m_make().transform(selection, instruction), &m_context, std::move(done));
+    withKey(
+        [this, selection, instruction, done](const AIPolisher& polisher) {
+            deliverReply(polisher.transform(selection, instruction), &m_context, done);
+        },
+        done);
 }
 
 // Keys, paste, frontmost application, permissions -----------------------------
 
-void ClipboardInserter::insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(bool)> done)
+void ClipboardInserter::insert(const QString& text, bool restoreClipboard, bool submit,
+                               std::function<void(PasteOutcome)> done)
 {
-    TextInserter::insert(text, restoreClipboard, submit, &m_context, std::move(done));
+    TextInserter::insert(text, restoreClipboard, submit, &m_context, [done = std::move(done)](bool pasted) {
+        if (pasted) return done(PasteOutcome::pasted);
+        // With keyboard access, a paste is only left out while the user holds a key.
+        done(Permissions::keyboardAccessGranted() ? PasteOutcome::keysHeld : PasteOutcome::noKeyboardAccess);
+    });
 }
 
 void ClipboardInserter::copySelection(std::function<void(std::optional<QString>)> done)

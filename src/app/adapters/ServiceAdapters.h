@@ -86,22 +86,33 @@ private:
 
 struct AIPolisher;
 
-// Builds the AI rewrite from the current settings and stored key on every call.
+// Builds the AI rewrite from the current settings on every call, and reads
+// the provider's key afresh for every request, on a worker thread (the keyring
+// may take its time; the user may have changed or removed the key meanwhile).
 class PolisherAI : public AIPort {
 public:
-    explicit PolisherAI(std::function<AIPolisher()> make) : m_make(std::move(make)) {}
+    using KeyReader = std::function<QString(AIProvider)>;  // blocking; runs off the GUI thread
+    PolisherAI(std::function<AIPolisher()> settings, KeyReader readKey)
+        : m_settings(std::move(settings)), m_readKey(std::move(readKey))
+    {
+    }
+    // Provider and model are set; the key is checked when a request is made,
+    // and a missing one fails that request as "AI cleanup isn't set up.".
     bool isConfigured() const override;
     void polish(const QString& text, const Mode& mode, const QStringList& vocabulary, TextCallback done) override;
     void transform(const QString& selection, const QString& instruction, TextCallback done) override;
 
 private:
-    std::function<AIPolisher()> m_make;
+    void withKey(std::function<void(const AIPolisher&)> then, TextCallback done);
+
+    std::function<AIPolisher()> m_settings;
+    KeyReader m_readKey;
     QObject m_context;
 };
 
 class ClipboardInserter : public InserterPort {
 public:
-    void insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(bool)> done) override;
+    void insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(PasteOutcome)> done) override;
     void copySelection(std::function<void(std::optional<QString>)> done) override;
 
 private:
