@@ -37,6 +37,8 @@ private:
     Q_PROPERTY(bool micGranted READ micGranted NOTIFY micGrantedChanged)
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY phaseChanged)
+    // How far the running (or last) file transcription has got, 0...1.
+    Q_PROPERTY(double fileProgress READ fileProgress NOTIFY fileProgressChanged)
 
 public:
     static constexpr int levelCount = 28;
@@ -61,6 +63,7 @@ public:
     bool micGranted() const { return m_micGranted; }
     bool accessibilityGranted() const { return m_accessibilityGranted; }
     bool isBusy() const;
+    double fileProgress() const { return m_fileProgress; }
     bool demo() const { return m_launch.demo; }
     const Services& services() const { return m_services; }
 
@@ -81,7 +84,8 @@ public:
 
     // Decodes the file in the background, transcribes and cleans it, and hands
     // back the entry (stored first when `save` is true). Neither the phase nor
-    // the engine's last error is touched.
+    // the engine's last error is touched. Long files go in pieces of a few
+    // minutes; fileProgress follows them.
     void transcribeFile(const QString& path, bool save, std::function<void(Result<TranscriptEntry>)> done);
 
     // Replaces where the headless "-transcribe" run writes and how it ends the
@@ -94,9 +98,11 @@ signals:
     void activeModeChanged();
     void micGrantedChanged(bool granted);
     void accessibilityGrantedChanged(bool granted);
+    void fileProgressChanged(double progress);
 
 private:
     struct Recording;
+    struct FileJob;
 
     void setPhase(const Phase& phase);
     void setMicGranted(bool granted);
@@ -117,6 +123,10 @@ private:
     std::optional<QString> fallbackLanguage() const;
     QStringList vocabulary() const;
     void runHeadless(const QString& path);
+    void setFileProgress(double progress);
+    void pumpFile(const std::shared_ptr<FileJob>& job);
+    void failFile(const std::shared_ptr<FileJob>& job, const QString& error);
+    void finishFile(const std::shared_ptr<FileJob>& job);
 
     Services m_services;
     Launch m_launch;
@@ -127,6 +137,7 @@ private:
     Mode m_activeMode;
     bool m_micGranted = false;
     bool m_accessibilityGranted = false;
+    double m_fileProgress = 0.0;
 
     std::optional<FrontApp> m_targetApp;
     double m_recordingStartedAt = 0;

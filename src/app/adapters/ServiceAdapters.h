@@ -4,6 +4,7 @@
 // translates calls and results; the services keep all behaviour.
 
 #include "app/Services.h"
+#include "model/AIProvider.h"
 
 #include <QObject>
 
@@ -47,22 +48,29 @@ private:
     Library& m_library;
 };
 
+// The recorder is made at its first use, so a run that never records (the
+// headless transcription) never talks to the sound server.
 class MicrophoneRecorder : public RecorderPort {
 public:
-    explicit MicrophoneRecorder(AudioRecorder& recorder) : m_recorder(recorder) {}
+    explicit MicrophoneRecorder(std::function<AudioRecorder&()> recorder) : m_make(std::move(recorder)) {}
     std::optional<QString> start() override;
     Samples stop() override;
     bool isRecording() const override;
     void setLevelHandler(std::function<void(float)> handler) override;
 
 private:
-    AudioRecorder& m_recorder;
+    AudioRecorder& recorder();
+
+    std::function<AudioRecorder&()> m_make;
+    AudioRecorder* m_recorder = nullptr;
+    std::function<void(float)> m_levels;
 };
 
-// Decodes on the global thread pool and answers on the GUI thread.
+// Decodes files piece by piece on the global thread pool and answers on the
+// GUI thread.
 class BackgroundFileDecoder : public FileDecoderPort {
 public:
-    void decode(const QString& path, std::function<void(Result<Samples>)> done) override;
+    std::shared_ptr<FileReading> open(const QString& path) override;
 
 private:
     QObject m_context;  // answers are dropped once the decoder is gone
