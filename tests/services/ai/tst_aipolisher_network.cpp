@@ -237,8 +237,8 @@ private slots:
         proxyAuth.status = 407;
         QTest::newRow("407, no body") << AIProvider::ollama << proxyAuth << "AI cleanup failed: HTTP 407";
         QTest::newRow("418 with an error string")
-            << AIProvider::anthropic << LoopbackHttpServer::json(418, R"({"error":"I'm a teapot"})")
-            << "AI cleanup failed: I'm a teapot";
+            << AIProvider::anthropic << LoopbackHttpServer::json(418, "{\"error\":\"short and stout\"}")
+            << "AI cleanup failed: short and stout";
         QTest::newRow("200 with only a think block")
             << AIProvider::ollama << LoopbackHttpServer::json(200, chatReply("<think>Nothing to say.</think>"))
             << "The AI returned nothing.";
@@ -324,7 +324,11 @@ private slots:
     void errorTextsCarryNoCredentials()
     {
         QFETCH(bool, serverRunning);
-        LoopbackHttpServer server([](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Response{400}; });
+        LoopbackHttpServer server([](const LoopbackHttpServer::Request&) {
+            LoopbackHttpServer::Response response;
+            response.status = 400;
+            return response;
+        });
         quint16 port = server.port();
         QTcpServer placeholder;
         if (!serverRunning) {

@@ -370,15 +370,15 @@ private slots:
     void runawayPatternGivesUp()
     {
         const Snippet dots = snippet(QStringLiteral(". . . . . . . . . . . . . . . . . . . ."), QStringLiteral("X"));
-        const QString text = QString(60, u'.') + QStringLiteral("a");
+        const Snippet brb = snippet(QStringLiteral("brb"), QStringLiteral("be right back"));
+        const QString dotsRun = QString(60, u'.') + QStringLiteral("a");
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(applySnippets(text, {dots}), text);
+        // The runaway snippet counts as not matching; the others still apply.
+        QCOMPARE(applySnippets(QStringLiteral("brb ") + dotsRun, {dots, brb}),
+                 QStringLiteral("be right back ") + dotsRun);
         // Bounded, not a speed figure: unbounded, this takes minutes.
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
-        // The same snippet still works where it can match.
-        QCOMPARE(applySnippets(QStringLiteral("a . . . . . . . . . . . . . . . . . . . . b"), {dots}),
-                 QStringLiteral("a X b"));
     }
 
     void invalidPatternLeavesTextAndIsNotCached()
@@ -419,7 +419,7 @@ private slots:
 
     void eachPatternCompiledOnce()
     {
-        Options options{true, true, std::nullopt, {term("macOS", {"mac os"})}, {snippet("brb", "be right back")}};
+        Options options{true, true, std::nullopt, {term("macOS", {"mac os"})}, {snippet("brb", "be right back")}, std::nullopt};
         const QString text = QStringLiteral("um so mac os new line brb the the end");
         const QString first = process(text, options);
         const int count = compiledPatternCount();
