@@ -74,7 +74,7 @@ struct Engine {
         const auto start = std::chrono::steady_clock::now();
         engine->transcribe(std::move(samples), model, QStringLiteral("en"), {}, nullptr,
                            [&outcome](const SpeechEngine::Outcome& o) { outcome = o; });
-        QTest::qWaitFor([&] { return outcome.has_value(); }, 3600 * 1000);
+        (void)QTest::qWaitFor([&] { return outcome.has_value(); }, 3600 * 1000);
         if (!outcome || !outcome->ok) return -1;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -102,7 +102,7 @@ void BM_ThreeHoursPeakMemory(benchmark::State& state)
         std::optional<Result<TranscriptEntry>> result;
         const auto start = std::chrono::steady_clock::now();
         app.transcribeFile(wav, false, [&result](Result<TranscriptEntry> r) { result = std::move(r); });
-        QTest::qWaitFor([&] { return result.has_value(); }, 4 * 3600 * 1000);
+        (void)QTest::qWaitFor([&] { return result.has_value(); }, 4 * 3600 * 1000);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!result || !result->ok()) {
             state.SkipWithError("the transcription failed");
