@@ -64,7 +64,7 @@ struct Engine {
         SpeechTestModels::install(model, dir.filePath("Models"), settings, spec);
         settings.sync();
         engine = std::make_unique<SpeechEngine>(
-            SpeechEngine::Options{dir.filePath("Models"), dir.filePath("settings.ini"), 0});
+            SpeechEngine::Options{dir.filePath("Models"), dir.filePath("settings.ini"), 4});
     }
 
     // Seconds of recognition, or a negative number on failure.
@@ -161,6 +161,7 @@ void BM_TenMinutesPiecesAgainstOnePiece(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ThreeHoursPeakMemory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_TenMinutesPiecesAgainstOnePiece)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);  // ABAB turns: medians
+// In turns (one piece, then pieces) within each iteration; the counters are medians.
+BENCHMARK(BM_TenMinutesPiecesAgainstOnePiece)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 
 TOVRIN_QT_BENCHMARK_MAIN()
