@@ -4,10 +4,12 @@
 //   transcription with the real decoder and speech engine (the small generated
 //   model). Counter extra_peak_MB: the process's peak resident memory during the
 //   run minus its peak before it (model loaded and warmed up). Target: < 500.
-// BM_TenMinutesPiecesAgainstOnePiece: recognition time of a 10-minute file
-//   (the generated model with Whisper tiny's real sizes) in the pieces the
-//   Files pane uses, against the whole file in one call, in turns. Counter
-//   ratio = pieces / one piece (median of the turns). Target: ≤ 1.05.
+// BM_TenMinutesPiecesAgainstOnePiece/300: recognition time of a 10-minute
+//   file (the generated model with Whisper tiny's real sizes) cut into 5-minute
+//   pieces, against the whole file in one call, in turns. The program itself
+//   keeps a 10-minute file in one piece (pieces are 10 minutes, and a last piece
+//   may run 30 s longer); this measures what a cut costs. Counter ratio =
+//   pieces / one piece (medians). Each cut can add one partly filled 30 s window.
 #include "QtBenchmarkMain.h"
 #include "app/AppState.h"
 #include "app/adapters/ServiceAdapters.h"
@@ -116,8 +118,11 @@ void BM_ThreeHoursPeakMemory(benchmark::State& state)
     }
 }
 
+// The program's own pieces keep a 10-minute file whole; here it is cut into
+// pieces of state.range(0) seconds to see what cutting costs.
 void BM_TenMinutesPiecesAgainstOnePiece(benchmark::State& state)
 {
+    const std::size_t pieceSamples = std::size_t(state.range(0)) * 16000;
     QTemporaryDir files;
     const QString wav = makeWav(files, QStringLiteral("ten-minutes.wav"), 600);
     Engine speech(SpeechTestModels::Dimensions::tiny);
@@ -129,7 +134,7 @@ void BM_TenMinutesPiecesAgainstOnePiece(benchmark::State& state)
         DecodedAudio whole = AudioFileDecoder::decode(wav);
         const double one = speech.recognise(std::move(whole.samples));
 
-        AudioPieceReader reader;
+        AudioPieceReader reader(pieceSamples, 0);
         reader.open(wav);
         double sum = 0;
         bool last = false;
@@ -162,6 +167,6 @@ void BM_TenMinutesPiecesAgainstOnePiece(benchmark::State& state)
 
 BENCHMARK(BM_ThreeHoursPeakMemory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 // In turns (one piece, then pieces) within each iteration; the counters are medians.
-BENCHMARK(BM_TenMinutesPiecesAgainstOnePiece)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_TenMinutesPiecesAgainstOnePiece)->Arg(300)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 
 TOVRIN_QT_BENCHMARK_MAIN()

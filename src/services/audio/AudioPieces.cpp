@@ -33,11 +33,12 @@ std::optional<AudioError> AudioPieceReader::next(std::vector<float>& piece, bool
 {
     std::vector<float> buffer = std::move(m_carry);
     m_carry = {};
-    buffer.reserve(m_pieceSamples + std::size_t(16000));
-    if (buffer.size() <= m_pieceSamples && !m_reader.atEnd()) {
-        if (auto error = m_reader.read(buffer, m_pieceSamples + 1 - buffer.size())) return error;
+    const std::size_t longest = m_pieceSamples + m_stretchSamples;  // of a last piece
+    buffer.reserve(longest + std::size_t(16000));
+    if (buffer.size() <= longest && !m_reader.atEnd()) {
+        if (auto error = m_reader.read(buffer, longest + 1 - buffer.size())) return error;
     }
-    if (buffer.size() <= m_pieceSamples) {
+    if (buffer.size() <= longest && m_reader.atEnd()) {
         last = true;
         piece = std::move(buffer);
         return std::nullopt;

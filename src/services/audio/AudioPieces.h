@@ -8,13 +8,20 @@
 // Cuts a file's audio into pieces for recognition, each cut at the quietest
 // moment near the piece's length (where it costs the fewest words), so long
 // files are decoded and recognised with a fixed working set. A file that fits
-// in one piece stays one piece.
+// in one piece stays one piece, and so does a last piece that would be only a
+// little longer than the others (recognition works in 30 s windows: a short
+// extra piece would cost a whole window).
 class AudioPieceReader {
 public:
-    static constexpr std::size_t defaultPieceSamples = std::size_t(16000) * 300;  // 5 minutes
-    static constexpr std::size_t searchSamples = std::size_t(16000) * 8;          // where a cut may go
+    static constexpr std::size_t defaultPieceSamples = std::size_t(16000) * 600;   // 10 minutes
+    static constexpr std::size_t defaultStretchSamples = std::size_t(16000) * 30;  // a last piece may be this much longer
+    static constexpr std::size_t searchSamples = std::size_t(16000) * 8;           // where a cut may go
 
-    explicit AudioPieceReader(std::size_t pieceSamples = defaultPieceSamples) : m_pieceSamples(pieceSamples) {}
+    explicit AudioPieceReader(std::size_t pieceSamples = defaultPieceSamples,
+                              std::size_t stretchSamples = defaultStretchSamples)
+        : m_pieceSamples(pieceSamples), m_stretchSamples(stretchSamples)
+    {
+    }
 
     std::optional<AudioError> open(const QString& path) { return m_reader.open(path); }
 
@@ -28,6 +35,7 @@ private:
     AudioFileReader m_reader;
     std::vector<float> m_carry;  // read beyond the last cut
     std::size_t m_pieceSamples;
+    std::size_t m_stretchSamples;
 };
 
 namespace AudioPieces {

@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(whole.samples.size(), size_t(65 * 16000));
 
         const std::size_t pieceLength = 25 * 16000;
-        AudioPieceReader reader(pieceLength);
+        AudioPieceReader reader(pieceLength, 0);
         QVERIFY(!reader.open(path("gaps.wav")));
         std::vector<float> joined;
         QList<std::size_t> cuts;
@@ -241,6 +241,14 @@ private slots:
             // Inside a silence, well clear of the tone on either side.
             for (std::size_t i = cut - 640; i < cut + 640; ++i) QVERIFY2(std::fabs(joined[i]) < 1e-3f, qPrintable(QString::number(cut)));
         }
+
+        // A last piece a little longer than the others is not cut off.
+        AudioPieceReader stretching(60 * 16000, 10 * 16000);
+        QVERIFY(!stretching.open(path("gaps.wav")));
+        std::vector<float> piece;
+        QVERIFY(!stretching.next(piece, last));
+        QVERIFY(last);
+        QCOMPARE(piece, whole.samples);
     }
 
     void allowsOnlySelfContainedFormats_data()
