@@ -134,7 +134,7 @@ void BM_TenMinutesPiecesAgainstOnePiece(benchmark::State& state)
         DecodedAudio whole = AudioFileDecoder::decode(wav);
         const double one = speech.recognise(std::move(whole.samples));
 
-        AudioPieceReader reader(pieceSamples, 0);
+        AudioPieceReader reader(pieceSamples);
         reader.open(wav);
         double sum = 0;
         bool last = false;
