@@ -1,5 +1,6 @@
 #include "app/AppRuntime.h"
 #include "app/SingleInstance.h"
+#include "ui/overlay/RecordingOverlay.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -27,10 +28,13 @@ int main(int argc, char* argv[])
 
     // One instance per user; the headless run may go beside it.
     SingleInstance instance;
-    if (!launch.transcribePath && !instance.claim()) return 0;
+    if (!launch.transcribePath && !instance.claim()) return instance.exitStatus();
 
     AppRuntime runtime(launch);
     if (launch.transcribePath) return app.exec();
+
+    RecordingOverlay overlay(runtime.state());
+    runtime.setOverlay(&overlay);
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tovrin"));
