@@ -1,8 +1,21 @@
 #include "app/AppRuntime.h"
 #include "app/SingleInstance.h"
+#include "services/input/TextInserter.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/TrayIcon.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <memory>
+
+namespace {
+void bringForward(QWidget& window)
+{
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+}
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -15,6 +28,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tovrin"));
     QApplication::setApplicationName(QStringLiteral("Tovrin"));
+    QApplication::setDesktopFileName(QStringLiteral("tovrin"));
 
     // One instance per user; the headless run may go beside it.
     SingleInstance instance;
@@ -23,14 +37,28 @@ int main(int argc, char* argv[])
     AppRuntime runtime(launch);
     if (launch.transcribePath) return app.exec();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tovrin"));
-    window.resize(960, 640);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
+    UiEnvironment env;
+    env.state = &runtime.state();
+    env.prefs = &runtime.prefs();
+    env.engine = &runtime.engine();
+    env.library = &runtime.library();
+
+    MainWindow window(env);
+    // Without a tray, closing the main window is the way to quit.
+    const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
+    QApplication::setQuitOnLastWindowClosed(!hasTray);
+    window.setTrayAvailable(hasTray);
+
+    TrayWindow::Actions actions;
+    actions.openMainWindow = [&window] { bringForward(window); };
+    actions.quit = [] { QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection); };
+    std::unique_ptr<TrayIcon> tray;
+    if (hasTray) tray = std::make_unique<TrayIcon>(env, actions);
+
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] { bringForward(window); });
+    // Leave the user's clipboard as it was before the last paste.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { TextInserter::restorePendingClipboard(); });
+
     window.show();
     return app.exec();
 }

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QFrame>
+#include <QPainter>
 #include <QPalette>
+#include <QVBoxLayout>
 
 namespace ShellStyle {
 
@@ -46,6 +49,37 @@ void makeTertiary(QLabel* label)
     dim(label, 0.4);
 }
 
+QPixmap symbol(const QString& name, const QColor& color, int size)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(color);
+    QPixmap empty(size, size);
+    empty.fill(Qt::transparent);
+    return empty;
+}
+
+QColor accent()
+{
+    return QColor::fromRgbF(1.0f, 0.6f, 0.1f);
+}
+
+QColor green()
+{
+    return QColor::fromRgbF(0.2f, 0.78f, 0.55f);
+}
+
+QIcon trayIcon(bool recording)
+{
+    QPixmap image(44, 36);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(recording ? accent() : QColor(Qt::white));
+    painter.drawEllipse(QRectF(8, 3, 28, 28));
+    return QIcon(image);
+}
+
 QLabel* keyCap(const QString& text, double scale, QWidget* parent)
 {
     auto* cap = new QLabel(text, parent);
@@ -60,6 +94,30 @@ QLabel* keyCap(const QString& text, double scale, QWidget* parent)
                            .arg(h)
                            .arg(r));
     return cap;
+}
+
+QWidget* card(QWidget* content, int padding, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("shellCard"));
+    frame->setStyleSheet(QStringLiteral("QFrame#shellCard { border-radius: 14px; border: 1px solid rgba(128,128,128,0.25);"
+                                        " background: rgba(128,128,128,0.06); }"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->addWidget(content);
+    return frame;
+}
+
+QLabel* sectionTitle(const QString& text, QWidget* parent)
+{
+    auto* title = new QLabel(text.toUpper(), parent);
+    title->setTextFormat(Qt::PlainText);
+    title->setAccessibleName(text);
+    QFont f = font(TextStyle::caption, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    title->setFont(f);
+    makeSecondary(title);
+    return title;
 }
 
 }  // namespace ShellStyle
