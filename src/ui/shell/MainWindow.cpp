@@ -21,7 +21,7 @@ MainWindow::MainWindow(const UiEnvironment& env, FirstRunSheet::GuideFactory gui
 {
     setWindowTitle(QStringLiteral("Tovrin"));
     setAccessibleName(QStringLiteral("Tovrin"));
-    setMinimumSize(minimumWidth, minimumHeight);
+    setMinimumSize(860, 580);
     resize(1040, 700);
 
     auto* split = new QSplitter(Qt::Horizontal, this);

@@ -16,9 +16,6 @@ class Sidebar;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int minimumWidth = 860;
-    static constexpr int minimumHeight = 580;
-
     // `guide` builds the first-run guide (by default the onboarding view).
     explicit MainWindow(const UiEnvironment& env, FirstRunSheet::GuideFactory guide = {}, QWidget* parent = nullptr);
 
