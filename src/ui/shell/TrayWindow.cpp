@@ -369,7 +369,7 @@ void TrayWindow::dictate()
 QPoint TrayWindow::placement(const QRect& anchor, const QSize& size, const QRect& available)
 {
     // Below the icon when it sits in the upper half of the screen, above it otherwise.
-    int x = anchor.center().x() - size.width() / 2;
+    int x = anchor.x() + (anchor.width() - size.width()) / 2;
     int y = anchor.center().y() < available.center().y() ? anchor.bottom() + 5 : anchor.top() - size.height() - 5;
     x = std::clamp(x, available.left(), std::max(available.left(), available.right() - size.width() + 1));
     y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() - size.height() + 1));
