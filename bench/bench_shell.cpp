@@ -82,7 +82,10 @@ int child(int argc, char** argv, const QByteArray& mode)
         app.installEventFilter(&counter);
         counter.onPaint = [&] {
             out << "paint_ms " << double(monotonicNs() - spawned) / 1e6 << Qt::endl;
-            QTimer::singleShot(0, &app, &QApplication::quit);
+            QTimer::singleShot(1000, &app, [&] {
+                out << "rss_mb " << double(statusField(QStringLiteral("/proc/self/status"), "VmRSS")) / 1024 << Qt::endl;
+                app.quit();
+            });
         };
         window.show();
         return app.exec();
@@ -144,6 +147,7 @@ void BM_EmptyQtWindowToFirstPaint(benchmark::State& state)
         const QHash<QString, double> values = runChild("baseline");
         if (!values.contains("paint_ms")) return state.SkipWithError("the child reported no paint");
         state.SetIterationTime(values.value("paint_ms") / 1000);
+        state.counters["rss_mb"] = values.value("rss_mb");
     }
 }
 BENCHMARK(BM_EmptyQtWindowToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

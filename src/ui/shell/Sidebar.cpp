@@ -53,7 +53,13 @@ Sidebar::Sidebar(const UiEnvironment& env, QWidget* parent)
     column->addWidget(m_footer);
 
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!m_selecting) emit chosen(selected());
+        if (m_selecting) return;
+        const std::optional<Pane> pane = selected();
+        // A click on a section header is no choice: the pane stays selected.
+        const QListWidgetItem* current = m_list->currentItem();
+        if (!pane && current && !current->data(paneRole).isValid()) return select(m_shown);
+        m_shown = pane;
+        emit chosen(pane);
     });
 }
 
@@ -68,6 +74,7 @@ std::optional<Pane> Sidebar::selected() const
 
 void Sidebar::select(std::optional<Pane> pane)
 {
+    m_shown = pane;
     m_selecting = true;
     m_list->clearSelection();
     for (int row = 0; pane && row < m_list->count(); ++row) {

@@ -30,5 +30,6 @@ signals:
 private:
     QListWidget* m_list;
     SidebarFooter* m_footer;
+    std::optional<Pane> m_shown;
     bool m_selecting = false;
 };

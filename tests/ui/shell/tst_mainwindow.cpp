@@ -125,8 +125,12 @@ void MainWindowTest::switchingBuildsTheViewAnew()
     QCOMPARE(paneTitle(window), QStringLiteral("Snippets"));
     QTRY_VERIFY(home.isNull());  // the pane left is gone with its state
 
-    // A section header is not a pane.
-    QVERIFY(!(list->item(rowTexts(list).indexOf("App"))->flags() & Qt::ItemIsSelectable));
+    // A section header is not a pane: clicking it keeps the pane.
+    QListWidgetItem* header = list->item(rowTexts(list).indexOf("App"));
+    QVERIFY(!(header->flags() & Qt::ItemIsSelectable));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(header).center());
+    QCOMPARE(window.section(), std::optional(Pane::snippets));
+    QCOMPARE(window.sidebar()->selected(), std::optional(Pane::snippets));
 
     QPointer<QWidget> snippets = window.paneView();
     window.setSection(Pane::history);
