@@ -1,6 +1,7 @@
 #include "app/AppRuntime.h"
 #include "app/SingleInstance.h"
 #include "services/input/TextInserter.h"
+#include "ui/shell/PopupAccessibility.h"
 #include "ui/shell/ShellApplication.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     if (launch.transcribePath) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
+    PopupAccessibility::install();
     QApplication::setOrganizationName(QStringLiteral("Tovrin"));
     QApplication::setApplicationName(QStringLiteral("Tovrin"));
     QApplication::setDesktopFileName(QStringLiteral("tovrin"));

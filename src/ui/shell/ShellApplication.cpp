@@ -2,6 +2,7 @@
 
 #include "app/AppRuntime.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/PopupAccessibility.h"
 #include "ui/shell/TrayIcon.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 
 ShellApplication::ShellApplication(AppRuntime& runtime, QObject* parent) : QObject(parent)
 {
+    PopupAccessibility::install();
     m_env.state = &runtime.state();
     m_env.prefs = &runtime.prefs();
     m_env.engine = &runtime.engine();

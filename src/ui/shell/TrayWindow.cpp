@@ -9,6 +9,7 @@
 #include "services/system/RelativeDate.h"
 #include "ui/shell/DictateButton.h"
 #include "ui/shell/MenuRow.h"
+#include "ui/shell/PopupAccessibility.h"
 #include "ui/shell/ShellCommands.h"
 #include "ui/shell/ShellStyle.h"
 #include "ui/shell/StatusDot.h"
@@ -83,6 +84,7 @@ TrayWindow::TrayWindow(const UiEnvironment& env, Actions actions, QWidget* paren
     setAccessibleName(QStringLiteral("Tovrin"));
     setWindowTitle(QStringLiteral("Tovrin"));
     setFixedWidth(width);
+    PopupAccessibility::add(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);

@@ -40,16 +40,36 @@ def pid_of(window):
 
 
 def tray_icon_windows(pid):
-    """The program's windows that are embedded in another window and carry _XEMBED_INFO."""
+    """The program's windows that another program (the tray) has taken in: not
+    top-level, carrying _XEMBED_INFO, and not managed by the window manager."""
     root = run("xwininfo", "-root").split("Window id: ")[1].split()[0]
     windows = []
     for window, parent in window_tree():
         if parent in (None, root) or pid_of(window) != pid:
             continue
-        if "_XEMBED_INFO" in run("xprop", "-id", window, "_XEMBED_INFO").split("=")[0] and \
-                "not found" not in run("xprop", "-id", window, "_XEMBED_INFO"):
+        properties = run("xprop", "-id", window)
+        if "_XEMBED_INFO(" in properties and "WM_STATE(" not in properties:
             windows.append(window)
     return windows
+
+
+def click_window(window):
+    """A click in the middle of the window, as the user's pointer would."""
+    info = run("xwininfo", "-id", window)
+    x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+    y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+    width = int(re.search(r"Width:\s+(\d+)", info).group(1))
+    height = int(re.search(r"Height:\s+(\d+)", info).group(1))
+    run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2))
+    run("xdotool", "click", "1")
+
+
+def close_main_window(app):
+    ids = run("xdotool", "search", "--all", "--pid", str(app.process.pid), "--name", "^Tovrin$").split()
+    assert ids, app.report()
+    # As a user closes it: the window manager's Alt+F4.
+    subprocess.run(["xdotool", "windowactivate", "--sync", ids[-1]], capture_output=True, timeout=20)
+    subprocess.run(["xdotool", "key", "alt+F4"], capture_output=True, timeout=20)
 
 
 def active_window_pid():
@@ -85,11 +105,7 @@ class Shell(unittest.TestCase):
         with App(["-demo"]) as app:
             window = app.find("frame", "Tovrin")
             wait_for(lambda: is_showing(window), what="the main window on screen")
-            ids = run("xdotool", "search", "--all", "--pid", str(app.process.pid), "--name", "^Tovrin$").split()
-            self.assertTrue(ids, app.report())
-            # As a user closes it: the window manager's Alt+F4.
-            subprocess.run(["xdotool", "windowactivate", "--sync", ids[-1]], capture_output=True, timeout=20)
-            subprocess.run(["xdotool", "key", "alt+F4"], capture_output=True, timeout=20)
+            close_main_window(app)
             wait_for(lambda: not is_showing(window), what="the main window to close")
             time.sleep(0.5)
             self.assertIsNone(app.process.poll(), "closing the window ended the program")
@@ -100,6 +116,25 @@ class Shell(unittest.TestCase):
             wait_for(lambda: is_showing(app.find("frame", "Tovrin")), what="the main window back on screen")
             wait_for(lambda: active_window_pid() == app.process.pid, what="the main window to be active")
             self.assertIsNone(app.process.poll())
+
+    def test_tray_window_opens_from_the_icon_and_brings_the_window_back(self):
+        with App(["-demo"]) as app:
+            window = app.find("frame", "Tovrin")
+            wait_for(lambda: is_showing(window), what="the main window on screen")
+            close_main_window(app)
+            wait_for(lambda: not is_showing(window), what="the main window to close")
+
+            icons = wait_for(lambda: tray_icon_windows(app.process.pid), what="Tovrin's icon in the tray")
+            click_window(icons[0])
+            open_row = app.find("push button", "Open Tovrin", showing=True)
+            app.find("push button", "Start dictating", showing=True)
+            app.find("push button", "Quit Tovrin", showing=True)
+            self.assertFalse(app.find_all("push button", "Check for Updates…"), "no updates in the demo")
+            self.assertNotEqual(active_window_pid(), app.process.pid, "the tray window took the active window")
+
+            app.activate(open_row)
+            app.wait_gone("push button", "Open Tovrin")
+            wait_for(lambda: is_showing(app.find("frame", "Tovrin")), what="the main window back on screen")
 
 
 if __name__ == "__main__":
