@@ -388,3 +388,14 @@ void TrayWindow::popUp(const QRect& anchor)
     move(placement(icon, sizeHint(), screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800)));
     show();
 }
+
+void TrayWindow::paintEvent(QPaintEvent*)
+{
+    // A panel of its own: the window colour inside a faint edge.
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.18f);
+    painter.setPen(edge);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}

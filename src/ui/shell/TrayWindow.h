@@ -51,6 +51,9 @@ public:
     // Where a window of `size` goes beside `anchor` on a screen of `available` area.
     static QPoint placement(const QRect& anchor, const QSize& size, const QRect& available);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QWidget* buildHeader();
     QWidget* buildSettingsCard();
