@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+// A small badge: caption-sized semibold text in a capsule. Filled: black text
+// on the solid colour; otherwise the text in the colour on the colour at 0.15.
+class Pill : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHorizontalPadding = 8;
+    static constexpr int kVerticalPadding = 3;
+    static constexpr qreal kSoftOpacity = 0.15;
+
+    Pill(const QString& text, const QColor& color, bool filled = false, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+    bool filled() const { return m_filled; }
+    void setFilled(bool filled);
+
+    QColor textColor() const;
+    QColor fillColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+    bool m_filled;
+};

@@ -1,0 +1,294 @@
+// The look and layout of the interface kit's elements, checked on their pixels
+// and geometry (offscreen).
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+
+#include "ui/kit/Card.h"
+#include "ui/kit/EmptyState.h"
+#include "ui/kit/KeyCap.h"
+#include "ui/kit/Kit.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/Page.h"
+#include "ui/kit/Pill.h"
+#include "ui/kit/SectionTitle.h"
+#include "ui/kit/Theme.h"
+
+namespace {
+
+// The widget's own drawing on a transparent image, without any background.
+QImage paintOf(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+// `top` drawn over `bottom` (both with opacity), as the painter composes them.
+QColor over(const QColor& top, const QColor& bottom)
+{
+    const qreal a = top.alphaF() + bottom.alphaF() * (1 - top.alphaF());
+    if (a <= 0) return Qt::transparent;
+    const auto mix = [&](qreal t, qreal b) { return (t * top.alphaF() + b * bottom.alphaF() * (1 - top.alphaF())) / a; };
+    return QColor::fromRgbF(float(mix(top.redF(), bottom.redF())), float(mix(top.greenF(), bottom.greenF())),
+                            float(mix(top.blueF(), bottom.blueF())), float(a));
+}
+
+bool near(const QColor& actual, const QColor& expected, int tolerance = 3)
+{
+    return std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance
+        && std::abs(actual.blue() - expected.blue()) <= tolerance && std::abs(actual.alpha() - expected.alpha()) <= tolerance;
+}
+
+QString describe(const QColor& c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+#define COMPARE_COLOR(actual, expected) \
+    QVERIFY2(near(actual, expected), qPrintable(describe(actual) + QStringLiteral(" != ") + describe(expected)))
+
+const QString kLongMessage = QStringLiteral(
+    "Hold the dictation key and speak. What you say appears here, searchable, with the app you dictated into "
+    "and the mode that finished it. Nothing leaves this computer unless you set up an AI service.");
+
+}  // namespace
+
+class TestKitElements : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cardBorderFollowsHighlight_data();
+    void cardBorderFollowsHighlight();
+    void pillColours_data();
+    void pillColours();
+    void sectionTitleUpperCases_data();
+    void sectionTitleUpperCases();
+    void keyCapScaleKeepsItsSize();
+    void emptyStateWrapsWithinItsWidth();
+    void pageCentresItsColumn_data();
+    void pageCentresItsColumn();
+    void pageGrowsForWrappedText();
+};
+
+void TestKitElements::initTestCase() { Kit::initResources(); }
+
+void TestKitElements::cardBorderFollowsHighlight_data()
+{
+    QTest::addColumn<bool>("highlighted");
+    QTest::addColumn<QColor>("border");
+    const QColor primary = Theme::primary();
+    QTest::newRow("plain") << false << Theme::withOpacity(primary, 0.09);
+    QTest::newRow("highlighted") << true << Theme::withOpacity(Theme::accent(), 0.7);
+}
+
+void TestKitElements::cardBorderFollowsHighlight()
+{
+    QFETCH(bool, highlighted);
+    QFETCH(QColor, border);
+    auto* content = new QLabel(QStringLiteral("Two lines\nof content"));
+    std::unique_ptr<Card> card(Kit::card(content, !highlighted, 16));
+    const QSize otherState = card->sizeHint();
+    card->setHighlighted(highlighted);
+    QCOMPARE(card->sizeHint(), otherState);  // only the colour changes
+    QCOMPARE(card->sizeHint(), content->sizeHint() + QSize(32, 32));
+    card->resize(card->sizeHint());
+
+    const QImage image = paintOf(*card);
+    const QColor fill = Theme::withOpacity(QApplication::palette().color(QPalette::Base), 0.55);
+    const int midX = image.width() / 2, midY = image.height() / 2;
+    // The 1-pixel border lies inside the outline, on the card's fill.
+    COMPARE_COLOR(image.pixelColor(midX, 0), over(border, fill));
+    COMPARE_COLOR(image.pixelColor(0, midY), over(border, fill));
+    COMPARE_COLOR(image.pixelColor(image.width() - 1, midY), over(border, fill));
+    COMPARE_COLOR(image.pixelColor(midX, image.height() - 1), over(border, fill));
+    COMPARE_COLOR(image.pixelColor(midX, 1), fill);
+    // The corners are rounded: the very corner stays clear.
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1).alpha(), 0);
+}
+
+void TestKitElements::pillColours_data()
+{
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<bool>("filled");
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("whisper soft") << Theme::whisper() << false << Theme::withOpacity(Theme::whisper(), 0.15) << Theme::whisper();
+    QTest::newRow("whisper filled") << Theme::whisper() << true << Theme::whisper() << QColor(Qt::black);
+    QTest::newRow("parakeet soft") << Theme::parakeet() << false << Theme::withOpacity(Theme::parakeet(), 0.15)
+                                   << Theme::parakeet();
+    QTest::newRow("accent filled") << Theme::accent() << true << Theme::accent() << QColor(Qt::black);
+}
+
+void TestKitElements::pillColours()
+{
+    QFETCH(QColor, color);
+    QFETCH(bool, filled);
+    QFETCH(QColor, fill);
+    QFETCH(QColor, text);
+    Pill pill(QStringLiteral("Whisper"), color, filled);
+    QCOMPARE(pill.accessibleName(), QStringLiteral("Whisper"));
+    pill.resize(pill.sizeHint());
+    const QImage image = paintOf(pill);
+
+    // Above the text, in the middle: the capsule's fill. At the very corner: nothing.
+    COMPARE_COLOR(image.pixelColor(image.width() / 2, 1), fill);
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    // The text: the glyphs' solid pixels have the text colour drawn over the fill.
+    const QColor solid = over(text, fill);
+    bool found = false;
+    for (int y = 0; y < image.height() && !found; ++y)
+        for (int x = 0; x < image.width() && !found; ++x) found = near(image.pixelColor(x, y), solid, 6);
+    QVERIFY2(found, qPrintable(QStringLiteral("no text pixel of ") + describe(solid)));
+    // The text is padded 8 horizontally and 3 vertically.
+    const QFontMetrics metrics(pill.font());
+    QCOMPARE(pill.sizeHint(), QSize(metrics.horizontalAdvance(QStringLiteral("Whisper")) + 16, metrics.height() + 6));
+}
+
+void TestKitElements::sectionTitleUpperCases_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("word") << "Recent" << "RECENT";
+    QTest::newRow("already upper case") << "RECENT" << "RECENT";
+    QTest::newRow("digits and spaces") << "Last 14 days" << "LAST 14 DAYS";
+    QTest::newRow("accents") << "Réglages" << "RÉGLAGES";
+}
+
+void TestKitElements::sectionTitleUpperCases()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    SectionTitle title(text);
+    QCOMPARE(title.text(), shown);
+    QCOMPARE(title.accessibleName(), text);
+    QCOMPARE(title.textFormat(), Qt::PlainText);
+    QCOMPARE(title.font().pixelSize(), 10);
+    QCOMPARE(title.textColor(), Theme::secondary());
+}
+
+void TestKitElements::keyCapScaleKeepsItsSize()
+{
+    KeyCap key(QStringLiteral("Right Alt"));
+    QCOMPARE(key.accessibleName(), QStringLiteral("Right Alt"));
+    const QSize natural = key.sizeHint();
+    key.resize(natural);
+    const QImage full = paintOf(key);
+    key.setScale(0.85);
+    QCOMPARE(key.sizeHint(), natural);
+    const QImage scaled = paintOf(key);
+
+    // The drawing shrinks towards the left edge and stays centred vertically.
+    const auto inkBounds = [](const QImage& image) {
+        QRect bounds;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > 0) bounds |= QRect(x, y, 1, 1);
+        return bounds;
+    };
+    const QRect before = inkBounds(full), after = inkBounds(scaled);
+    QCOMPARE(before.left(), 0);
+    QCOMPARE(after.left(), 0);
+    QVERIFY2(std::abs(after.width() - qRound(before.width() * 0.85)) <= 1, qPrintable(QString::number(after.width())));
+    QVERIFY(std::abs(after.center().y() - before.center().y()) <= 1);
+}
+
+void TestKitElements::emptyStateWrapsWithinItsWidth()
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* empty = new EmptyState(QStringLiteral("tray"), QStringLiteral("No dictations yet"), kLongMessage);
+    layout->addWidget(empty);
+    window.resize(900, window.heightForWidth(900));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(empty->width(), 900);  // the card spans the width
+    QCOMPARE(empty->highlighted(), false);
+    QCOMPARE(empty->padding(), 16);
+    Label* message = empty->messageLabel();
+    QCOMPARE(message->accessibleName(), kLongMessage);
+    QCOMPARE(empty->titleLabel()->accessibleName(), QStringLiteral("No dictations yet"));
+    QVERIFY(message->width() <= 380);
+    QVERIFY2(message->width() > 300, "a long message uses the width it may take");
+    const QRect inCard(message->mapTo(empty, QPoint()), message->size());
+    QVERIFY(std::abs(inCard.center().x() - empty->rect().center().x()) <= 1);
+    QVERIFY(message->height() >= message->heightForWidth(message->width()));  // every line shows
+    QVERIFY(message->alignment() & Qt::AlignHCenter);
+}
+
+void TestKitElements::pageCentresItsColumn_data()
+{
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("blockWidth");
+    QTest::newRow("wider than 920") << 1300 << 920;
+    QTest::newRow("narrower than 920") << 700 << 700;
+}
+
+void TestKitElements::pageCentresItsColumn()
+{
+    QFETCH(int, windowWidth);
+    QFETCH(int, blockWidth);
+    Page page(QStringLiteral("History"), QStringLiteral("Everything you dictated."));
+    auto* trailing = new QLabel(QStringLiteral("Export"));
+    page.setTrailing(trailing);
+    auto* card = new Card;
+    card->setMinimumHeight(60);
+    page.addContent(card);
+    page.resize(windowWidth, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    QWidget* block = page.block();
+    const QRect blockRect(block->mapTo(page.viewport(), QPoint()), block->size());
+    QCOMPARE(blockRect.width(), blockWidth);
+    QCOMPARE(blockRect.left(), (windowWidth - blockWidth) / 2);
+    // The content sits inside the 28-pixel padding, 20 below the header.
+    const QRect cardRect(card->mapTo(block, QPoint()), card->size());
+    QCOMPARE(cardRect.left(), 28);
+    QCOMPARE(cardRect.width(), blockWidth - 56);
+    const QRect titleRect(page.titleLabel()->mapTo(block, QPoint()), page.titleLabel()->size());
+    QCOMPARE(titleRect.topLeft(), QPoint(28, 28));
+    QCOMPARE(page.titleLabel()->font().pixelSize(), 26);
+    QCOMPARE(page.titleLabel()->font().weight(), QFont::Bold);
+    QCOMPARE(page.subtitleLabel()->textColor(), Theme::secondary());
+    const QRect trailingRect(trailing->mapTo(block, QPoint()), trailing->size());
+    QCOMPARE(trailingRect.right(), blockWidth - 28 - 1);
+    QVERIFY(trailingRect.top() >= 28 && trailingRect.bottom() <= titleRect.bottom());
+
+    // The background's glow sits in the top-left corner of the whole page, not of the column.
+    const QImage background = page.viewport()->grab().toImage();
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    COMPARE_COLOR(background.pixelColor(background.width() - 1, background.height() - 1), window);
+    QVERIFY(!near(background.pixelColor(0, 0), window, 1));
+}
+
+void TestKitElements::pageGrowsForWrappedText()
+{
+    Page page(QStringLiteral("Files"));
+    QVERIFY(!page.subtitleLabel()->isVisibleTo(&page));
+    Label* text = nullptr;
+    for (int i = 0; i < 8; ++i) {
+        text = new Label(kLongMessage);
+        text->setWordWrap(true);
+        page.addContent(text);
+    }
+    page.resize(500, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // The scroll area sizes the page once the layouts have settled.
+    QTRY_VERIFY(text->height() >= text->heightForWidth(text->width()));
+    QVERIFY2(page.verticalScrollBar()->maximum() > 0, "long content scrolls");
+    const QRect textRect(text->mapTo(page.widget(), QPoint()), text->size());
+    QVERIFY(textRect.bottom() < page.widget()->height());
+}
+
+QTEST_MAIN(TestKitElements)
+#include "tst_kitelements.moc"
