@@ -1,10 +1,12 @@
 #include "app/AppRuntime.h"
 #include "app/SingleInstance.h"
 #include "services/input/TextInserter.h"
+#include "ui/kit/Kit.h"
 #include "ui/shell/PopupAccessibility.h"
 #include "ui/shell/ShellApplication.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -16,6 +18,8 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     PopupAccessibility::install();
+    Kit::initResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tovrin.svg")));
     QApplication::setOrganizationName(QStringLiteral("Tovrin"));
     QApplication::setApplicationName(QStringLiteral("Tovrin"));
     QApplication::setDesktopFileName(QStringLiteral("tovrin"));

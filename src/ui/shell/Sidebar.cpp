@@ -2,6 +2,8 @@
 
 #include "ui/shell/ShellStyle.h"
 #include "ui/shell/SidebarFooter.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/Theme.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -11,7 +13,7 @@ constexpr int paneRole = Qt::UserRole + 1;
 
 QIcon symbolIcon(const QString& symbol)
 {
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(symbol));
+    return QIcon(Symbols::icon(symbol, Theme::accent(), 16));
 }
 
 void addHeader(QListWidget* list, const QString& text)
@@ -19,7 +21,7 @@ void addHeader(QListWidget* list, const QString& text)
     auto* item = new QListWidgetItem(text, list);
     item->setFlags(Qt::ItemIsEnabled);
     item->setFont(ShellStyle::font(ShellStyle::TextStyle::caption, QFont::DemiBold));
-    item->setForeground(list->palette().color(QPalette::PlaceholderText));
+    item->setForeground(Theme::secondary(list->palette()));
     item->setData(Qt::AccessibleTextRole, text);
     item->setSizeHint(QSize(0, 28));
 }
