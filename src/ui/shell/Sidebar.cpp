@@ -13,7 +13,10 @@ constexpr int paneRole = Qt::UserRole + 1;
 
 QIcon symbolIcon(const QString& symbol)
 {
-    return QIcon(Symbols::icon(symbol, Theme::accent(), 16));
+    const QPixmap image = Symbols::icon(symbol, Theme::accent(), 16);
+    QIcon icon(image);
+    icon.addPixmap(image, QIcon::Selected);
+    return icon;
 }
 
 void addHeader(QListWidget* list, const QString& text)
@@ -40,6 +43,13 @@ Sidebar::Sidebar(const UiEnvironment& env, QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setIconSize(QSize(16, 16));
     m_list->setFont(ShellStyle::font(ShellStyle::TextStyle::body));
+    m_list->setSpacing(1);
+    // The selected row in a soft accent, so its accent symbol stays visible.
+    QPalette palette = m_list->palette();
+    palette.setColor(QPalette::Highlight, Theme::withOpacity(Theme::accent(), 0.22));
+    palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    m_list->setPalette(palette);
     QString section;
     for (Pane pane : Panes::all()) {
         if (Panes::section(pane) != section) {
