@@ -5,6 +5,7 @@
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QVBoxLayout>
 
@@ -17,6 +18,15 @@ QIcon symbolIcon(const QString& symbol)
     QIcon icon(image);
     icon.addPixmap(image, QIcon::Selected);
     return icon;
+}
+
+// The selected row in a soft accent, so its accent symbol stays visible.
+void applySelectionColors(QListWidget* list)
+{
+    QPalette palette = QApplication::palette(list);
+    palette.setColor(QPalette::Highlight, Theme::withOpacity(Theme::accent(), 0.22));
+    palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
+    list->setPalette(palette);
 }
 
 void addHeader(QListWidget* list, const QString& text)
@@ -44,12 +54,9 @@ Sidebar::Sidebar(const UiEnvironment& env, QWidget* parent)
     m_list->setIconSize(QSize(16, 16));
     m_list->setFont(ShellStyle::font(ShellStyle::TextStyle::body));
     m_list->setSpacing(1);
-    // The selected row in a soft accent, so its accent symbol stays visible.
-    QPalette palette = m_list->palette();
-    palette.setColor(QPalette::Highlight, Theme::withOpacity(Theme::accent(), 0.22));
-    palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
-    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-    m_list->setPalette(palette);
+    m_list->viewport()->setAutoFillBackground(false);
+    applySelectionColors(m_list);
+    connect(Theme::Appearance::instance(), &Theme::Appearance::changed, m_list, [this] { applySelectionColors(m_list); });
     QString section;
     for (Pane pane : Panes::all()) {
         if (Panes::section(pane) != section) {
