@@ -1,4 +1,5 @@
 #include "app/AppRuntime.h"
+#include "app/QuitOnSignal.h"
 #include "app/SingleInstance.h"
 #include "services/input/TextInserter.h"
 #include "ui/kit/Kit.h"
@@ -33,7 +34,9 @@ int main(int argc, char* argv[])
 
     ShellApplication shell(runtime);
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &ShellApplication::bringForward);
-    // Leave the user's clipboard as it was before the last paste.
+    // Leave the user's clipboard as it was before the last paste, also when the
+    // session ends.
+    QuitOnSignal::install();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { TextInserter::restorePendingClipboard(); });
 
     shell.start();
