@@ -4,6 +4,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/PopupAccessibility.h"
 #include "ui/shell/TrayIcon.h"
+#include "ui/shell/UpdateDialog.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -15,8 +16,10 @@ ShellApplication::ShellApplication(AppRuntime& runtime, QObject* parent) : QObje
     m_env.prefs = &runtime.prefs();
     m_env.engine = &runtime.engine();
     m_env.library = &runtime.library();
+    m_env.updater = &runtime.updater();
 
     m_window = std::make_unique<MainWindow>(m_env);
+    UpdateDialog::attach(runtime.updater(), m_window.get());
     const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
     QApplication::setQuitOnLastWindowClosed(!hasTray);
     m_window->setTrayAvailable(hasTray);

@@ -1,20 +1,19 @@
 #include "ui/shell/ShellCommands.h"
 
+#include "app/Updater.h"
 #include "ui/shell/UiEnvironment.h"
-
-#include <QtGlobal>
 
 namespace ShellCommands {
 
 bool canCheckForUpdates(const UiEnvironment& env)
 {
-    Q_UNUSED(env);
-    return false;
+    return env.updater && env.updater->isEnabled();
 }
 
 void checkForUpdates(const UiEnvironment& env)
 {
-    Q_UNUSED(env);
+    // The update dialog attached to the updater shows the check and its outcome.
+    if (canCheckForUpdates(env)) env.updater->checkForUpdates();
 }
 
 }  // namespace ShellCommands
