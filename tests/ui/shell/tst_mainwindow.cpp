@@ -8,6 +8,7 @@
 #include "ui/shell/Sidebar.h"
 #include "ui/shell/SidebarFooter.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -111,6 +112,12 @@ void MainWindowTest::sidebarListsTheSections()
                           "Settings"}));
     QVERIFY(window.minimumWidth() >= 860 && window.minimumHeight() >= 580);
     QCOMPARE(window.windowTitle(), QStringLiteral("Tovrin"));
+    // No updates in this run: the menu's command is there but disabled.
+    QAction* check = nullptr;
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == QStringLiteral("Check for Updates…")) check = action;
+    QVERIFY(check);
+    QVERIFY(!check->isEnabled());
 }
 
 void MainWindowTest::switchingBuildsTheViewAnew()

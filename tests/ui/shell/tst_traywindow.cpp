@@ -2,6 +2,7 @@
 // mode and model pickers, the last dictation with its Copy button, and the
 // commands.
 #include "app/Preferences.h"
+#include "app/Updater.h"
 #include "model/store/Library.h"
 #include "services/speech/SpeechEngine.h"
 #include "support/UiRig.h"
@@ -59,6 +60,7 @@ private slots:
     void lastDictation();
     void copyPutsTheTextOnTheClipboard();
     void commands();
+    void checkForUpdatesWhenTheyArePossible();
     void placement_data();
     void placement();
 };
@@ -269,6 +271,32 @@ void TrayWindowTest::commands()
     QCOMPARE(quits, 1);
     rows.last()->click();
     QCOMPARE(quits, 2);
+}
+
+void TrayWindowTest::checkForUpdatesWhenTheyArePossible()
+{
+    UiRig rig;
+    QSettings store(rig.folder.filePath(QStringLiteral("updates.ini")), QSettings::IniFormat);
+    Updater::Config config;
+    config.feed = QUrl(QStringLiteral("https://127.0.0.1:9/feed.json"));  // nothing answers there
+    config.currentVersion = QStringLiteral("1.0.0");
+    config.timeLimit = std::chrono::milliseconds(2000);
+    Updater updater(Launch{}, store, config);
+    QVERIFY(updater.isEnabled());
+    UiEnvironment env = rig.env();
+    env.updater = &updater;
+
+    TrayWindow window(env, {});
+    window.popUp({});
+    QStringList titles;
+    for (MenuRow* row : window.commandRows()) titles << row->text();
+    QCOMPARE(titles, (QStringList{"Open Tovrin", "Check for Updates…", "Quit Tovrin"}));
+
+    QSignalSpy started(&updater, &Updater::checkStarted);
+    window.commandRows().at(1)->click();
+    QCOMPARE(started.count(), 1);
+    QVERIFY(!window.isVisible());
+    updater.cancelCheck();
 }
 
 void TrayWindowTest::placement_data()
