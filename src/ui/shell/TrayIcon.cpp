@@ -8,7 +8,7 @@
 #include <QSystemTrayIcon>
 
 TrayIcon::TrayIcon(const UiEnvironment& env, TrayWindow::Actions actions, QObject* parent)
-    : QObject(parent), m_env(env), m_window(new TrayWindow(env, actions)), m_menu(new QMenu), m_icon(new QSystemTrayIcon(this))
+    : QObject(parent), m_env(env), m_actions(actions), m_menu(new QMenu), m_icon(new QSystemTrayIcon(this))
 {
     m_menu->setAccessibleName(QStringLiteral("Tovrin"));
     QAction* open = m_menu->addAction(QStringLiteral("Open Tovrin"));
@@ -42,9 +42,16 @@ TrayIcon::~TrayIcon()
     delete m_menu;
 }
 
+TrayWindow* TrayIcon::window()
+{
+    // Made on first use: most runs never open it.
+    if (!m_window) m_window = new TrayWindow(m_env, m_actions);
+    return m_window;
+}
+
 void TrayIcon::toggleWindow()
 {
-    if (m_window->isVisible()) m_window->hide();
+    if (window()->isVisible()) m_window->hide();
     else m_window->popUp(m_icon->geometry());
 }
 

@@ -18,7 +18,7 @@ public:
     ~TrayIcon() override;
 
     QSystemTrayIcon* icon() const { return m_icon; }
-    TrayWindow* window() const { return m_window; }
+    TrayWindow* window();
     QMenu* menu() const { return m_menu; }
     bool showsRecording() const { return m_recording; }
 
@@ -29,7 +29,8 @@ private:
     void refreshIcon();
 
     UiEnvironment m_env;
-    TrayWindow* m_window;
+    TrayWindow::Actions m_actions;
+    TrayWindow* m_window = nullptr;
     QMenu* m_menu;
     QSystemTrayIcon* m_icon;
     bool m_recording = false;
