@@ -24,7 +24,7 @@ public:
     Preferences& prefs() { return *m_prefs; }
     Library& library() { return *m_library; }
     SpeechEngine& engine() { return *m_engine; }
-    AudioRecorder& recorder() { return *m_recorder; }
+    AudioRecorder& recorder();  // made at its first use
     HotkeyMonitor& hotkey() { return *m_hotkey; }
 
     // The recording overlay the controller shows and hides; none until the

@@ -27,6 +27,7 @@ Launch Launch::fromArguments(const QStringList& arguments)
     launch.demo = arguments.contains(QStringLiteral("-demo"));
     const qsizetype flag = arguments.indexOf(QStringLiteral("-transcribe"));
     if (flag >= 0 && flag + 1 < arguments.size()) launch.transcribePath = arguments.at(flag + 1);
+    launch.transcribeWithoutPath = flag >= 0 && !launch.transcribePath;
     return launch;
 }
 
