@@ -18,6 +18,7 @@ struct Launch {
     bool demo = false;                      // "-demo" anywhere
     std::optional<QString> transcribePath;  // the argument after the first "-transcribe"
     bool transcribeWithoutPath = false;     // "-transcribe" is the last argument
+    bool transcribe = false;                // "-transcribe" anywhere, with or without a path
 
     static Launch fromArguments(const QStringList& arguments);
 };
