@@ -15,6 +15,7 @@ ShellApplication::ShellApplication(AppRuntime& runtime, QObject* parent) : QObje
     m_env.prefs = &runtime.prefs();
     m_env.engine = &runtime.engine();
     m_env.library = &runtime.library();
+    m_env.downloads = &runtime.downloads();
 
     m_window = std::make_unique<MainWindow>(m_env);
     const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
