@@ -74,8 +74,9 @@ DropZone::DropZone(QWidget* parent) : QWidget(parent)
 void DropZone::setWorking(const QString& fileName)
 {
     const bool working = !fileName.isEmpty();
-    m_workingLabel->setText(working ? QStringLiteral("Transcribing ") + fileName : QString());
-    if (working) setProgress(0.0);
+    const QString text = working ? QStringLiteral("Transcribing ") + fileName : QString();
+    if (working && text != m_workingLabel->text()) setProgress(0.0);  // a new file starts from nothing
+    m_workingLabel->setText(text);
     m_idle->setVisible(!working);
     m_busy->setVisible(working);
 }

@@ -212,8 +212,10 @@ void FilesView::save()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString text = m_result->text;
     QPointer<FilesView> self(this);
-    connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& path) {
-        if (self && !path.isEmpty()) self->saveTo(path);
+    // The transcript shown when Save… was pressed, even if another one
+    // arrives while the dialog is open.
+    connect(dialog, &QFileDialog::fileSelected, this, [self, text](const QString& path) {
+        if (self && !path.isEmpty()) self->write(path, text);
     });
     m_dialog = dialog;
     dialog->open();
@@ -221,9 +223,13 @@ void FilesView::save()
 
 bool FilesView::saveTo(const QString& path)
 {
-    if (!m_result) return false;
+    return m_result && write(path, m_result->text);
+}
+
+bool FilesView::write(const QString& path, const QString& text)
+{
     QString error;
-    if (AtomicSave::replace(path, m_result->text.toUtf8(), &error)) return true;
+    if (AtomicSave::replace(path, text.toUtf8(), &error)) return true;
     qWarning("Tovrin: couldn't save the transcript: %s", qPrintable(error));
     // The error names the path, which is the user's text: all of it plain.
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't save the transcript"), QString(),

@@ -56,6 +56,7 @@ public:
 private:
     void refresh();
     QWidget* buildResultCard();
+    bool write(const QString& path, const QString& text);
 
     UiEnvironment m_env;
     std::optional<QString> m_working;
