@@ -4,14 +4,14 @@
 #include "ui/kit/Page.h"
 #include "ui/shell/UiEnvironment.h"
 
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <optional>
 
 class Card;
 class DropZone;
 class Label;
-class QFileDialog;
-class QMessageBox;
 class QPushButton;
 class SectionTitle;
 

@@ -5,11 +5,11 @@
 #include "ui/kit/Card.h"
 #include "ui/shell/UiEnvironment.h"
 
+#include <QMessageBox>
 #include <QPointer>
 
 class Label;
 class Pill;
-class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;

@@ -1,3 +1,5 @@
+#include "app/Preferences.h"
+#include "services/speech/SpeechEngine.h"
 #include "support/UiRig.h"
 #include "ui/files/DropZone.h"
 #include "ui/files/FilesView.h"
@@ -144,7 +146,7 @@ private slots:
     {
         UiRig rig;
         rig.controller.speech.hold = true;
-        const QString path = QStringLiteral("/audio/<b>loud</b> &amp; <i>clear</i>.wav");
+        const QString path = QStringLiteral("/audio/<b>loud<b> &amp; <img src=x>.wav");
         rig.controller.decoder.files[path] = Result<Samples>::success(seconds(2));
         FilesView view(rig.env());
         view.show();
@@ -153,13 +155,13 @@ private slots:
         for (Label* label : view.findChildren<Label*>())
             if (label->text().startsWith(QLatin1String("Transcribing"))) working = label;
         QVERIFY(working);
-        QCOMPARE(working->text(), QStringLiteral("Transcribing <b>loud</b> &amp; <i>clear</i>.wav"));
+        QCOMPARE(working->text(), QStringLiteral("Transcribing <b>loud<b> &amp; <img src=x>.wav"));
         QCOMPARE(working->textFormat(), Qt::PlainText);
         QTRY_COMPARE(rig.controller.speech.pending.size(), 1);
         rig.controller.speech.releaseAll();
         QTRY_VERIFY(view.result());
         auto* title = view.findChild<SectionTitle*>();
-        QCOMPARE(title->sourceText(), QStringLiteral("<b>loud</b> &amp; <i>clear</i>.wav"));
+        QCOMPARE(title->sourceText(), QStringLiteral("<b>loud<b> &amp; <img src=x>.wav"));
         QCOMPARE(title->textFormat(), Qt::PlainText);
     }
 

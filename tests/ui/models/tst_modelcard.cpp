@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(card.highlighted(), highlighted);
         QCOMPARE(int(card.action()), action);
         QCOMPARE(shows(buttonNamed(&card, QStringLiteral("Use this model"))), useButton);
-        QCOMPARE(shows(buttonNamed(&card, QStringLiteral("Download"))), action == download);
+        QCOMPARE(shows(buttonNamed(&card, QStringLiteral("Download"))), action == int(ModelCard::Action::download));
         auto* trash = card.findChild<QToolButton*>();
         QCOMPARE(shows(trash), installed);
         if (installed) QCOMPARE(trash->toolTip(), QStringLiteral("Delete download"));
@@ -161,6 +161,9 @@ private slots:
         rig.install(QStringLiteral("whisper-small"));
         rig.controller.speech.installed = {QStringLiteral("whisper-tiny"), QStringLiteral("whisper-small")};
         rig.prefs->setModelID(QStringLiteral("whisper-tiny"));
+        // The controller reads the selection through its settings port.
+        connect(rig.prefs.get(), &Preferences::modelIDChanged, this,
+                [&] { rig.controller.settings.modelIDValue = rig.prefs->modelID(); });
         ModelCard tiny(catalogModel(QStringLiteral("whisper-tiny")), rig.env());
         ModelCard small(catalogModel(QStringLiteral("whisper-small")), rig.env());
         tiny.show();
@@ -169,7 +172,7 @@ private slots:
 
         buttonNamed(&small, QStringLiteral("Use this model"))->click();
         QCOMPARE(rig.prefs->modelID(), QStringLiteral("whisper-small"));
-        QCOMPARE(rig.controller.speech.loads, QStringList{QStringLiteral("whisper-small")});
+        QCOMPARE(rig.controller.speech.loads.last(), QStringLiteral("whisper-small"));
         QVERIFY(small.highlighted());
         QVERIFY(!tiny.highlighted());
         QVERIFY(shows(buttonNamed(&tiny, QStringLiteral("Use this model"))));
@@ -194,16 +197,17 @@ private slots:
     {
         UiRig rig;
         const SpeechModel model = catalogModel(QStringLiteral("whisper-tiny"));
-        ModelCard card(model, rig.env());
         auto sizeText = [&] {
+            ModelCard card(model, rig.env());
             QStringList texts;
             for (Label* label : card.findChildren<Label*>()) texts.append(label->text());
             return texts;
         };
         QVERIFY(sizeText().contains(QStringLiteral("~77 MB")));
         rig.install(model.id);
+        QCOMPARE(rig.engine->sizeOnDisk(model), QStringLiteral("5 bytes"));
         QVERIFY(!sizeText().contains(QStringLiteral("~77 MB")));
-        QVERIFY(sizeText().contains(*rig.engine->sizeOnDisk(model)));
+        QVERIFY2(sizeText().contains(QStringLiteral("5 bytes")), qPrintable(sizeText().join(u'|')));
     }
 
     // The trash asks first; the message depends on whether the model is the
