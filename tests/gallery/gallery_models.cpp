@@ -78,18 +78,18 @@ QWidget* models(bool downloading)
     rig.install(QStringLiteral("whisper-small"));
     rig.prefs->setModelID(QStringLiteral("parakeet-v3"));
     if (downloading) {
-        // A server that sends 40 % at once and then waits.
+        // A slow server; the pane is shown once 40 % has arrived.
         holder->server = std::make_unique<LoopbackHttpServer>([](const LoopbackHttpServer::Request&) {
             LoopbackHttpServer::Response response;
-            response.body = QByteArray(160 * 1024, '\0');
-            response.chunkDelayMs = 600000;
+            response.body = QByteArray(10 * 64 * 1024, '\0');
+            response.chunkDelayMs = 150;
             return response;
         });
         qputenv("TOVRIN_MODEL_BASE_URL", holder->server->url().toString().toUtf8());
         rig.engine->download(*SpeechModel::find(QStringLiteral("whisper-tiny")));
         rig.engine->download(*SpeechModel::find(QStringLiteral("whisper-large-v3-turbo")));
         SpeechEngine* engine = rig.engine.get();
-        waitUntil([engine] { return engine->downloads().value(QStringLiteral("whisper-tiny")) > 0.3; });
+        waitUntil([engine] { return engine->downloads().value(QStringLiteral("whisper-tiny")) >= 0.4; });
     }
     holder->hold(new ModelsView(rig.env()));
     return holder;

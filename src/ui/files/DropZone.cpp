@@ -1,6 +1,7 @@
 #include "ui/files/DropZone.h"
 
 #include "ui/kit/Label.h"
+#include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 
@@ -49,6 +50,7 @@ DropZone::DropZone(QWidget* parent) : QWidget(parent)
     m_choose = new QPushButton(QStringLiteral("Choose file…"), m_idle);
     m_choose->setAccessibleName(QStringLiteral("Choose file…"));
     m_choose->setAutoDefault(false);
+    Kit::makeProminent(m_choose);
     connect(m_choose, &QPushButton::clicked, this, &DropZone::chooseRequested);
     idle->addWidget(m_choose, 0, Qt::AlignHCenter);
     stack->addWidget(m_idle);

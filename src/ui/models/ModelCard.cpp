@@ -5,6 +5,7 @@
 #include "app/Preferences.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Pill.h"
+#include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 #include "ui/models/ElidedLabel.h"
@@ -125,8 +126,8 @@ QWidget* ModelCard::buildActions()
     m_use = new QPushButton(QStringLiteral("Use this model"), installed);
     m_use->setAccessibleName(m_use->text());
     m_use->setAccessibleDescription(m_model.name);
-    m_use->setDefault(false);
     m_use->setAutoDefault(false);
+    Kit::makeProminent(m_use);
     connect(m_use, &QPushButton::clicked, this, &ModelCard::useModel);
     m_delete = new QToolButton(installed);
     m_delete->setIcon(tinted(QStringLiteral("trash"), Theme::secondary(), 14));
