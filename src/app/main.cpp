@@ -1,10 +1,13 @@
 #include "app/AppRuntime.h"
+#include "app/QuitOnSignal.h"
 #include "app/SingleInstance.h"
 #include "services/input/TextInserter.h"
+#include "ui/kit/Kit.h"
 #include "ui/shell/PopupAccessibility.h"
 #include "ui/shell/ShellApplication.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 
 int main(int argc, char* argv[])
@@ -25,6 +28,8 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     PopupAccessibility::install();
+    Kit::initResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tovrin.svg")));
     QApplication::setOrganizationName(QStringLiteral("Tovrin"));
     QApplication::setApplicationName(QStringLiteral("Tovrin"));
     QApplication::setDesktopFileName(QStringLiteral("tovrin"));
@@ -38,7 +43,9 @@ int main(int argc, char* argv[])
 
     ShellApplication shell(runtime);
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &ShellApplication::bringForward);
-    // Leave the user's clipboard as it was before the last paste.
+    // Leave the user's clipboard as it was before the last paste, also when the
+    // session ends.
+    QuitOnSignal::install();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { TextInserter::restorePendingClipboard(); });
 
     shell.start();

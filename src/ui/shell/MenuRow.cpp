@@ -1,6 +1,7 @@
 #include "ui/shell/MenuRow.h"
 
 #include "ui/shell/ShellStyle.h"
+#include "ui/kit/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -39,7 +40,7 @@ void MenuRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor primary = palette().color(QPalette::WindowText);
+    const QColor primary = Theme::primary(palette());
     if (m_hovering || hasFocus()) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 7, 7);
@@ -48,8 +49,7 @@ void MenuRow::paintEvent(QPaintEvent*)
         painter.fillPath(shape, fill);
     }
     const QRect area = rect().adjusted(10, 6, -10, -6);
-    QColor secondary = primary;
-    secondary.setAlphaF(0.6f);
+    const QColor secondary = Theme::secondary(palette());
     const int iconSize = 14;
     painter.drawPixmap(QRect(area.left() + (18 - iconSize) / 2, area.center().y() - iconSize / 2 + 1, iconSize, iconSize),
                        ShellStyle::symbol(m_icon, secondary, iconSize));
@@ -57,8 +57,6 @@ void MenuRow::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.drawText(area.adjusted(18 + 10, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
     if (m_shortcut.isEmpty()) return;
-    QColor tertiary = primary;
-    tertiary.setAlphaF(0.4f);
-    painter.setPen(tertiary);
+    painter.setPen(Theme::tertiary(palette()));
     painter.drawText(area, Qt::AlignVCenter | Qt::AlignRight, m_shortcut);
 }

@@ -2,7 +2,10 @@
 
 #include "ui/shell/ShellStyle.h"
 #include "ui/shell/SidebarFooter.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/Theme.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QVBoxLayout>
 
@@ -11,7 +14,19 @@ constexpr int paneRole = Qt::UserRole + 1;
 
 QIcon symbolIcon(const QString& symbol)
 {
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(symbol));
+    const QPixmap image = Symbols::icon(symbol, Theme::accent(), 16);
+    QIcon icon(image);
+    icon.addPixmap(image, QIcon::Selected);
+    return icon;
+}
+
+// The selected row in a soft accent, so its accent symbol stays visible.
+void applySelectionColors(QListWidget* list)
+{
+    QPalette palette = QApplication::palette(list);
+    palette.setColor(QPalette::Highlight, Theme::withOpacity(Theme::accent(), 0.22));
+    palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
+    list->setPalette(palette);
 }
 
 void addHeader(QListWidget* list, const QString& text)
@@ -19,7 +34,7 @@ void addHeader(QListWidget* list, const QString& text)
     auto* item = new QListWidgetItem(text, list);
     item->setFlags(Qt::ItemIsEnabled);
     item->setFont(ShellStyle::font(ShellStyle::TextStyle::caption, QFont::DemiBold));
-    item->setForeground(list->palette().color(QPalette::PlaceholderText));
+    item->setForeground(Theme::secondary(list->palette()));
     item->setData(Qt::AccessibleTextRole, text);
     item->setSizeHint(QSize(0, 28));
 }
@@ -38,6 +53,10 @@ Sidebar::Sidebar(const UiEnvironment& env, QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setIconSize(QSize(16, 16));
     m_list->setFont(ShellStyle::font(ShellStyle::TextStyle::body));
+    m_list->setSpacing(1);
+    m_list->viewport()->setAutoFillBackground(false);
+    applySelectionColors(m_list);
+    connect(Theme::Appearance::instance(), &Theme::Appearance::changed, m_list, [this] { applySelectionColors(m_list); });
     QString section;
     for (Pane pane : Panes::all()) {
         if (Panes::section(pane) != section) {

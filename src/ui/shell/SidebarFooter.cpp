@@ -4,15 +4,15 @@
 #include "app/Preferences.h"
 #include "services/speech/SpeechEngine.h"
 #include "ui/shell/ShellStatus.h"
-#include "ui/shell/ShellStyle.h"
 #include "ui/shell/StatusDot.h"
+#include "ui/kit/KeyCap.h"
+#include "ui/kit/Label.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 SidebarFooter::SidebarFooter(const UiEnvironment& env, QWidget* parent)
-    : QWidget(parent), m_env(env), m_dot(new StatusDot(7, this)), m_status(new QLabel(this)), m_key(nullptr)
+    : QWidget(parent), m_env(env), m_dot(new StatusDot(7, this)), m_status(new Label(QString(), Theme::caption(), Theme::Tone::secondary, this)), m_key(nullptr)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -20,9 +20,6 @@ SidebarFooter::SidebarFooter(const UiEnvironment& env, QWidget* parent)
 
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(6);
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setFont(ShellStyle::font(ShellStyle::TextStyle::caption));
-    ShellStyle::makeSecondary(m_status);
     m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusRow->addWidget(m_dot, 0, Qt::AlignVCenter);
     statusRow->addWidget(m_status, 1, Qt::AlignVCenter);
@@ -30,12 +27,9 @@ SidebarFooter::SidebarFooter(const UiEnvironment& env, QWidget* parent)
 
     auto* hintRow = new QHBoxLayout;
     hintRow->setSpacing(4);
-    auto* hold = new QLabel(QStringLiteral("Hold"), this);
-    hold->setTextFormat(Qt::PlainText);
-    hold->setAccessibleName(QStringLiteral("Hold"));
-    hold->setFont(ShellStyle::font(ShellStyle::TextStyle::caption));
-    ShellStyle::makeSecondary(hold);
-    m_key = ShellStyle::keyCap(QString(), 0.85, this);
+    auto* hold = new Label(QStringLiteral("Hold"), Theme::caption(), Theme::Tone::secondary, this);
+    m_key = new KeyCap(QString(), this);
+    m_key->setScale(0.85);
     hintRow->addWidget(hold, 0, Qt::AlignVCenter);
     hintRow->addWidget(m_key, 0, Qt::AlignVCenter);
     hintRow->addStretch(1);

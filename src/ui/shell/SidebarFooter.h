@@ -5,7 +5,8 @@
 
 #include <QWidget>
 
-class QLabel;
+class KeyCap;
+class Label;
 class StatusDot;
 
 // The foot of the main window's sidebar: the status line and the hint
@@ -24,6 +25,6 @@ private:
 
     UiEnvironment m_env;
     StatusDot* m_dot;
-    QLabel* m_status;
-    QLabel* m_key;
+    Label* m_status;
+    KeyCap* m_key;
 };

@@ -1,5 +1,7 @@
 #include "ui/shell/StatusDot.h"
 
+#include "ui/kit/Theme.h"
+
 #include <QPainter>
 
 StatusDot::StatusDot(int diameter, QWidget* parent) : QWidget(parent), m_diameter(diameter)
@@ -18,11 +20,11 @@ QColor StatusDot::color(StatusTone tone, const QPalette& palette)
 {
     switch (tone) {
     case StatusTone::red: return QColor(255, 59, 48);
-    case StatusTone::green: return QColor::fromRgbF(0.2f, 0.78f, 0.55f);
-    case StatusTone::accent: return QColor::fromRgbF(1.0f, 0.6f, 0.1f);
+    case StatusTone::green: return Theme::whisper();
+    case StatusTone::accent: return Theme::accent();
     case StatusTone::secondary: break;
     }
-    return palette.color(QPalette::PlaceholderText);
+    return Theme::secondary(palette);
 }
 
 void StatusDot::paintEvent(QPaintEvent*)

@@ -13,6 +13,11 @@
 #include "ui/shell/ShellCommands.h"
 #include "ui/shell/ShellStyle.h"
 #include "ui/shell/StatusDot.h"
+#include "ui/kit/Card.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/SectionTitle.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/Theme.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,12 +52,10 @@ protected:
     }
 };
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
+Label* plainLabel(const QString& text, const QFont& font, QWidget* parent, Theme::Tone tone = Theme::Tone::primary)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new Label(text, font, tone, parent);
     label->setAccessibleName(text);
-    label->setFont(font);
     return label;
 }
 
@@ -63,12 +66,9 @@ QWidget* settingRow(const QString& icon, const QString& title, QWidget* control,
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 6, 6, 6);
     layout->setSpacing(10);
-    auto* symbol = new QLabel(row);
+    auto* symbol = new SymbolView(icon, 14, row);
+    symbol->setTone(Theme::Tone::secondary);
     symbol->setFixedWidth(18);
-    symbol->setAlignment(Qt::AlignCenter);
-    QColor secondary = row->palette().color(QPalette::WindowText);
-    secondary.setAlphaF(0.6f);
-    symbol->setPixmap(ShellStyle::symbol(icon, secondary, 14));
     layout->addWidget(symbol);
     layout->addWidget(plainLabel(title, ShellStyle::font(ShellStyle::TextStyle::body), row));
     layout->addStretch(1);
@@ -150,8 +150,7 @@ QWidget* TrayWindow::buildHeader()
     auto* status = new QHBoxLayout;
     status->setSpacing(5);
     m_dot = new StatusDot(6, header);
-    m_status = plainLabel(QString(), ShellStyle::font(ShellStyle::TextStyle::callout), header);
-    ShellStyle::makeSecondary(m_status);
+    m_status = plainLabel(QString(), ShellStyle::font(ShellStyle::TextStyle::callout), header, Theme::Tone::secondary);
     status->addWidget(m_dot, 0, Qt::AlignVCenter);
     status->addWidget(m_status, 1, Qt::AlignVCenter);
     text->addLayout(status);
@@ -173,15 +172,19 @@ QWidget* TrayWindow::buildSettingsCard()
     auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
-    divider->setStyleSheet(QStringLiteral("color: rgba(128,128,128,0.25); margin-left: 38px;"));
-    column->addWidget(divider);
+    divider->setFixedHeight(1);
+    divider->setForegroundRole(QPalette::Mid);
+    auto* indent = new QHBoxLayout;
+    indent->setContentsMargins(38, 0, 0, 0);
+    indent->addWidget(divider);
+    column->addLayout(indent);
     column->addWidget(settingRow(QStringLiteral("cpu"), QStringLiteral("Model"), m_models, content));
 
     connect(m_modes, &QComboBox::activated, this, [this](int index) {
         if (m_env.prefs && index >= 0) m_env.prefs->setDefaultModeID(m_modes->itemData(index).toString());
     });
     connect(m_models, &QComboBox::activated, this, &TrayWindow::chooseModel);
-    return ShellStyle::card(content, 0, this);
+    return Kit::card(content, false, 0, this);
 }
 
 QWidget* TrayWindow::buildLastDictationCard()
@@ -191,7 +194,7 @@ QWidget* TrayWindow::buildLastDictationCard()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     auto* header = new QHBoxLayout;
-    header->addWidget(ShellStyle::sectionTitle(QStringLiteral("Last dictation"), content));
+    header->addWidget(new SectionTitle(QStringLiteral("Last dictation"), content));
     header->addStretch(1);
     m_copy = new QToolButton(content);
     m_copy->setAutoRaise(true);
@@ -206,11 +209,10 @@ QWidget* TrayWindow::buildLastDictationCard()
     m_lastText->setWordWrap(true);
     m_lastText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(m_lastText);
-    m_lastCaption = plainLabel(QString(), ShellStyle::font(ShellStyle::TextStyle::caption), content);
-    ShellStyle::makeTertiary(m_lastCaption);
+    m_lastCaption = plainLabel(QString(), ShellStyle::font(ShellStyle::TextStyle::caption), content, Theme::Tone::tertiary);
     column->addWidget(m_lastCaption);
 
-    m_last = ShellStyle::card(content, 12, this);
+    m_last = Kit::card(content, false, 12, this);
     m_last->setAccessibleName(QStringLiteral("Last dictation"));
     refreshCopyButton();
     return m_last;
@@ -294,7 +296,7 @@ void TrayWindow::refreshModes()
     if (m_env.library) modes += m_env.library->customModes();
     const QString selected = m_env.prefs ? m_env.prefs->defaultModeID() : QString();
     m_modes->clear();
-    QColor secondary = palette().color(QPalette::WindowText);
+    const QColor secondary = Theme::secondary(palette());
     for (const Mode& mode : modes) m_modes->addItem(QIcon(ShellStyle::symbol(mode.icon, secondary, 14)), mode.name, mode.id);
     m_modes->setCurrentIndex(m_modes->findData(selected));
 }
@@ -340,7 +342,7 @@ void TrayWindow::refreshLastDictation()
 void TrayWindow::refreshCopyButton()
 {
     const QString text = m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy");
-    const QColor color = m_copied ? ShellStyle::green() : palette().color(QPalette::PlaceholderText);
+    const QColor color = m_copied ? ShellStyle::green() : Theme::secondary(palette());
     m_copy->setText(text);
     m_copy->setAccessibleName(text);
     m_copy->setIcon(QIcon(ShellStyle::symbol(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), color, 12)));

@@ -9,6 +9,7 @@
 class DictateButton;
 class MenuRow;
 class QComboBox;
+class Label;
 class QLabel;
 class QToolButton;
 class StatusDot;
@@ -74,14 +75,14 @@ private:
     UiEnvironment m_env;
     Actions m_actions;
     StatusDot* m_dot = nullptr;
-    QLabel* m_status = nullptr;
+    Label* m_status = nullptr;
     DictateButton* m_dictate = nullptr;
     QComboBox* m_modes = nullptr;
     QComboBox* m_models = nullptr;
     QWidget* m_last = nullptr;
     QToolButton* m_copy = nullptr;
-    QLabel* m_lastText = nullptr;
-    QLabel* m_lastCaption = nullptr;
+    Label* m_lastText = nullptr;
+    Label* m_lastCaption = nullptr;
     QWidget* m_commands = nullptr;
     bool m_copied = false;
     bool m_wasRecording = false;
