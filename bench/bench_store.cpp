@@ -6,8 +6,9 @@
 //   what the paste waits for.
 // - StartUp: the program's own start-up (settings, library, services, the
 //   controller and a main window) in a fresh process on an offscreen display,
-//   timed from the process start to the window being shown; its resident
-//   memory once the history is in (counter rss_MB).
+//   timed from the process start to the window being shown (counter
+//   main_to_window_ms: from main() on); its resident memory once the history
+//   is in (counter rss_MB).
 // Argument: the number of history entries (0 is the reference).
 #include "app/AppRuntime.h"
 #include "model/store/Library.h"
@@ -111,7 +112,7 @@ qint64 residentKiB()
 }
 
 // The child: the program's start-up as main() does it, minus the single-instance lock.
-int startUpChild(int argc, char** argv)
+int startUpChild(int argc, char** argv, const QElapsedTimer& sinceMain)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -121,7 +122,9 @@ int startUpChild(int argc, char** argv)
     QMainWindow window;
     window.resize(960, 640);
     window.show();
-    QTimer::singleShot(0, [] { std::printf("shown\n"), std::fflush(stdout); });
+    QTimer::singleShot(0, [&sinceMain] {
+        std::printf("shown %lld\n", static_cast<long long>(sinceMain.nsecsElapsed() / 1000)), std::fflush(stdout);
+    });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!runtime.library().isHistoryLoaded()) return;
@@ -142,37 +145,46 @@ void BM_StartUp(benchmark::State& state)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), h.dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), h.dir.filePath(QStringLiteral("run")));
     QDir().mkpath(h.dir.filePath(QStringLiteral("run")));
-    auto runOnce = [&](double* shownAfter, double* rssMB) {
+    auto runOnce = [&](double* shownAfter, double* rssMB, double* fromMainMs) {
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const auto start = std::chrono::steady_clock::now();
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-up-child")});
         QByteArray out;
-        while (!out.contains("shown\n") && child.waitForReadyRead(30000)) out += child.readAllStandardOutput();
+        while (!out.contains("\n") && child.waitForReadyRead(30000)) out += child.readAllStandardOutput();
         *shownAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         child.waitForFinished(60000);
         out += child.readAllStandardOutput();
+        *fromMainMs = out.startsWith("shown ") ? out.mid(6, out.indexOf('\n') - 6).toDouble() / 1000.0 : -1;
         const qsizetype at = out.indexOf("rss ");
         *rssMB = at < 0 ? -1 : out.mid(at + 4).trimmed().toDouble() / 1024.0;
     };
     double seconds = 0;
     double rss = 0;
-    runOnce(&seconds, &rss);  // the first start writes the folder's other files and settings
+    double fromMain = 0;
+    runOnce(&seconds, &rss, &fromMain);  // the first start writes the folder's other files and settings
     double rssSum = 0;
+    double fromMainSum = 0;
     for (auto _ : state) {
-        runOnce(&seconds, &rss);
+        runOnce(&seconds, &rss, &fromMain);
         state.SetIterationTime(seconds);
         rssSum += rss;
+        fromMainSum += fromMain;
     }
     state.counters["rss_MB"] = rssSum / double(state.iterations());
+    // Without loading the program's libraries, which takes most of the time and
+    // is the same either way: from main() to the window.
+    state.counters["main_to_window_ms"] = fromMainSum / double(state.iterations());
 }
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--start-up-child") == 0) return startUpChild(argc, argv);
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+    if (argc > 1 && qstrcmp(argv[1], "--start-up-child") == 0) return startUpChild(argc, argv, sinceMain);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

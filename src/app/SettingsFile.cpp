@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -51,12 +52,21 @@ namespace {
 thread_local quint64 saves = 0;
 thread_local bool lastSaveFailed = false;
 
-// Qt's INI text for these keys, made by Qt itself in a scratch file.
+// A folder for Qt to write and read INI text in: in memory where the system
+// has one (/dev/shm), so that the full disk being saved to is not needed.
+std::unique_ptr<QTemporaryDir> scratchFolder()
+{
+    auto folder = std::make_unique<QTemporaryDir>(u"/dev/shm/tovrin-settings-XXXXXX"_s);
+    if (!folder->isValid()) folder = std::make_unique<QTemporaryDir>();
+    return folder->isValid() ? std::move(folder) : nullptr;
+}
+
+// Qt's INI text for these keys, made by Qt itself.
 std::optional<QByteArray> iniText(const QSettings::SettingsMap& map)
 {
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) return std::nullopt;
-    const QString file = scratch.filePath(u"settings.ini"_s);
+    const auto scratch = scratchFolder();
+    if (!scratch) return std::nullopt;
+    const QString file = scratch->filePath(u"settings.ini"_s);
     {
         QSettings ini(file, QSettings::IniFormat);
         for (auto it = map.cbegin(); it != map.cend(); ++it) ini.setValue(it.key(), it.value());
@@ -73,9 +83,9 @@ std::optional<QByteArray> iniText(const QSettings::SettingsMap& map)
 bool readIni(QIODevice& device, QSettings::SettingsMap& map)
 {
     const QByteArray bytes = device.readAll();
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) return false;
-    const QString file = scratch.filePath(u"settings.ini"_s);
+    const auto scratch = scratchFolder();
+    if (!scratch) return false;
+    const QString file = scratch->filePath(u"settings.ini"_s);
     {
         QFile copy(file);
         if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush()) return false;

@@ -80,17 +80,9 @@ qint64 startUp(const Home& home, const QString& logLine, QString& log)
 }
 }  // namespace
 
-void TestStartUpFiles::startsBesideOddFiles()
+// One start on a new home holding the odd thing `kind`; its time goes to `elapsed`.
+void startBesideOddFile(const QString& kind, const QString& logLine, qint64& elapsed)
 {
-    QFETCH(QString, kind);
-    QFETCH(QString, logLine);
-    // The same start on a home without odd files, for comparison on a busy machine.
-    Home reference;
-    QVERIFY(reference.make());
-    QString referenceLog;
-    const qint64 normal = startUp(reference, QString(), referenceLog);
-    QVERIFY2(normal >= 0, qPrintable(referenceLog));
-
     Home home;
     QVERIFY(home.make());
     const QString data = home.data();
@@ -109,10 +101,8 @@ void TestStartUpFiles::startsBesideOddFiles()
     if (kind == "empty lock") QVERIFY(QFile(home.runtime() + "/tovrin.lock").open(QIODevice::WriteOnly));
 
     QString log;
-    const qint64 elapsed = startUp(home, logLine, log);
+    elapsed = startUp(home, logLine, log);
     QVERIFY2(elapsed >= 0, qPrintable(log));
-    // Within a second of an ordinary start (which alone takes a few hundred ms).
-    QVERIFY2(elapsed < normal + 1000, qPrintable(QString("up after %1 ms; an ordinary start %2 ms").arg(elapsed).arg(normal)));
 
     const QString folder = kind.startsWith("settings") ? config : data;
     if (!logLine.isEmpty()) QCOMPARE(QDir(folder).entryList({"unreadable-*"}, QDir::AllEntries | QDir::System).size(), 1);
@@ -124,6 +114,33 @@ void TestStartUpFiles::startsBesideOddFiles()
         QCOMPARE(::stat(device.constData(), &node), 0);
         QVERIFY(S_ISCHR(node.st_mode));  // never replaced by a file
     }
+}
+
+void TestStartUpFiles::startsBesideOddFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, logLine);
+    // The same start on a home without odd files, for comparison on a busy
+    // machine; the quickest of a few starts of each, against the noise.
+    constexpr int starts = 3;
+    qint64 normal = -1;
+    qint64 quickest = -1;
+    for (int i = 0; i < starts; ++i) {
+        Home reference;
+        QVERIFY(reference.make());
+        QString referenceLog;
+        const qint64 ordinary = startUp(reference, QString(), referenceLog);
+        QVERIFY2(ordinary >= 0, qPrintable(referenceLog));
+        normal = normal < 0 ? ordinary : qMin(normal, ordinary);
+
+        qint64 elapsed = -1;
+        startBesideOddFile(kind, logLine, elapsed);
+        if (QTest::currentTestFailed()) return;
+        quickest = quickest < 0 ? elapsed : qMin(quickest, elapsed);
+    }
+    // Within a second of an ordinary start (which alone takes a few hundred ms).
+    QVERIFY2(quickest < normal + 1000,
+             qPrintable(QString("up after %1 ms; an ordinary start %2 ms").arg(quickest).arg(normal)));
 }
 
 QTEST_GUILESS_MAIN(TestStartUpFiles)

@@ -1,5 +1,6 @@
 #include "model/store/AtomicSave.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <csignal>
@@ -52,6 +53,18 @@ void ignoreFileSizeSignal()
 {
     static std::once_flag once;
     std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+}
+
+// Read, not set and set back: umask() would change it for every thread meanwhile.
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+        }
+    }
+    return 022;
 }
 
 struct Target {
@@ -124,13 +137,7 @@ bool replace(const QString& path, const Writer& write, QString* error)
         return false;
     };
 
-    if (target.keepMode) {
-        ::fchmod(fd, target.mode);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
+    ::fchmod(fd, target.keepMode ? target.mode : 0666 & ~currentUmask());
 
     {
         DescriptorDevice device(fd);

@@ -14,12 +14,36 @@
 #include <QSettings>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 constexpr auto claudeBundleID = "com.anthropic.claudefordesktop"_L1;
+
+// Takes what an encoder writes and only checks it against the bytes a file
+// holds: whether a save would write exactly that file, without a second copy.
+class SameBytes : public QIODevice {
+public:
+    explicit SameBytes(const QByteArray& expected) : m_expected(expected) { open(QIODevice::WriteOnly); }
+    bool matched() const { return m_same && m_offset == m_expected.size(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        m_same = m_same && m_offset + length <= m_expected.size()
+                 && std::memcmp(m_expected.constData() + m_offset, data, size_t(length)) == 0;
+        m_offset += length;
+        return length;
+    }
+
+private:
+    const QByteArray& m_expected;
+    qint64 m_offset = 0;
+    bool m_same = true;
+};
 
 // What the user is told a failed save was about.
 QString listName(const QString& fileName)
@@ -155,8 +179,9 @@ Library::Loaded<Record> Library::load(const char* fileName)
                 m_shared->readVersions.insert(name, file.identity);
             }
             // A file in the layout a save writes needs no rewrite.
-            const std::optional<QByteArray> again = RecordCoding::encode(*records);
-            return {std::move(records), true, again && *again == file.bytes};
+            SameBytes again(file.bytes);
+            const bool canonical = RecordCoding::encodeTo(again, *records) && again.matched();
+            return {std::move(records), true, canonical};
         }
     }
 
