@@ -161,6 +161,6 @@ void BM_TenMinutesPiecesAgainstOnePiece(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ThreeHoursPeakMemory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_TenMinutesPiecesAgainstOnePiece)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_TenMinutesPiecesAgainstOnePiece)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);  // ABAB turns: medians
 
 TOVRIN_QT_BENCHMARK_MAIN()
