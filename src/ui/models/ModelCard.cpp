@@ -10,6 +10,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/models/ElidedLabel.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -65,6 +66,7 @@ ModelCard::ModelCard(const SpeechModel& model, const UiEnvironment& env, QWidget
     column()->addWidget(blurb);
 
     column()->addWidget(buildActions());
+    tintIcons();
 
     if (m_env.engine) {
         connect(m_env.engine, &SpeechEngine::installedChanged, this, &ModelCard::refresh);
@@ -130,7 +132,6 @@ QWidget* ModelCard::buildActions()
     Kit::makeProminent(m_use);
     connect(m_use, &QPushButton::clicked, this, &ModelCard::useModel);
     m_delete = new QToolButton(installed);
-    m_delete->setIcon(tinted(QStringLiteral("trash"), Theme::secondary(), 14));
     m_delete->setAutoRaise(true);
     m_delete->setToolTip(QStringLiteral("Delete download"));
     m_delete->setAccessibleName(QStringLiteral("Delete download"));
@@ -147,7 +148,6 @@ QWidget* ModelCard::buildActions()
     auto* downloadRow = new QHBoxLayout(notInstalled);
     downloadRow->setContentsMargins(0, 0, 0, 0);
     m_download = new QPushButton(QStringLiteral("Download"), notInstalled);
-    m_download->setIcon(tinted(QStringLiteral("arrow.down.circle"), Theme::accent(), 14));
     m_download->setAccessibleName(QStringLiteral("Download"));
     m_download->setAccessibleDescription(m_model.name);
     m_download->setAutoDefault(false);
@@ -157,6 +157,19 @@ QWidget* ModelCard::buildActions()
     m_actions->addWidget(notInstalled);
 
     return m_actions;
+}
+
+// The button symbols follow light and dark.
+void ModelCard::tintIcons()
+{
+    m_delete->setIcon(tinted(QStringLiteral("trash"), Theme::secondary(palette()), 14));
+    m_download->setIcon(tinted(QStringLiteral("arrow.down.circle"), Theme::accent(), 14));
+}
+
+void ModelCard::changeEvent(QEvent* event)
+{
+    Card::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_delete) tintIcons();
 }
 
 QString ModelCard::progressText(double fraction)

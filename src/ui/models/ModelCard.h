@@ -51,7 +51,11 @@ public slots:
     void useModel();
     void confirmDelete();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void tintIcons();
     QLayout* row(const QString& symbol, const QString& label, Label** value);
     QWidget* buildActions();
     void refresh();
