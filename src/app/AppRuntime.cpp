@@ -3,7 +3,7 @@
 #include "app/DemoData.h"
 #include "app/ModelDownloads.h"
 #include "app/Preferences.h"
-#include "app/SettingsFile.h"
+#include "model/store/SettingsFile.h"
 #include "app/Sounds.h"
 #include "app/SystemClock.h"
 #include "app/Updater.h"

@@ -1,6 +1,6 @@
 #include "app/Preferences.h"
 
-#include "app/SettingsFile.h"
+#include "model/store/SettingsFile.h"
 #include "model/SettingValue.h"
 
 #include "services/system/Keychain.h"

@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 #include "services/input/TextInserter.h"
 #include "ui/kit/Kit.h"
+#include "ui/overlay/RecordingOverlay.h"
 #include "ui/shell/PopupAccessibility.h"
 #include "ui/shell/ShellApplication.h"
 
@@ -40,6 +41,9 @@ int main(int argc, char* argv[])
 
     AppRuntime runtime(launch);
     if (launch.transcribePath) return app.exec();
+
+    RecordingOverlay overlay(runtime.state());
+    runtime.setOverlay(&overlay);
 
     ShellApplication shell(runtime);
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &ShellApplication::bringForward);

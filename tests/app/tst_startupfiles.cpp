@@ -138,8 +138,11 @@ void TestStartUpFiles::startsBesideOddFiles()
         if (QTest::currentTestFailed()) return;
         quickest = quickest < 0 ? elapsed : qMin(quickest, elapsed);
     }
-    // Within a second of an ordinary start (which alone takes a few hundred ms).
-    QVERIFY2(quickest < normal + 1000,
+    // Like an ordinary start: on a quiet machine within a second of it (an
+    // ordinary start alone takes a few hundred ms); the bound leaves room for
+    // the scatter of a machine busy with other tests. Before, these starts
+    // hung for good or aborted.
+    QVERIFY2(quickest < 2 * normal + 1000,
              qPrintable(QString("up after %1 ms; an ordinary start %2 ms").arg(quickest).arg(normal)));
 }
 

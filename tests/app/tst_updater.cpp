@@ -91,6 +91,7 @@ private slots:
     void backgroundCheckAnnouncesOnlyNewVersions();
     void backgroundCheckRunsOnceADay_data();
     void backgroundCheckRunsOnceADay();
+    void userCheckJoinsRunningBackgroundCheck();
 
 private:
     Updater::Config config(const QUrl& feedAddress) const;
@@ -465,6 +466,27 @@ void TestUpdater::backgroundCheckRunsOnceADay()
         const auto stored = QDateTime::fromString(m_store->value(Updater::lastCheckKey()).toString(), Qt::ISODate);
         QVERIFY(qAbs(stored.secsTo(QDateTime::currentDateTimeUtc())) < 60);
     }
+}
+
+void TestUpdater::userCheckJoinsRunningBackgroundCheck()
+{
+    auto server = httpsServer([](const auto&) {
+        Response response;
+        response.silent = true;
+        return response;
+    });
+    m_store->setValue(Updater::installsAutomaticallyKey(), true);
+    Updater::Config settings = config(server->url("/feed"));
+    settings.timeLimit = 500ms;
+    Updater updater(Launch{}, *m_store, settings);
+    QSignalSpy started(&updater, &Updater::checkStarted);
+    Watch watch(updater);
+    QTRY_COMPARE(server->requests().size(), 1);
+    updater.checkForUpdates();
+    QCOMPARE(started.count(), 1);
+    // The running request now answers the user: its failure is shown.
+    QCOMPARE(watch.next().text, QString("The update server did not answer in time."));
+    QCOMPARE(server->requests().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)

@@ -146,10 +146,11 @@ void UpdateDialog::attach(Updater& updater, QWidget* parent)
 {
     auto dialog = std::make_shared<QPointer<UpdateDialog>>();
     Updater* source = &updater;
+    const QPointer<QWidget> owner(parent);
     // The one dialog, brought to the front; made again after it was closed.
-    auto front = [dialog, source, parent]() -> UpdateDialog* {
+    auto front = [dialog, source, owner]() -> UpdateDialog* {
         if (!*dialog) {
-            *dialog = new UpdateDialog(parent);
+            *dialog = new UpdateDialog(owner);
             (*dialog)->setAttribute(Qt::WA_DeleteOnClose);
             connect(*dialog, &UpdateDialog::cancelRequested, source, &Updater::cancelCheck);
         }

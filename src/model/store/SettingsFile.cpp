@@ -1,4 +1,4 @@
-#include "app/SettingsFile.h"
+#include "model/store/SettingsFile.h"
 
 #include "model/store/FileContents.h"
 

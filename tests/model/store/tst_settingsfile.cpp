@@ -1,7 +1,7 @@
 // The settings file: saved through a checked format that writes Qt's own INI
 // text, so a full disk never replaces the settings with a short file.
 #include "app/Preferences.h"
-#include "app/SettingsFile.h"
+#include "model/store/SettingsFile.h"
 #include "support/SmallTmpfs.h"
 
 #include <QFile>
