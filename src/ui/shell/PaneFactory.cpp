@@ -1,6 +1,8 @@
 #include "ui/shell/PaneFactory.h"
 
 #include "services/system/LoginItem.h"
+#include "ui/files/FilesView.h"
+#include "ui/models/ModelsView.h"
 #include "ui/shell/UiEnvironment.h"
 
 #include <QLabel>
@@ -44,11 +46,11 @@ QWidget* createPaneView(Pane pane, const UiEnvironment& env, std::function<void(
     switch (pane) {
     case Pane::home: return placeholder(pane, parent);
     case Pane::history: return placeholder(pane, parent);
-    case Pane::files: return placeholder(pane, parent);
+    case Pane::files: return new FilesView(env, parent);
     case Pane::dictionary: return placeholder(pane, parent);
     case Pane::snippets: return placeholder(pane, parent);
     case Pane::modes: return placeholder(pane, parent);
-    case Pane::models: return placeholder(pane, parent);
+    case Pane::models: return new ModelsView(env, parent);
     case Pane::settings: {
         // Whether Tovrin starts at login, as it stands when the pane is built.
         const bool launchAtLogin = LoginItem::isEnabled();
