@@ -1,8 +1,13 @@
 #include "app/AppRuntime.h"
+#include "app/QuitOnSignal.h"
 #include "app/SingleInstance.h"
+#include "services/input/TextInserter.h"
+#include "ui/kit/Kit.h"
+#include "ui/shell/PopupAccessibility.h"
+#include "ui/shell/ShellApplication.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -13,8 +18,12 @@ int main(int argc, char* argv[])
     if (launch.transcribePath) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
+    PopupAccessibility::install();
+    Kit::initResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tovrin.svg")));
     QApplication::setOrganizationName(QStringLiteral("Tovrin"));
     QApplication::setApplicationName(QStringLiteral("Tovrin"));
+    QApplication::setDesktopFileName(QStringLiteral("tovrin"));
 
     // One instance per user; the headless run may go beside it.
     SingleInstance instance;
@@ -23,14 +32,13 @@ int main(int argc, char* argv[])
     AppRuntime runtime(launch);
     if (launch.transcribePath) return app.exec();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tovrin"));
-    window.resize(960, 640);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
-    window.show();
+    ShellApplication shell(runtime);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &ShellApplication::bringForward);
+    // Leave the user's clipboard as it was before the last paste, also when the
+    // session ends.
+    QuitOnSignal::install();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { TextInserter::restorePendingClipboard(); });
+
+    shell.start();
     return app.exec();
 }
