@@ -1,6 +1,7 @@
 #include "ui/shell/PaneFactory.h"
 
 #include "services/system/LoginItem.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/shell/UiEnvironment.h"
 
 #include <QLabel>
@@ -52,8 +53,7 @@ QWidget* createPaneView(Pane pane, const UiEnvironment& env, std::function<void(
     case Pane::settings: {
         // Whether Tovrin starts at login, as it stands when the pane is built.
         const bool launchAtLogin = LoginItem::isEnabled();
-        Q_UNUSED(launchAtLogin);
-        return placeholder(pane, parent);
+        return new SettingsView(env, launchAtLogin, parent);
     }
     }
     return placeholder(pane, parent);
