@@ -109,7 +109,7 @@ QCheckBox* SettingsView::toggle(const QString& text, bool (Preferences::*read)()
     auto* box = new QCheckBox(text);
     box->setAccessibleName(text);
     box->setChecked((prefs->*read)());
-    connect(box, &QCheckBox::clicked, prefs, [prefs, write](bool on) { (prefs->*write)(on); });
+    connect(box, &QCheckBox::toggled, prefs, [prefs, write](bool on) { (prefs->*write)(on); });
     connect(prefs, changed, box, [prefs, read, box] { box->setChecked((prefs->*read)()); });
     return box;
 }
@@ -152,7 +152,7 @@ void SettingsView::addDictationKeyGroup()
     m_fnHint = hint(QStringLiteral("Fn works only where the keyboard reports it to the system."));
     column->addWidget(m_fnHint);
     syncHotkey();
-    connect(m_hotkey, &QComboBox::activated, this, &SettingsView::chooseHotkey);
+    connect(m_hotkey, &QComboBox::currentIndexChanged, this, &SettingsView::chooseHotkey);
     connect(m_env.prefs, &Preferences::hotkeyChanged, this, &SettingsView::syncHotkey);
 }
 
@@ -183,7 +183,7 @@ void SettingsView::addLanguageGroup()
     column->addWidget(
         hint(QStringLiteral("Applies to multilingual Whisper models. Parakeet detects its 25 languages by itself.")));
     syncLanguage();
-    connect(m_language, &QComboBox::activated, this, [this](int index) {
+    connect(m_language, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_env.prefs->setLanguage(m_language->itemData(index).toString());
     });
     connect(m_env.prefs, &Preferences::languageChanged, this, &SettingsView::syncLanguage);
@@ -220,7 +220,7 @@ void SettingsView::addAppGroup(bool launchAtLogin)
     login->setAccessibleName(loginText);
     login->setChecked(launchAtLogin);
     // A failed change is logged by LoginItem; the toggle keeps the choice.
-    connect(login, &QCheckBox::clicked, this, [](bool on) { LoginItem::set(on); });
+    connect(login, &QCheckBox::toggled, this, [](bool on) { LoginItem::set(on); });
     column->addWidget(login);
 
     if (!m_env.prefs) return;
@@ -232,7 +232,7 @@ void SettingsView::addAppGroup(bool launchAtLogin)
     m_retention = picker(QStringLiteral("Keep history"), column);
     for (HistoryRetention retention : allCases<HistoryRetention>()) m_retention->addItem(title(retention), rawValue(retention));
     syncRetention();
-    connect(m_retention, &QComboBox::activated, this, &SettingsView::chooseRetention);
+    connect(m_retention, &QComboBox::currentIndexChanged, this, &SettingsView::chooseRetention);
     connect(m_env.prefs, &Preferences::retentionChanged, this, &SettingsView::syncRetention);
 }
 
@@ -259,7 +259,7 @@ void SettingsView::addUpdatesGroup()
     auto* automatic = new QCheckBox(autoText);
     automatic->setAccessibleName(autoText);
     automatic->setChecked(updater->installsAutomatically());
-    connect(automatic, &QCheckBox::clicked, updater, &Updater::setInstallsAutomatically);
+    connect(automatic, &QCheckBox::toggled, updater, &Updater::setInstallsAutomatically);
     connect(updater, &Updater::installsAutomaticallyChanged, automatic, &QCheckBox::setChecked);
     column->addWidget(automatic);
 

@@ -37,8 +37,9 @@ private:
     QVBoxLayout* group(const QString& title);
     // An explanation under a control (caption, secondary tone).
     Label* hint(const QString& text);
-    // A check box bound to a boolean setting: stored on click, following the
-    // setting when it changes elsewhere.
+    // A check box bound to a boolean setting: stored when toggled (by a click
+    // or an assistive tool's toggle action), following the setting when it
+    // changes elsewhere.
     QCheckBox* toggle(const QString& text, bool (Preferences::*read)() const, void (Preferences::*write)(bool),
                       void (Preferences::*changed)());
     // A labelled picker in a row: the label at the left, the picker at the right.

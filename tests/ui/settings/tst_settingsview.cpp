@@ -43,7 +43,7 @@ void choose(QComboBox* combo, const QString& text)
     const int index = combo->findText(text);
     QVERIFY2(index >= 0, qPrintable(text));
     combo->setCurrentIndex(index);
-    emit combo->activated(index);
+    emit combo->activated(index);  // what the popup does after setting the index
 }
 
 const QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC);
@@ -251,8 +251,10 @@ void SettingsViewTest::toggles()
 
     box->click();
     QCOMPARE(rig.prefs->property(setting).toBool(), !initial);
-    rig.prefs->setProperty(setting, initial);  // changed elsewhere
-    QCOMPARE(box->isChecked(), initial);
+    box->toggle();  // what an assistive tool's toggle action does
+    QCOMPARE(rig.prefs->property(setting).toBool(), initial);
+    rig.prefs->setProperty(setting, !initial);  // changed elsewhere
+    QCOMPARE(box->isChecked(), !initial);
 }
 
 void SettingsViewTest::pickersFollowChangesMadeElsewhere()
