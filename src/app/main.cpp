@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 #include "services/input/TextInserter.h"
 #include "ui/kit/Kit.h"
+#include "ui/overlay/RecordingOverlay.h"
 #include "ui/shell/PopupAccessibility.h"
 #include "ui/shell/ShellApplication.h"
 
@@ -27,10 +28,13 @@ int main(int argc, char* argv[])
 
     // One instance per user; the headless run may go beside it.
     SingleInstance instance;
-    if (!launch.transcribePath && !instance.claim()) return 0;
+    if (!launch.transcribePath && !instance.claim()) return instance.exitStatus();
 
     AppRuntime runtime(launch);
     if (launch.transcribePath) return app.exec();
+
+    RecordingOverlay overlay(runtime.state());
+    runtime.setOverlay(&overlay);
 
     ShellApplication shell(runtime);
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &ShellApplication::bringForward);
