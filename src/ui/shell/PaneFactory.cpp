@@ -3,6 +3,7 @@
 #include "services/system/LoginItem.h"
 #include "ui/files/FilesView.h"
 #include "ui/models/ModelsView.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/shell/UiEnvironment.h"
 
 #include <QLabel>
@@ -54,8 +55,7 @@ QWidget* createPaneView(Pane pane, const UiEnvironment& env, std::function<void(
     case Pane::settings: {
         // Whether Tovrin starts at login, as it stands when the pane is built.
         const bool launchAtLogin = LoginItem::isEnabled();
-        Q_UNUSED(launchAtLogin);
-        return placeholder(pane, parent);
+        return new SettingsView(env, launchAtLogin, parent);
     }
     }
     return placeholder(pane, parent);

@@ -1,0 +1,3 @@
+#include "app/BuildInfo.h"
+
+QString BuildInfo::version() { return QStringLiteral(TOVRIN_VERSION); }
