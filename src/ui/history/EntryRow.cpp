@@ -50,8 +50,8 @@ QString ClampedText::clamped(int width) const
     }
     layout.endLayout();
     if (!more) return m_full;
-    QString rest = m_full.mid(lastStart);
-    rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // What follows on the last line reads as one line: breaks (and an empty line) become one space.
+    const QString rest = m_full.mid(lastStart).simplified();
     // The last line always ends in the ellipsis: the text goes on after it.
     const QString last = fontMetrics().elidedText(rest + QStringLiteral("…"), Qt::ElideRight, width);
     return m_full.left(lastStart) + last;
@@ -97,12 +97,12 @@ EntryRow::EntryRow(const TranscriptEntry& entry, bool compact, QWidget* parent, 
             QPalette palette = name->palette();
             palette.setColor(QPalette::WindowText, Theme::secondary(palette));
             name->setPalette(palette);
-            caption->addWidget(name, 1);
+            caption->addWidget(name);
         } else {
             caption->addWidget(new Label(parts[i], Theme::caption(), Theme::Tone::secondary));
         }
     }
-    caption->addStretch(entry.appName ? 0 : 1);
+    caption->addStretch(1);
 
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);

@@ -87,7 +87,8 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect rect = option.rect;
-    const QPalette& palette = option.palette;
+    // The page's colours: the list itself draws no background of its own.
+    const QPalette palette = m_view->parentWidget() ? m_view->parentWidget()->palette() : option.palette;
 
     if (flag(index, HistoryModel::IsHeadingRole)) {
         const int above = flag(index, HistoryModel::FirstDayRole) ? 0 : kDaySpacing;

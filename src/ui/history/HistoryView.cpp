@@ -103,7 +103,6 @@ HistoryView::HistoryView(const UiEnvironment& env, QWidget* parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_model->setNow([this] { return m_library ? m_library->now().toLocalTime() : QDateTime::currentDateTime(); });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         const QModelIndex index = m_list->indexAt(position);
