@@ -145,7 +145,7 @@ QWidget* page()
     return page;
 }
 
-const Gallery::Registrar registerCards(QStringLiteral("kit-card"), cards, {520, 130});
+const Gallery::Registrar registerCards(QStringLiteral("kit-card"), cards, {520, 0});
 const Gallery::Registrar registerPills(QStringLiteral("kit-pill"), pills, {360, 100});
 const Gallery::Registrar registerKeyCaps(QStringLiteral("kit-keycap"), keyCaps, {360, 70});
 const Gallery::Registrar registerSectionTitles(QStringLiteral("kit-sectiontitle"), sectionTitles, {240, 90});

@@ -53,7 +53,7 @@ void TestTheme::followsThePalette()
     QApplication::setPalette(palette);
 
     QCOMPARE(Theme::isDark(), dark);
-    QVERIFY(changed.count() >= 1);
+    QTRY_VERIFY(changed.count() >= 1);
     QCOMPARE(changed.last().at(0).toBool(), dark);
     QCOMPARE(Theme::Appearance::instance()->dark(), dark);
     // Windows learn of the new palette through a posted event.
