@@ -1,6 +1,8 @@
 #include "ui/history/DateText.h"
 
+#include <QHash>
 #include <QLocale>
+#include <optional>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -28,17 +30,31 @@ QString toQString(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-// The pattern the locale uses for these fields, formatted at noon UTC of the
-// day, so the day never moves with a zone.
+// The locale's pattern for a skeleton; finding it is slow, so it is kept per locale.
+std::optional<icu::UnicodeString> bestPattern(const icu::Locale& locale, const char* skeleton)
+{
+    static QHash<QByteArray, icu::UnicodeString> patterns;
+    const QByteArray key = QByteArray(locale.getName()) + '|' + skeleton;
+    if (auto found = patterns.constFind(key); found != patterns.constEnd()) return *found;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status)) return std::nullopt;
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    patterns.insert(key, pattern);
+    return pattern;
+}
+
+// The day in the locale's pattern for these fields, formatted at noon UTC of
+// the day, so the day never moves with a zone.
 QString formatDay(QDate day, const char* skeleton)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale = userLocale();
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return QLocale().toString(day, QLocale::LongFormat);
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    icu::SimpleDateFormat format(pattern, locale, status);
+    const std::optional<icu::UnicodeString> pattern = bestPattern(locale, skeleton);
+    if (!pattern) return QLocale().toString(day, QLocale::LongFormat);
+    icu::SimpleDateFormat format(*pattern, locale, status);
     if (U_FAILURE(status)) return QLocale().toString(day, QLocale::LongFormat);
     format.adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
     const UDate moment = UDate(QDateTime(day, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTimeZone>
 
-// Dates as the user reads them, formatted by ICU in the locale of QLocale()
+// Dates as the user reads them (GUI thread only), formatted by ICU in the locale of QLocale()
 // (so a test or the user's environment decides) and in a given time zone.
 namespace DateText {
 
