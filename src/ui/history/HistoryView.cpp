@@ -105,7 +105,9 @@ HistoryView::HistoryView(const UiEnvironment& env, QWidget* parent)
     m_list->setAutoFillBackground(false);
     m_model->setNow([this] { return m_library ? m_library->now().toLocalTime() : QDateTime::currentDateTime(); });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        const QModelIndex index = m_list->indexAt(position);
+        // From the keyboard (the menu key) the point may miss the rows: the current row counts then.
+        QModelIndex index = m_list->indexAt(position);
+        if (!index.isValid()) index = m_list->currentIndex();
         if (!m_model->entry(index.row())) return;
         m_list->setCurrentIndex(index);
         QMenu* menu = contextMenu(index.row());
