@@ -375,6 +375,7 @@ void HomeView::record()
 
 void HomeView::refreshHero()
 {
+    refreshGreeting();
     const DictationPhase phase = m_env.state ? m_env.state->phase() : DictationPhase::idle();
     const bool busy = m_env.state && m_env.state->isBusy();
     const bool recording = phase.is(Kind::recording);
