@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs a test program with the real services it needs, started privately for it:
-#   with-services.sh [x11] [dbus] [keyring] [pulse] -- PROGRAM [ARGS...]
+#   with-services.sh [x11] [tray] [dbus] [keyring] [atspi] [pulse] -- PROGRAM [ARGS...]
 # x11      Xvfb with openbox (a window manager, so _NET_ACTIVE_WINDOW exists); DISPLAY is set
+# tray     trayer, an XEmbed system tray, on that display (implies x11)
 # dbus     a private session bus
 # keyring  gnome-keyring's Secret Service on that bus, unlocked (implies dbus)
+# atspi    the AT-SPI accessibility bus beside that session bus, and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1,
+#          so Qt programs show their widgets to AT-SPI clients (implies x11 and dbus)
 # pulse    PulseAudio with a null sink "out" and a virtual microphone "mic" (the default source),
 #          fed through the FIFO named in TOVRIN_TEST_MIC_FIFO (16 kHz mono s16le)
 # Every test gets its own HOME and XDG folders under a temporary folder, removed afterwards.
@@ -16,6 +19,8 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do needs+=("$1"); shift; done
 [ $# -gt 0 ] || { echo "with-services: no program given" >&2; exit 2; }
 
 has() { local n; for n in "${needs[@]}"; do [ "$n" = "$1" ] && return 0; done; return 1; }
+if has tray || has atspi; then needs+=(x11); fi
+if has atspi; then needs+=(dbus); fi
 missing() {
   echo "with-services: $1 is not available" >&2
   if [ "${CI:-}" = "true" ]; then exit 1; fi
@@ -35,6 +40,23 @@ if [ "${TOVRIN_WS_STAGE:-}" = "bus" ]; then
         string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
       sleep 0.1
     done
+  fi
+  if has atspi; then
+    launcher=/usr/libexec/at-spi-bus-launcher
+    [ -x "$launcher" ] || missing "at-spi-bus-launcher (at-spi2-core)"
+    "$launcher" --launch-immediately >"$TOVRIN_TEST_TMP/atspi.log" 2>&1 &
+    atspi_pid=$!
+    for _ in $(seq 100); do
+      dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+        string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true' && break
+      sleep 0.05
+    done
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 \
+      || { cat "$TOVRIN_TEST_TMP/atspi.log" >&2; kill "$atspi_pid" 2>/dev/null; missing "the AT-SPI bus (start failed)"; }
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    trap 'kill "$atspi_pid" 2>/dev/null; wait "$atspi_pid" 2>/dev/null' EXIT
+    "$@"
+    exit $?
   fi
   exec "$@"
 fi
@@ -74,6 +96,29 @@ if has x11; then
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
   done
+  if has tray; then
+    command -v trayer >/dev/null || missing trayer
+    trayer --edge top --align right --widthtype request --height 24 >"$tmp/trayer.log" 2>&1 &
+    pids+=($!)
+    # Ready once it owns the tray selection of the screen.
+    tray_owned() {
+      /usr/bin/python3 - <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultScreen.argtypes = [ctypes.c_void_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S%d" % x.XDefaultScreen(d), 0)) else 1)
+PY
+    }
+    for _ in $(seq 100); do tray_owned && break; sleep 0.05; done
+    tray_owned || { cat "$tmp/trayer.log" >&2; missing "trayer (no tray)"; }
+  fi
   export QT_QPA_PLATFORM=xcb
 else
   export QT_QPA_PLATFORM=offscreen

@@ -4,6 +4,7 @@
 #include "app/Preferences.h"
 #include "app/Sounds.h"
 #include "app/SystemClock.h"
+#include "app/Updater.h"
 #include "app/adapters/ServiceAdapters.h"
 #include "model/store/Library.h"
 #include "services/ai/AIPolisher.h"
@@ -67,6 +68,7 @@ AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
 
     m_ports = std::make_unique<Ports>(*m_prefs, *m_library, *m_engine, *m_recorder, *m_hotkey);
     m_state = std::make_unique<AppState>(m_ports->services(), launch);
+    m_updater = std::make_unique<Updater>(launch, m_prefs->settings());
 }
 
 AppRuntime::~AppRuntime() = default;

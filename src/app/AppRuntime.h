@@ -10,6 +10,7 @@ class HotkeyMonitor;
 class Library;
 class Preferences;
 class SpeechEngine;
+class Updater;
 
 // The program's objects, built and wired once at start-up and kept for the
 // whole run: the settings, the library, the services, the adapters that
@@ -26,6 +27,7 @@ public:
     SpeechEngine& engine() { return *m_engine; }
     AudioRecorder& recorder() { return *m_recorder; }
     HotkeyMonitor& hotkey() { return *m_hotkey; }
+    Updater& updater() { return *m_updater; }
 
     // The recording overlay the controller shows and hides; none until the
     // interface provides one.
@@ -41,4 +43,5 @@ private:
     std::unique_ptr<Library> m_library;
     std::unique_ptr<Ports> m_ports;
     std::unique_ptr<AppState> m_state;
+    std::unique_ptr<Updater> m_updater;
 };

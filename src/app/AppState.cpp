@@ -26,6 +26,7 @@ Launch Launch::fromArguments(const QStringList& arguments)
     Launch launch;
     launch.demo = arguments.contains(QStringLiteral("-demo"));
     const qsizetype flag = arguments.indexOf(QStringLiteral("-transcribe"));
+    launch.transcribe = flag >= 0;
     if (flag >= 0 && flag + 1 < arguments.size()) launch.transcribePath = arguments.at(flag + 1);
     return launch;
 }

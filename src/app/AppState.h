@@ -17,6 +17,7 @@ Q_DECLARE_METATYPE(Mode)
 struct Launch {
     bool demo = false;                      // "-demo" anywhere
     std::optional<QString> transcribePath;  // the argument after the first "-transcribe"
+    bool transcribe = false;                // "-transcribe" anywhere, with or without a path
 
     static Launch fromArguments(const QStringList& arguments);
 };

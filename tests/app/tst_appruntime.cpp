@@ -2,6 +2,7 @@
 // everything in memory, a normal start loads and prunes the library.
 #include "app/AppRuntime.h"
 #include "app/Preferences.h"
+#include "app/Updater.h"
 #include "model/store/DataFolder.h"
 #include "model/store/Library.h"
 
@@ -44,6 +45,7 @@ void TestAppRuntime::demoTouchesNoFile()
     QCOMPARE(runtime.library().appRules(), AppRule::defaults());
     QVERIFY(runtime.state().micGranted());
     QVERIFY(runtime.state().accessibilityGranted());  // shown as granted, even offscreen
+    QVERIFY(!runtime.updater().isEnabled());
 
     // A later edit stays in memory too.
     runtime.library().setSnippets({});

@@ -1,5 +1,6 @@
 #include "support/LoopbackHttpServer.h"
 
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -78,19 +79,30 @@ bool LoopbackHttpServer::Request::hasHeader(const QByteArray& name) const
 }
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler))
+    : QObject(parent), m_server(std::make_unique<QTcpServer>()), m_handler(std::move(handler))
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::accept);
+    m_server->listen(QHostAddress::LocalHost, 0);
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &LoopbackHttpServer::accept);
+}
+
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, const QSslConfiguration& tls, QObject* parent)
+    : QObject(parent), m_handler(std::move(handler)), m_tls(true)
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    m_server = std::move(server);
+    m_server->listen(QHostAddress::LocalHost, 0);
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &LoopbackHttpServer::accept);
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() = default;
 
-quint16 LoopbackHttpServer::port() const { return m_server.serverPort(); }
+quint16 LoopbackHttpServer::port() const { return m_server->serverPort(); }
 
 QUrl LoopbackHttpServer::url(const QString& path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+    const QString scheme = m_tls ? QStringLiteral("https") : QStringLiteral("http");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(path));
 }
 
 LoopbackHttpServer::Response LoopbackHttpServer::json(int status, const QByteArray& body)
@@ -104,7 +116,7 @@ LoopbackHttpServer::Response LoopbackHttpServer::json(int status, const QByteArr
 
 void LoopbackHttpServer::accept()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {

@@ -5,13 +5,16 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests: each request is parsed and
 // handed to a handler, which answers it. It speaks just enough HTTP for Qt
-// Network (Content-Length bodies, one request per connection).
+// Network (Content-Length bodies, one request per connection). Given a TLS
+// configuration (see TestCertificate), it speaks HTTPS instead.
 class LoopbackHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -40,10 +43,11 @@ public:
     using Handler = std::function<Response(const Request&)>;
 
     explicit LoopbackHttpServer(Handler handler, QObject* parent = nullptr);
+    LoopbackHttpServer(Handler handler, const QSslConfiguration& tls, QObject* parent = nullptr);
     ~LoopbackHttpServer() override;
 
     quint16 port() const;
-    QUrl url(const QString& path = QStringLiteral("/")) const;  // http://127.0.0.1:<port><path>
+    QUrl url(const QString& path = QStringLiteral("/")) const;  // http(s)://127.0.0.1:<port><path>
     const QList<Request>& requests() const { return m_requests; }
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
@@ -56,7 +60,8 @@ private:
     void accept();
     void serve(class QTcpSocket* socket, const QByteArray& buffered);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     Handler m_handler;
+    bool m_tls = false;
     QList<Request> m_requests;
 };
