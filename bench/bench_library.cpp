@@ -60,9 +60,7 @@ void BM_LoadStatsAndSeries(benchmark::State& state)
 {
     const QString path = folder().dir.filePath(QString::fromLatin1(Library::historyFile));
     for (auto _ : state) {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        const QByteArray data = FileContents::read(file);
+        const QByteArray data = FileContents::read(path).bytes;
         QString error;
         const auto history = RecordCoding::decode<TranscriptEntry>(data, error);
         UsageSummary summary = UsageSummary::compute(*history, benchNow.toLocalTime().date());
@@ -84,7 +82,8 @@ void BM_StartUpWithStats(benchmark::State& state)
 }
 BENCHMARK(BM_StartUpWithStats)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// One dictation stored on a long history: encode and atomically write it all.
+// One dictation stored on a long history: encode and atomically write it all
+// (on the writer thread, waited for here).
 void BM_AddToLongHistory(benchmark::State& state)
 {
     QSettings settings(folder().dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
@@ -92,10 +91,12 @@ void BM_AddToLongHistory(benchmark::State& state)
     TranscriptEntry entry = library.history().front();
     for (auto _ : state) {
         library.add(entry, HistoryRetention::forever);
+        library.waitForSaves();  // the writer thread's encode and write
         state.PauseTiming();
         QList<TranscriptEntry> history = library.history();
         history.removeFirst();
         library.setHistory(history);  // back to 100,000 entries
+        library.waitForSaves();
         state.ResumeTiming();
     }
 }

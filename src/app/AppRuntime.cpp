@@ -2,6 +2,7 @@
 
 #include "app/DemoData.h"
 #include "app/Preferences.h"
+#include "model/store/SettingsFile.h"
 #include "app/Sounds.h"
 #include "app/SystemClock.h"
 #include "app/Updater.h"
@@ -58,13 +59,26 @@ struct AppRuntime::Ports {
 
 AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
 {
+    SettingsFile::setAsideIfNotRegular();  // before anything reads the settings
     m_prefs = std::make_unique<Preferences>();
     m_engine = std::make_unique<SpeechEngine>();
     m_recorder = std::make_unique<AudioRecorder>();
     m_hotkey = std::make_unique<HotkeyMonitor>();
-    m_library = std::make_unique<Library>(launch.demo);
+    // The window comes up while a long history is still being read. The
+    // headless run beside a running instance changes nothing it does not need
+    // to: no write-back, no seeding, no prune.
+    Library::Setup setup;
+    setup.inMemory = launch.demo;
+    setup.guest = launch.transcribePath.has_value();
+    setup.loadHistoryInBackground = !launch.transcribePath;
+    setup.settings = &m_prefs->settings();
+    m_library = std::make_unique<Library>(setup);
     if (launch.demo) DemoData::fill(*m_library);
-    else m_library->prune(m_prefs->retention());
+    else if (!setup.guest) m_library->prune(m_prefs->retention());
+    // A list or a setting that could not be saved is the user's to know about.
+    auto tellUser = [engine = m_engine.get()](const QString& message) { engine->setLastError(message); };
+    connect(m_library.get(), &Library::saveFailed, m_engine.get(), tellUser);
+    connect(m_prefs.get(), &Preferences::saveFailed, m_engine.get(), tellUser);
 
     m_ports = std::make_unique<Ports>(*m_prefs, *m_library, *m_engine, *m_recorder, *m_hotkey);
     m_state = std::make_unique<AppState>(m_ports->services(), launch);

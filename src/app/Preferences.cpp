@@ -1,9 +1,11 @@
 #include "app/Preferences.h"
 
+#include "model/store/SettingsFile.h"
 #include "model/SettingValue.h"
 
 #include "services/system/Keychain.h"
 
+#include <QDebug>
 #include <QMetaType>
 #include <QVariant>
 #include <array>
@@ -77,7 +79,7 @@ const std::array<Preferences::Language, 33> languageTable{{
 std::span<const Preferences::Language> Preferences::languages() { return languageTable; }
 
 Preferences::Preferences(QObject* parent)
-    : Preferences(std::make_unique<QSettings>(QStringLiteral("Tovrin"), QStringLiteral("Tovrin")), parent)
+    : Preferences(SettingsFile::open(), parent)
 {
 }
 
@@ -141,7 +143,12 @@ QString Preferences::aiBaseURL() const { return readString(Key::aiBaseURL, QStri
 void Preferences::store(const QString& key, const QVariant& value)
 {
     m_settings->setValue(key, value);
+    const SettingsFile::SaveCheck check(*m_settings);
     m_settings->sync();
+    if (check.failed()) {
+        qWarning().noquote() << "Tovrin: couldn't save the settings to" << m_settings->fileName();
+        emit saveFailed(QStringLiteral("Couldn't save the settings"));
+    }
 }
 
 void Preferences::writeBool(const QString& key, bool current, bool value, Signal changed)

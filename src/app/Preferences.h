@@ -124,6 +124,8 @@ signals:
     void aiProviderChanged();
     void aiModelChanged();
     void aiBaseURLChanged();
+    // A setting could not be written; the file keeps its previous contents.
+    void saveFailed(const QString& message);
 
 private:
     using Signal = void (Preferences::*)();

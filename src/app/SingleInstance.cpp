@@ -1,13 +1,21 @@
 #include "app/SingleInstance.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray activateMessage = "activate\n";
-constexpr int connectTimeoutMs = 1000;
+constexpr int answerTimeoutMs = 2000;  // a first instance may still be starting
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& folder, QObject* parent)
@@ -19,28 +27,53 @@ SingleInstance::SingleInstance(const QString& folder, QObject* parent)
 SingleInstance::~SingleInstance()
 {
     m_server.close();
+    if (m_lockFd >= 0) ::close(m_lockFd);  // releases the lock
 }
 
 bool SingleInstance::claim()
 {
     QDir().mkpath(m_folder);
-    m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(QStringLiteral("tovrin.lock")));
-    m_lock->setStaleLockTime(0);  // a lock whose owner died is taken over
-    if (m_lock->tryLock(100)) {
+    const QByteArray path = QFile::encodeName(QDir(m_folder).filePath(QStringLiteral("tovrin.lock")));
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);  // a read-only folder
+    if (fd < 0) {
+        // Without a lock only the socket can tell whether another instance runs.
+        qWarning().noquote() << "Tovrin: cannot open the instance lock" << QString::fromLocal8Bit(path) << "("
+                             << QString::fromLocal8Bit(std::strerror(errno)) << "); going by the socket alone";
+        if (notifyRunningInstance()) return false;
         listen();
         return true;
     }
-    if (!notifyRunningInstance()) qWarning().noquote() << "Tovrin: another instance is running but did not answer";
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_lockFd = fd;
+        // The process id is only for people looking; the lock itself is what counts.
+        if (::ftruncate(fd, 0) == 0) {
+            const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+            [[maybe_unused]] const ssize_t written = ::write(fd, pid.constData(), size_t(pid.size()));
+        }
+        listen();
+        return true;
+    }
+    ::close(fd);
+    if (notifyRunningInstance()) return false;
+    qWarning().noquote() << "Tovrin: another instance is running but did not answer";
+    m_exitStatus = 1;
     return false;
 }
 
 bool SingleInstance::notifyRunningInstance()
 {
+    const QString path = QDir(m_folder).filePath(QStringLiteral("tovrin.socket"));
+    const QDeadlineTimer deadline(answerTimeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(QDir(m_folder).filePath(QStringLiteral("tovrin.socket")));
-    if (!socket.waitForConnected(connectTimeoutMs)) return false;
+    for (;;) {
+        socket.connectToServer(path);
+        if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) break;
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(50);  // not listening yet: the instance is still starting
+    }
     socket.write(activateMessage);
-    const bool sent = socket.waitForBytesWritten(connectTimeoutMs);
+    const bool sent = socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())));
     socket.disconnectFromServer();
     return sent;
 }

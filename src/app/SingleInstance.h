@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
-#include <memory>
 
-// One Tovrin per user. The first instance holds a lock file and listens on a
-// local socket in the user's private runtime folder; a later start finds the
-// lock taken, asks the first instance to come forward, and exits.
+// One Tovrin per user. The first instance holds a lock on a file and listens
+// on a local socket in the user's private runtime folder; a later start finds
+// the lock taken, asks the first instance to come forward, and exits.
+//
+// The lock is the system's advisory lock on the open file, which ends with
+// the process that holds it: a lock file left behind by an instance that is
+// gone, whatever it contains (nothing, garbage, another machine's process),
+// is simply taken over.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +24,10 @@ public:
     // False when another one runs; it has been asked to show its window.
     bool claim();
 
+    // After claim() returned false: 0 when the running instance was asked to
+    // come forward, 1 when it could not be reached (said on the log).
+    int exitStatus() const { return m_exitStatus; }
+
 signals:
     // A later start asked this instance to bring its main window forward.
     void activationRequested();
@@ -30,6 +37,7 @@ private:
     void listen();
 
     QString m_folder;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1;
+    int m_exitStatus = 0;
     QLocalServer m_server;
 };

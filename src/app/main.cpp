@@ -18,7 +18,7 @@ int main(int argc, char* argv[])
 
     // One instance per user; the headless run may go beside it.
     SingleInstance instance;
-    if (!launch.transcribePath && !instance.claim()) return 0;
+    if (!launch.transcribePath && !instance.claim()) return instance.exitStatus();
 
     AppRuntime runtime(launch);
     if (launch.transcribePath) return app.exec();

@@ -5,11 +5,15 @@
 #include "app/Updater.h"
 #include "model/store/DataFolder.h"
 #include "model/store/Library.h"
+#include "services/speech/SpeechEngine.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using Phase = AppState::Phase;
 
@@ -20,6 +24,8 @@ private slots:
     void initTestCase();
     void demoTouchesNoFile();
     void normalStartLoadsAndPrunes();
+    void failedSaveReachesTheUser();
+    void oddSettingsFileIsSetAside();
 
 private:
     // One folder for the whole run: the program finds its data folder once.
@@ -71,10 +77,50 @@ void TestAppRuntime::normalStartLoadsAndPrunes()
         seed.setHistory({recent, old});
     }
     AppRuntime runtime(Launch{});
+    QTRY_VERIFY(runtime.library().isHistoryLoaded());  // read while the window comes up
     QCOMPARE(runtime.library().history().size(), 1);
     QCOMPARE(runtime.library().history().first().text, QStringLiteral("recent"));
     QVERIFY(!runtime.state().accessibilityGranted());  // no keyboard access offscreen
     QCOMPARE(runtime.state().phase(), Phase::idle());
+}
+
+// A list that cannot be saved shows in the engine's last error, which the
+// window shows in its alert.
+void TestAppRuntime::failedSaveReachesTheUser()
+{
+    AppRuntime runtime(Launch{});
+    QTRY_VERIFY(runtime.library().isHistoryLoaded());
+    runtime.library().waitForSaves();
+    const QString history = runtime.library().folder() + "/history.json";
+    QVERIFY(QFile::remove(history));
+    QVERIFY(QDir().mkdir(history));  // not a file: the save is refused
+    TranscriptEntry entry;
+    entry.text = "kept in memory";
+    entry.date = QDateTime::currentDateTimeUtc();
+    runtime.library().add(entry, HistoryRetention::forever);
+    QTRY_VERIFY2(runtime.engine().lastErrorText().startsWith("Couldn't save the history: "),
+                 qPrintable(runtime.engine().lastErrorText()));
+    runtime.library().waitForSaves();
+    QVERIFY(QDir().rmdir(history));
+}
+
+// A settings file that is a FIFO would block the start for good.
+void TestAppRuntime::oddSettingsFileIsSetAside()
+{
+    const QString folder = m_home->filePath("config/Tovrin");
+    QDir().mkpath(folder);
+    const QString conf = folder + "/Tovrin.conf";
+    QFile::remove(conf);
+    QCOMPARE(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0);
+
+    QElapsedTimer started;
+    started.start();
+    AppRuntime runtime(Launch{});
+    QVERIFY2(started.elapsed() < 5000, qPrintable(QString::number(started.elapsed())));  // it hung for good
+    const QStringList kept = QDir(folder).entryList({"unreadable-*-Tovrin.conf"}, QDir::System | QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    struct stat info {};
+    QVERIFY(::lstat(QFile::encodeName(conf).constData(), &info) != 0 || S_ISREG(info.st_mode));
 }
 
 QTEST_MAIN(TestAppRuntime)

@@ -129,7 +129,8 @@ void TestDictationDesktop::dictationReachesTheTargetWindow()
     QCOMPARE(history.first().source, TranscriptEntry::Source::dictation);
     QVERIFY(history.first().duration > 2.0);
 
-    // The entry is on disk as well.
+    // The entry is on disk as well, once the writer thread has saved it.
+    m_runtime->library().waitForSaves();
     QFile file(DataFolder::path() + "/history.json");
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonArray stored = QJsonDocument::fromJson(file.readAll()).array();

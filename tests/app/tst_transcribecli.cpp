@@ -146,12 +146,26 @@ void TestTranscribeCli::missingFileFails()
     QVERIFY2(failed.match(result.out).hasMatch(), qPrintable(result.out));
 }
 
+// Beside a running instance, which owns the lists: the headless run writes
+// none of them, not even to bring a file into the usual layout.
 void TestTranscribeCli::storesNothing()
 {
+    const QString folder = m_home.filePath("data/Tovrin/");
+    const QStringList others{"dictionary.json", "snippets.json", "modes.json", "app-rules.json"};
+    for (const QString& name : others) QFile::remove(folder + name);
+    const QByteArray history = R"json([{"id":"C0FFEE00-1234-4ABC-8DEF-0123456789AB","date":"2026-03-29T10:00:00Z",
+        "text":"said earlier","rawText":"","duration":1,"modeName":"Clean","modelName":"M","source":"dictation"}])json";
+    {
+        QFile file(folder + "history.json");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(history);
+    }
     const Run result = run({"-transcribe", m_audio});
     QCOMPARE(result.status, 0);
-    QFile history(m_home.filePath("data/Tovrin/history.json"));
-    if (history.open(QIODevice::ReadOnly)) QVERIFY(!history.readAll().contains("Hello world"));
+    QFile file(folder + "history.json");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), history);
+    for (const QString& name : others) QVERIFY2(!QFile::exists(folder + name), qPrintable(name));
 }
 
 void TestTranscribeCli::failedDownloadIsReported()

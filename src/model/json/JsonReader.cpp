@@ -65,8 +65,10 @@ struct Utf8Sink {
             text.push_back(char(0x80 | (c & 0x3F)));
         }
     }
-    void unit(char16_t c) { code(0xFFFD), void(c); }  // names never need a lone surrogate
+    // UTF-8 has no form for a lone surrogate: noted, so that no text is changed unseen.
+    void unit(char16_t c) { code(0xFFFD), void(c), lone = true; }
     void end() {}
+    bool lone = false;
 };
 }  // namespace
 
@@ -180,7 +182,9 @@ bool JsonReader::readUtf8(std::string& text)
 {
     if (peek() != Type::string) return fail("expected a string"), false;
     Utf8Sink sink{text};
-    return readStringInto(sink);
+    if (!readStringInto(sink)) return false;
+    if (sink.lone) return fail("a lone surrogate escape where whole characters are expected"), false;
+    return true;
 }
 
 template <typename Sink>

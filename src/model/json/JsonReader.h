@@ -39,7 +39,9 @@ public:
     bool nextMember(std::string& name);  // the member's name in UTF-8, then the colon
 
     bool readString(QString& text);
-    bool readUtf8(std::string& text);  // a string's text as UTF-8 bytes
+    // A string's text as UTF-8 bytes; fails on a lone surrogate escape, which
+    // UTF-8 cannot hold (readString keeps it).
+    bool readUtf8(std::string& text);
     bool readNumber(double& number);
     bool readBool(bool& flag);
     bool readNull();

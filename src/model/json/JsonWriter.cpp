@@ -44,7 +44,8 @@ bool formatDate(const QDateTime& date, char* out)
     unsigned month = 0;
     unsigned day = 0;
     civilFromDays(days, year, month, day);
-    if (year < 0 || year > 9999) return false;  // not representable in four digits
+    // Four digits, and no year 0: the calendar goes from 1 BC to AD 1.
+    if (year < 1 || year > 9999) return false;
     out = putDigits(out, year, 4);
     *out++ = '-';
     out = putDigits(out, month, 2);
@@ -326,7 +327,12 @@ void JsonWriter::writeString(QStringView text)
             code = QChar::surrogateToUcs4(c, s[i + 1]);
             ++i;
         } else if (QChar::isSurrogate(c)) {
-            code = 0xFFFD;  // a lone surrogate has no UTF-8 form
+            // A lone surrogate has no UTF-8 form, but JSON's escape keeps it
+            // exactly, so the text reads back as it was.
+            *out++ = '\\';
+            *out++ = 'u';
+            for (int shift = 12; shift >= 0; shift -= 4) *out++ = char(hexDigits[(c >> shift) & 0xF] | 0x20);
+            continue;
         }
         if (code < 0x800) {
             *out++ = char(0xC0 | (code >> 6));

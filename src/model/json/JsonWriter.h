@@ -22,7 +22,7 @@
 //
 // Given a device, the writer passes the text on in large pieces as it goes
 // instead of holding all of it; the caller then discards what reached the
-// device when the writer fails (a QSaveFile is never committed).
+// device when the writer fails (an atomic save is never completed).
 class JsonWriter {
 public:
     JsonWriter();

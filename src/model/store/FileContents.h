@@ -1,13 +1,43 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
+#include <QString>
+#include <sys/types.h>
 
-// The whole contents of a file opened for reading. A regular file is mapped
-// and read in place: no copy of a long history is made first. The bytes then
-// stay valid while `file` stays open and unchanged; the library's own saves
-// always replace a file by renaming a new one over it, never changing the
-// one that is open. Check `file.error()` afterwards.
+// Reading one of the store's files whole, safely whatever is found under its
+// name: only a regular file is read (a link is followed to one); a FIFO, a
+// device, a socket or a folder is refused without blocking, a file larger
+// than the limit is refused, and a file that shrinks or grows while it is read
+// gives an error, never a crash or a partial text.
 namespace FileContents {
-QByteArray read(QFile& file);
-}
+
+// Far above any real list: 100,000 history entries take about 53 MB.
+constexpr qint64 defaultLimit = qint64(1) << 30;
+
+// What identifies one version of a file on disk.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+struct Result {
+    enum class Status { missing, read, failed };
+    Status status = Status::missing;
+    QByteArray bytes;  // the contents when read
+    QString error;     // why it failed
+    Identity identity;  // of the file that was read
+};
+
+Result read(const QString& path, qint64 limit = defaultLimit);
+
+// The identity of the file now at `path` (a link followed); size -1 when none.
+Identity identityOf(const QString& path);
+
+// Renames `from` (a link itself, not what it points to) to `to` unless
+// something is there already; false when nothing moved.
+bool moveWithoutReplacing(const QString& from, const QString& to);
+
+}  // namespace FileContents

@@ -12,3 +12,7 @@
 // (`never` only stops new entries from being stored).
 QList<TranscriptEntry> pruned(HistoryRetention retention, const QList<TranscriptEntry>& entries,
                               const QDateTime& now);
+
+// The same in place: removes what `retention` no longer keeps and returns how
+// many went. A list nobody else holds is not copied.
+qsizetype pruneInPlace(HistoryRetention retention, QList<TranscriptEntry>& entries, const QDateTime& now);

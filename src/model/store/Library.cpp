@@ -1,5 +1,6 @@
 #include "model/store/Library.h"
 
+#include "model/store/AtomicSave.h"
 #include "model/store/DataFolder.h"
 #include "model/store/FileContents.h"
 #include "model/store/HistoryPruning.h"
@@ -7,60 +8,85 @@
 #include "model/SettingValue.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
+#include <QSet>
 #include <QSettings>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 constexpr auto claudeBundleID = "com.anthropic.claudefordesktop"_L1;
 
-// Replaces the file in one step: the old contents stay until the new ones are
-// complete on disk. Nothing is written when a record cannot be encoded.
-template <typename Record>
-void writeAtomically(const QString& path, const QList<Record>& records)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    if (!RecordCoding::encodeTo(file, records)) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
-}
+// Takes what an encoder writes and only checks it against the bytes a file
+// holds: whether a save would write exactly that file, without a second copy.
+class SameBytes : public QIODevice {
+public:
+    explicit SameBytes(const QByteArray& expected) : m_expected(expected) { open(QIODevice::WriteOnly); }
+    bool matched() const { return m_same && m_offset == m_expected.size(); }
 
-// The same for a list's file put together from its records' texts.
-void writeAtomically(const QString& path, const QList<QByteArray>& elements)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    if (!RecordCoding::writeElements(file, elements)) {
-        file.cancelWriting();
-        return;
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        m_same = m_same && m_offset + length <= m_expected.size()
+                 && std::memcmp(m_expected.constData() + m_offset, data, size_t(length)) == 0;
+        m_offset += length;
+        return length;
     }
-    file.commit();
+
+private:
+    const QByteArray& m_expected;
+    qint64 m_offset = 0;
+    bool m_same = true;
+};
+
+// What the user is told a failed save was about.
+QString listName(const QString& fileName)
+{
+    if (fileName == QLatin1StringView(Library::historyFile)) return u"the history"_s;
+    if (fileName == QLatin1StringView(Library::dictionaryFile)) return u"the dictionary"_s;
+    if (fileName == QLatin1StringView(Library::snippetsFile)) return u"the snippets"_s;
+    if (fileName == QLatin1StringView(Library::modesFile)) return u"your modes"_s;
+    if (fileName == QLatin1StringView(Library::appRulesFile)) return u"the per-app rules"_s;
+    return fileName;
 }
 }  // namespace
+
+// Reached from both threads, always under the lock.
+struct Library::Shared {
+    std::mutex mutex;
+    QHash<QString, FileContents::Identity> readVersions;  // guest: the file each list was read from
+    std::optional<QList<TranscriptEntry>> loadedHistory;  // handed from the writer to the GUI thread
+    bool historyWritable = true;
+    bool historyDelivered = false;
+};
 
 template <typename Record>
 struct Library::Loaded {
     std::optional<QList<Record>> records;  // nothing: no usable file
     bool writable = true;                  // false: an unloadable file is still in place
+    bool canonical = false;                // the file holds exactly what a save would write
 };
 
 Library::Library(bool inMemory, QObject* parent) : Library(Setup{inMemory, {}, nullptr, {}}, parent) {}
 
 Library::Library(Setup setup, QObject* parent)
-    : QObject(parent), m_inMemory(setup.inMemory), m_settings(setup.settings), m_clock(std::move(setup.clock))
+    : QObject(parent),
+      m_inMemory(setup.inMemory),
+      m_guest(setup.guest),
+      m_settings(setup.settings),
+      m_clock(std::move(setup.clock)),
+      m_shared(std::make_unique<Shared>())
 {
     if (!m_inMemory) {
         m_folder = setup.folder.isEmpty() ? DataFolder::path() : setup.folder;
         DataFolder::createPrivate(m_folder);
+        m_saves = std::make_unique<SaveQueue>();
     }
     m_dayTimer.setSingleShot(true);
     m_dayTimer.setTimerType(Qt::PreciseTimer);
@@ -68,11 +94,23 @@ Library::Library(Setup setup, QObject* parent)
     m_today = now().toLocalTime().date();
     scheduleDayCheck();
     start();
+    if (!m_inMemory && !setup.loadHistoryInBackground) waitForSaves();
 }
 
-Library::~Library() = default;
+Library::~Library()
+{
+    m_saves.reset();  // every change reaches the disk before the lists go
+}
 
 QDateTime Library::now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
+
+void Library::waitForSaves()
+{
+    if (!m_saves) return;
+    m_saves->waitUntilIdle();
+    finishHistoryLoad();
+    m_saves->waitUntilIdle();  // the merged history's save, if any
+}
 
 // ---- Start-up -------------------------------------------------------------
 
@@ -80,35 +118,30 @@ void Library::start()
 {
     if (m_inMemory) return;
 
-    // Each list is assigned and written back, except over a file that could
+    // The long history is read on the writer thread; the other lists are
+    // short and read here. Each is written back only when its file does not
+    // already hold what a save would write, and never over a file that could
     // not be loaded and could not be moved aside either.
-    auto history = load<TranscriptEntry>(historyFile);
-    m_history = history.records.value_or(QList<TranscriptEntry>());
-    m_summary.reset();
-    if (history.writable) saveHistory();
-    emit historyChanged();
-
-    auto dictionary = load<DictionaryTerm>(dictionaryFile);
-    m_dictionary = dictionary.records.value_or(QList<DictionaryTerm>());
-    if (dictionary.writable) save(m_dictionary, dictionaryFile);
+    loadHistory();
+    startList(dictionaryFile, m_dictionary, {});
     emit dictionaryChanged();
-
-    auto snippets = load<Snippet>(snippetsFile);
-    m_snippets = snippets.records.value_or(QList<Snippet>());
-    if (snippets.writable) save(m_snippets, snippetsFile);
+    startList(snippetsFile, m_snippets, {});
     emit snippetsChanged();
-
-    auto modes = load<Mode>(modesFile);
-    m_customModes = modes.records.value_or(QList<Mode>());
-    if (modes.writable) save(m_customModes, modesFile);
+    startList(modesFile, m_customModes, {});
     emit customModesChanged();
-
-    auto rules = load<AppRule>(appRulesFile);
-    m_appRules = rules.records.value_or(AppRule::defaults());
-    if (rules.writable) save(m_appRules, appRulesFile);
+    startList(appRulesFile, m_appRules, AppRule::defaults());
     emit appRulesChanged();
 
-    seedClaudeRule();
+    if (!m_guest) seedClaudeRule();
+}
+
+template <typename Record>
+void Library::startList(const char* fileName, QList<Record>& list, QList<Record> fallback)
+{
+    Loaded<Record> loaded = load<Record>(fileName);
+    const bool canonical = loaded.canonical;
+    list = loaded.records ? std::move(*loaded.records) : std::move(fallback);
+    if (loaded.writable && !canonical && !m_guest) save(list, fileName);
 }
 
 // The Claude rule is added once: a user who deletes it later keeps it deleted.
@@ -129,46 +162,152 @@ void Library::seedClaudeRule()
     setAppRules(rules);
 }
 
+// Runs on either thread: it touches only the folder, the clock and the shared part.
 template <typename Record>
 Library::Loaded<Record> Library::load(const char* fileName)
 {
     const QString name = QString::fromLatin1(fileName);
-    const QString path = m_folder + u'/' + name;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) return {};
+    const QString path = pathOf(name);
+    FileContents::Result file = FileContents::read(path);
+    if (file.status == FileContents::Result::Status::missing) return {};
 
-    QString error;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-    } else {
-        const QByteArray data = FileContents::read(file);
-        if (file.error() != QFileDevice::NoError) {
-            error = file.errorString();
-        } else if (auto records = RecordCoding::decode<Record>(data, error)) {
-            return {std::move(records), true};
+    QString error = file.error;
+    if (file.status == FileContents::Result::Status::read) {
+        if (auto records = RecordCoding::decode<Record>(file.bytes, error)) {
+            {
+                std::lock_guard lock(m_shared->mutex);
+                m_shared->readVersions.insert(name, file.identity);
+            }
+            // A file in the layout a save writes needs no rewrite.
+            SameBytes again(file.bytes);
+            const bool canonical = RecordCoding::encodeTo(again, *records) && again.matched();
+            return {std::move(records), true, canonical};
         }
     }
-    file.close();
 
-    // Keep what could not be read under a new name, never overwriting anything.
+    // Keep what could not be read under a new name, never overwriting
+    // anything. A link is moved, never what it points to.
     const QString keptName = u"unreadable-%1-%2"_s.arg(now().toSecsSinceEpoch()).arg(name);
-    const bool moved = QFile::rename(path, m_folder + u'/' + keptName);
+    const bool moved = FileContents::moveWithoutReplacing(path, pathOf(keptName));
     qWarning().noquote() << u"Tovrin: couldn't read %1 (%2); kept it as %3"_s.arg(name, error, keptName);
-    return {std::nullopt, moved};
+    return {std::nullopt, moved, false};
+}
+
+void Library::loadHistory()
+{
+    m_historyLoaded = false;
+    m_saves->post(QString(), [this] {
+        Loaded<TranscriptEntry> loaded = load<TranscriptEntry>(historyFile);
+        QList<TranscriptEntry> history = loaded.records.value_or(QList<TranscriptEntry>());
+        // Room in front for the entries to come, made here: the first
+        // dictation after start-up then moves nothing on the GUI thread.
+        if (!history.isEmpty()) {
+            history.prepend(history.first());
+            history.removeFirst();
+        }
+        if (loaded.writable && !loaded.canonical && !m_guest) {
+            QString error;
+            if (!AtomicSave::replace(pathOf(QString::fromLatin1(historyFile)),
+                                     [&history](QIODevice& device) { return RecordCoding::encodeTo(device, history); },
+                                     &error))
+                reportFailure(QString::fromLatin1(historyFile), error);
+        }
+        {
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->loadedHistory = std::move(history);
+            m_shared->historyWritable = loaded.writable;
+        }
+        QMetaObject::invokeMethod(this, &Library::finishHistoryLoad, Qt::QueuedConnection);
+    });
+}
+
+// Puts the loaded history in place, behind what was added while it was read.
+void Library::finishHistoryLoad()
+{
+    std::optional<QList<TranscriptEntry>> loaded;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (!m_shared->loadedHistory) return;
+        loaded.swap(m_shared->loadedHistory);
+    }
+    m_historyLoaded = true;
+    bool changed = m_historyChangedBeforeLoad;
+    if (changed) {
+        QSet<QUuid> present;
+        for (const TranscriptEntry& entry : std::as_const(m_history)) present.insert(entry.id);
+        m_history.reserve(m_history.size() + loaded->size());
+        for (TranscriptEntry& entry : *loaded) {
+            if (!present.contains(entry.id)) m_history.append(std::move(entry));
+        }
+    } else {
+        m_history = std::move(*loaded);
+    }
+    m_historyChangedBeforeLoad = false;
+    if (m_pendingPrune) {
+        QList<TranscriptEntry> kept = pruned(*m_pendingPrune, m_history, now());
+        m_pendingPrune.reset();
+        if (kept.size() != m_history.size()) {
+            m_history = std::move(kept);
+            changed = true;
+        }
+    }
+    m_summary.reset();
+    if (changed) saveHistory();
+    emit historyChanged();
+    emit historyLoaded();
+}
+
+// ---- Saving ---------------------------------------------------------------
+
+void Library::post(const char* fileName, std::function<bool(QIODevice&)> write)
+{
+    if (m_inMemory) return;
+    const QString name = QString::fromLatin1(fileName);
+    m_saves->post(name, [this, name, write = std::move(write)] {
+        const QString path = pathOf(name);
+        QString error;
+        if (m_guest) {
+            // Another instance owns the files: never write over a newer version.
+            std::lock_guard lock(m_shared->mutex);
+            const auto read = m_shared->readVersions.constFind(name);
+            const FileContents::Identity now = FileContents::identityOf(path);
+            if ((read == m_shared->readVersions.cend() && now.size >= 0)
+                || (read != m_shared->readVersions.cend() && *read != now))
+                error = u"it was changed by another Tovrin since it was read"_s;
+        }
+        if (error.isEmpty() && AtomicSave::replace(path, write, &error)) {
+            if (m_guest) {
+                std::lock_guard lock(m_shared->mutex);
+                m_shared->readVersions.insert(name, FileContents::identityOf(path));
+            }
+            return;
+        }
+        reportFailure(name, error);
+    });
+}
+
+void Library::reportFailure(const QString& fileName, const QString& error)
+{
+    qWarning().noquote() << u"Tovrin: couldn't save %1 (%2); the file keeps its previous contents"_s.arg(fileName, error);
+    const QString message = u"Couldn't save %1: %2"_s.arg(listName(fileName), error);
+    QMetaObject::invokeMethod(this, [this, message] { emit saveFailed(message); }, Qt::QueuedConnection);
 }
 
 template <typename Record>
 void Library::save(const QList<Record>& records, const char* fileName)
 {
-    if (m_inMemory) return;
-    writeAtomically(m_folder + u'/' + QString::fromLatin1(fileName), records);
+    post(fileName, [records](QIODevice& device) { return RecordCoding::encodeTo(device, records); });
 }
 
 void Library::saveHistory()
 {
-    if (m_inMemory || !m_historyText.update(m_history)) return;
-    writeAtomically(m_folder + u'/' + QString::fromLatin1(historyFile), m_historyText.texts());
+    if (m_inMemory) return;
+    if (!m_historyLoaded) {
+        // Written once the file's entries are merged in; never over them.
+        m_historyChangedBeforeLoad = true;
+        return;
+    }
+    save(m_history, historyFile);
 }
 
 // ---- The lists ------------------------------------------------------------
@@ -215,19 +354,23 @@ void Library::add(TranscriptEntry entry, HistoryRetention retention)
 {
     if (retention == HistoryRetention::never) return;
     if (!std::isfinite(entry.duration)) entry.duration = 0;
-    QList<TranscriptEntry> entries;
-    entries.reserve(m_history.size() + 1);
-    entries.append(std::move(entry));
-    entries.append(m_history);
-    setHistory(pruned(retention, entries, now()));
+    // In place: a long history is neither copied nor counted again for one entry.
+    m_history.prepend(std::move(entry));
+    if (pruneInPlace(retention, m_history, now()) > 0 || m_history.isEmpty() || !m_summary) m_summary.reset();
+    else m_summary->add(m_history.first());
+    saveHistory();
+    emit historyChanged();
 }
 
 void Library::prune(HistoryRetention retention)
 {
+    if (!m_historyLoaded) {
+        m_pendingPrune = retention;  // applied to the whole list once it is read
+        return;
+    }
     QList<TranscriptEntry> kept = pruned(retention, m_history, now());
     if (kept.size() != m_history.size()) setHistory(kept);
 }
-
 Mode Library::mode(const QString& id) const
 {
     for (const Mode& mode : Mode::builtIns()) {

@@ -6,7 +6,7 @@
 
 #include "model/AppRule.h"
 #include "model/DictionaryTerm.h"
-#include "model/store/EncodedList.h"
+#include "model/store/SaveQueue.h"
 #include "model/HistoryRetention.h"
 #include "model/Mode.h"
 #include "model/Snippet.h"
@@ -14,6 +14,7 @@
 #include "model/store/UsageStatistics.h"
 
 #include <QDateTime>
+#include <QIODevice>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -31,7 +32,17 @@ class QSettings;
 // ever read or written.
 //
 // Main thread only. Each setter assigns, drops the statistics cache (history
-// only), saves, and then emits, so a slot sees the new statistics.
+// only; add() counts its entry into it instead), hands the new list to the
+// writer thread, and then emits, so a slot sees the new statistics. The
+// writer encodes and replaces the files in the order the changes were made
+// (through AtomicSave); a save that fails leaves the old file whole and is
+// reported through saveFailed(). At start-up a file that already holds what a
+// save would write is left alone.
+//
+// The history may be read in the background (Setup::loadHistoryInBackground):
+// the library then starts with an empty history, entries added meanwhile are
+// kept in front of the loaded ones, a prune asked for meanwhile is applied to
+// the whole list, and historyLoaded() says when it is complete.
 class Library : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<TranscriptEntry> history READ history WRITE setHistory NOTIFY historyChanged)
@@ -50,6 +61,12 @@ public:
         QString folder;                 // empty: the data folder ($XDG_DATA_HOME/Tovrin)
         QSettings* settings = nullptr;  // nullptr: the program's settings (Tovrin/Tovrin)
         Clock clock;                    // empty: the current time
+        // Beside a running instance (the headless run): nothing is written at
+        // start-up, the Claude rule is not seeded, and a list is saved only
+        // when it is changed and its file is still the one that was read.
+        bool guest = false;
+        // The history is read on the writer thread; the constructor returns at once.
+        bool loadHistoryInBackground = false;
     };
 
     static constexpr const char* historyFile = "history.json";
@@ -65,6 +82,7 @@ public:
     ~Library() override;
 
     bool inMemory() const { return m_inMemory; }
+    bool isHistoryLoaded() const { return m_historyLoaded; }
     QString folder() const { return m_folder; }  // empty in memory
 
     const QList<TranscriptEntry>& history() const { return m_history; }
@@ -100,6 +118,10 @@ public:
 
     QDateTime now() const;
 
+    // Blocks until the history is loaded and every change so far is on disk
+    // (or has failed). For the end of a run and for tests.
+    void waitForSaves();
+
 signals:
     void historyChanged();
     void dictionaryChanged();
@@ -108,29 +130,47 @@ signals:
     void appRulesChanged();
     // A new local calendar day began: "today" figures and the streak change.
     void dayChanged();
+    // The history read in the background is in place (also emitted after a
+    // load on the spot, from the constructor).
+    void historyLoaded();
+    // A list could not be saved; its file keeps the previous contents.
+    // `message` is meant for the user.
+    void saveFailed(const QString& message);
 
 private:
     void start();
     template <typename Record>
     void save(const QList<Record>& records, const char* fileName);
     void saveHistory();
+    void post(const char* fileName, std::function<bool(QIODevice&)> write);
+    void reportFailure(const QString& fileName, const QString& error);
     template <typename Record>
     struct Loaded;
     template <typename Record>
     Loaded<Record> load(const char* fileName);
+    template <typename Record>
+    void startList(const char* fileName, QList<Record>& list, QList<Record> fallback);
+    void loadHistory();
+    void finishHistoryLoad();
+    QString pathOf(const QString& fileName) const { return m_folder + u'/' + fileName; }
     void seedClaudeRule();
     UsageSummary& summary();
     void scheduleDayCheck();
     void checkDay();
 
+    struct Shared;  // what the writer thread and the GUI thread both reach
+
     bool m_inMemory = false;
+    bool m_guest = false;
+    bool m_historyLoaded = true;
+    bool m_historyChangedBeforeLoad = false;
+    std::optional<HistoryRetention> m_pendingPrune;
     QString m_folder;
     QSettings* m_settings = nullptr;
     std::unique_ptr<QSettings> m_ownSettings;
     Clock m_clock;
 
     QList<TranscriptEntry> m_history;
-    EncodedList<TranscriptEntry> m_historyText;  // a long history is re-encoded only where it changed
     QList<DictionaryTerm> m_dictionary;
     QList<Snippet> m_snippets;
     QList<Mode> m_customModes;
@@ -139,4 +179,7 @@ private:
 
     QDate m_today;
     QTimer m_dayTimer;
+
+    std::unique_ptr<Shared> m_shared;
+    std::unique_ptr<SaveQueue> m_saves;  // the writer thread; stopped first on destruction
 };

@@ -219,6 +219,11 @@ std::optional<QDateTime> dateFrom(const Text& text)
 
     const qint64 secs = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60
                         + second - offsetSeconds;
+    // Only what the files can hold again: years 1 to 9999 in UTC. An offset
+    // may push a date written in another zone past either end.
+    static const qint64 first = daysFromCivil(1, 1, 1) * 86400;
+    static const qint64 last = daysFromCivil(9999, 12, 31) * 86400 + 86399;
+    if (secs < first || secs > last) return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(secs * 1000 + millis, Qt::UTC);
 }
 }  // namespace

@@ -1,6 +1,5 @@
 #include "model/store/UsageStatistics.h"
 
-#include <QSet>
 
 namespace {
 // Maps moments to local calendar days. Entries come mostly sorted, so the
@@ -29,7 +28,7 @@ UsageSummary UsageSummary::compute(const QList<TranscriptEntry>& history, QDate 
     UsageSummary summary;
     summary.m_day = today;
     UsageStats& stats = summary.m_stats;
-    QSet<QDate> activeDays;
+    QSet<QDate>& activeDays = summary.m_activeDays;
     LocalDays days;
     for (const TranscriptEntry& entry : history) {
         const int words = entry.wordCount();
@@ -42,13 +41,34 @@ UsageSummary UsageSummary::compute(const QList<TranscriptEntry>& history, QDate 
         activeDays.insert(day);
         stats.spoken += entry.duration;
     }
-    QDate cursor = today;
-    if (!activeDays.contains(cursor)) cursor = cursor.addDays(-1);
-    while (activeDays.contains(cursor)) {
-        stats.streak += 1;
+    summary.countStreak();
+    return summary;
+}
+
+void UsageSummary::add(const TranscriptEntry& entry)
+{
+    const int words = entry.wordCount();
+    const QDate day = entry.date.toLocalTime().date();
+    m_wordsByDay[day] += words;
+    m_series.clear();
+    if (entry.source == TranscriptEntry::Source::file) return;
+    m_stats.words += words;
+    m_stats.sessions += 1;
+    if (day == m_day) m_stats.wordsToday += words;
+    m_stats.spoken += entry.duration;
+    m_activeDays.insert(day);
+    countStreak();
+}
+
+void UsageSummary::countStreak()
+{
+    m_stats.streak = 0;
+    QDate cursor = m_day;
+    if (!m_activeDays.contains(cursor)) cursor = cursor.addDays(-1);
+    while (m_activeDays.contains(cursor)) {
+        m_stats.streak += 1;
         cursor = cursor.addDays(-1);
     }
-    return summary;
 }
 
 QList<DayWords> UsageSummary::dailyWords(int days)

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 // Usage figures over the counted entries of the history: dictations and
 // command recordings count, file transcriptions do not.
@@ -34,6 +35,9 @@ class UsageSummary {
 public:
     static UsageSummary compute(const QList<TranscriptEntry>& history, QDate today);
 
+    // Counts one more entry, as compute() would have with it in the history.
+    void add(const TranscriptEntry& entry);
+
     QDate day() const { return m_day; }
     const UsageStats& stats() const { return m_stats; }
 
@@ -42,8 +46,11 @@ public:
     QList<DayWords> dailyWords(int days);
 
 private:
+    void countStreak();
+
     QDate m_day;
     UsageStats m_stats;
     QHash<QDate, int> m_wordsByDay;
+    QSet<QDate> m_activeDays;  // days with a counted entry
     QHash<int, QList<DayWords>> m_series;
 };

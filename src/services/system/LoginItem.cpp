@@ -1,10 +1,11 @@
 #include "services/system/LoginItem.h"
 
+#include "model/store/AtomicSave.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtDebug>
 #include <algorithm>
@@ -81,9 +82,8 @@ void writeEntry(const QString& program)
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
                               .arg(LoginItem::execValue(program));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.commit())
-        logFailure(path + QStringLiteral(": ") + file.errorString());
+    QString error;
+    if (!AtomicSave::replace(path, entry.toUtf8(), &error)) logFailure(path + QStringLiteral(": ") + error);
 }
 
 void removeEntry()

@@ -1,16 +1,23 @@
 #include "model/store/HistoryPruning.h"
 #include "model/store/Library.h"
 #include "model/store/RecordCoding.h"
+#include "model/store/FileContents.h"
 #include "support/LogCapture.h"
+#include "support/SmallTmpfs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <csignal>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <ctime>
 #include <limits>
 #include <sys/resource.h>
@@ -82,16 +89,26 @@ class Fixture {
 public:
     Fixture() : settings(dir.filePath(u"settings.conf"_s), QSettings::IniFormat) {}
 
-    QString folder() const { return dir.filePath(u"data/Tovrin"_s); }
+    QString folder() const { return (base.isEmpty() ? dir.path() : base) + u"/data/Tovrin"_s; }
     QString path(const char* name) const { return folder() + u'/' + QLatin1StringView(name); }
 
-    std::unique_ptr<Library> open(bool inMemory = false)
+    std::unique_ptr<Library> open(bool inMemory = false, bool guest = false, bool inBackground = false)
     {
-        return std::make_unique<Library>(Library::Setup{inMemory, folder(), &settings, [this] { return now; }});
+        auto library = std::make_unique<Library>(
+            Library::Setup{inMemory, folder(), &settings, [this] { return now; }, guest, inBackground});
+        last = library.get();
+        return library;
+    }
+
+    // What is on disk once the last library's saves are done.
+    void settle() const
+    {
+        if (last) last->waitForSaves();
     }
 
     QByteArray read(const char* name) const
     {
+        settle();
         QFile file(path(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
     }
@@ -113,9 +130,15 @@ public:
         return records.value_or(QList<Record>());
     }
 
-    QStringList files() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QStringList files() const
+    {
+        settle();
+        return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
 
     QTemporaryDir dir;
+    QString base;  // where the data folder goes; empty: in `dir`
+    QPointer<Library> last;
     QSettings settings;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1770000000, Qt::UTC);
 };
@@ -342,25 +365,219 @@ private slots:
         QCOMPARE(f.files(), QStringList{u"history.json"_s});
     }
 
-    void interruptedWriteKeepsThePreviousFile()
+    // ---- Faults: nothing is lost ----
+
+    // A save that cannot be completed (a full disk, a file-size limit) leaves
+    // the old bytes of each list in place, leaves no stray file, and says so.
+    // Small lists on purpose: they fit a write buffer, which once hid the failure.
+    void failedSavesKeepEveryListWhole_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("full filesystem") << true;
+        QTest::newRow("file-size limit") << false;
+    }
+    void failedSavesKeepEveryListWhole()
+    {
+        QFETCH(bool, fullDisk);
+        SmallTmpfs disk;
+        Fixture f;
+        if (fullDisk) {
+            TOVRIN_REQUIRE_TMPFS(disk);
+            f.base = disk.path();
+        }
+        auto library = f.open();
+        library->setHistory({entry(f.now, u"kept"_s)});
+        library->setDictionary({DictionaryTerm{QUuid::createUuid(), u"kept"_s, {}}});
+        library->setSnippets({Snippet{QUuid::createUuid(), u"kept"_s, u"kept"_s}});
+        library->setCustomModes({Mode{u"kept"_s, u"Kept"_s, u"star"_s, u""_s, u""_s, false, false}});
+        library->setAppRules({rule("kept", "clean")});
+        QMap<QString, QByteArray> before;
+        for (const QString& name : allFiles) before[name] = f.read(name.toLatin1().constData());
+
+        QList<TranscriptEntry> history;
+        QList<DictionaryTerm> terms;
+        QList<Snippet> snippets;
+        QList<Mode> modes;
+        QList<AppRule> rules;
+        for (int i = 0; i < 30; ++i) {
+            history.append(entry(f.now, u"new words number %1"_s.arg(i)));
+            terms.append(DictionaryTerm{QUuid::createUuid(), u"term %1"_s.arg(i), {u"heard %1"_s.arg(i)}});
+            snippets.append(Snippet{QUuid::createUuid(), u"trigger %1"_s.arg(i), u"expansion %1"_s.arg(i)});
+            modes.append(Mode{u"mode-%1"_s.arg(i), u"Mode"_s, u"star"_s, u"s"_s, u"p"_s, true, false});
+            rules.append(rule("app", "clean"));
+        }
+        QSignalSpy failed(library.get(), &Library::saveFailed);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (fullDisk) QVERIFY(disk.fill());
+            else limit.emplace(2048);
+            library->setHistory(history);
+            library->setDictionary(terms);
+            library->setSnippets(snippets);
+            library->setCustomModes(modes);
+            library->setAppRules(rules);
+            f.settle();
+        }
+        for (const QString& name : allFiles) QCOMPARE(f.read(name.toLatin1().constData()), before[name]);
+        QCOMPARE(f.files(), allFiles);  // no temporary file left behind
+        QCOMPARE(library->history(), history);  // the lists themselves stay as changed
+        QTRY_COMPARE(failed.size(), 5);
+        QStringList messages;
+        for (const auto& arguments : failed) messages.append(arguments.first().toString());
+        QVERIFY2(messages.first().startsWith(u"Couldn't save the history: "_s), qPrintable(messages.first()));
+        QVERIFY2(messages.last().startsWith(u"Couldn't save the per-app rules: "_s), qPrintable(messages.last()));
+
+        disk.makeRoom();  // with room again the next save succeeds
+        library->setHistory(history);
+        QCOMPARE(f.decoded<TranscriptEntry>(Library::historyFile), history);
+    }
+
+    // What is found under a list's name at start-up and is not a file is set
+    // aside at once, never read, waited on or replaced through a link.
+    void oddHistoryFileIsSetAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << u"fifo"_s << u"it is a FIFO, not a file"_s;
+        QTest::newRow("link to /dev/zero") << u"zero"_s << u"it is a device, not a file"_s;
+        QTest::newRow("folder") << u"folder"_s << u"it is a folder, not a file"_s;
+        QTest::newRow("dangling link") << u"dangling"_s << u"No such file or directory"_s;
+    }
+    void oddHistoryFileIsSetAside()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        Fixture f;
+        QDir().mkpath(f.folder());
+        const QByteArray path = QFile::encodeName(f.path(Library::historyFile));
+        if (kind == u"fifo") QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        if (kind == u"zero") QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+        if (kind == u"folder") QVERIFY(QDir().mkdir(f.path(Library::historyFile)));
+        if (kind == u"dangling") QCOMPARE(::symlink("nowhere.json", path.constData()), 0);
+        struct stat odd {};
+        QCOMPARE(::lstat(path.constData(), &odd), 0);
+
+        LogCapture log;
+        QElapsedTimer started;
+        started.start();
+        auto library = f.open();
+        // It hung for good or aborted before; the program's own start-up is timed in tst_startupfiles.
+        QVERIFY2(started.elapsed() < 5000, qPrintable(QString::number(started.elapsed())));
+        QVERIFY(library->history().isEmpty());
+        const QString kept = u"unreadable-1770000000-history.json"_s;
+        QCOMPARE(log.linesStartingWith(u"Tovrin: "_s),
+                 QStringList{u"Tovrin: couldn't read history.json (%1); kept it as %2"_s.arg(reason, kept)});
+        struct stat moved {};
+        QCOMPARE(::lstat(QFile::encodeName(f.folder() + u'/' + kept).constData(), &moved), 0);
+        QCOMPARE(moved.st_ino, odd.st_ino);  // the odd thing itself, moved as it was
+        QCOMPARE(f.read(Library::historyFile), QByteArray("[]\n"));
+        QVERIFY(!QFileInfo(f.path(Library::historyFile)).isSymLink());
+        struct stat zero {};
+        QCOMPARE(::stat("/dev/zero", &zero), 0);
+        QVERIFY(S_ISCHR(zero.st_mode));
+    }
+
+    // Another program shortening or growing the file while it is read gives
+    // a read of the size it had or an error (which sets the file aside), never
+    // a crash.
+    void fileChangingUnderTheReader()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"history.json"_s);
+        const QByteArray full(8 << 20, 'x');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(full);
+        }
+        std::atomic<bool> stop = false;
+        std::thread changer([&] {
+            const QByteArray name = QFile::encodeName(path);
+            for (int i = 0; !stop; ++i) ::truncate(name.constData(), i % 2 ? 0 : full.size());
+        });
+        // With the old memory map the reader died of a bus error here.
+        qsizetype wrongSize = -1;
+        for (int i = 0; i < 300; ++i) {
+            const FileContents::Result result = FileContents::read(path);
+            if (result.status == FileContents::Result::Status::read && result.bytes.size() != result.identity.size)
+                wrongSize = result.bytes.size();
+        }
+        stop = true;
+        changer.join();
+        QCOMPARE(wrongSize, qsizetype(-1));
+    }
+
+    // The headless run beside a running instance writes nothing at start-up,
+    // and never saves over a file the instance wrote after it was read.
+    void guestNeverWritesOverTheRunningInstance()
     {
         Fixture f;
-        auto library = f.open();
-        library->setHistory({entry(f.now, u"the last good list"_s)});
-        const QByteArray before = f.read(Library::historyFile);
+        // Valid, but not in the layout a save writes: an owner would rewrite it.
+        const QByteArray compact = R"json([{"id":"C0FFEE00-1234-4ABC-8DEF-0123456789AB","date":"2026-03-29T10:00:00Z",
+            "text":"t","rawText":"r","duration":1,"modeName":"Clean","modelName":"M","source":"file"}])json";
+        f.write(Library::historyFile, compact);
+        auto guest = f.open(false, true);
+        QCOMPARE(guest->history().size(), 1);
+        QCOMPARE(f.files(), QStringList{u"history.json"_s});
+        QCOMPARE(f.read(Library::historyFile), compact);
+        QVERIFY(!f.settings.contains(u"seededClaudeRule"_s));
+        // A list it changes whose file nobody touched meanwhile is saved.
+        guest->setSnippets({Snippet{QUuid::createUuid(), u"sig"_s, u"Best"_s}});
+        guest->waitForSaves();
+        QCOMPARE(f.decoded<Snippet>(Library::snippetsFile), guest->snippets());
 
-        QList<TranscriptEntry> many;
-        for (int i = 0; i < 200; ++i) many.append(entry(f.now, u"a much longer history"_s));
+        QByteArray instanceFile;
         {
-            FileSizeLimit limit(4096);  // the disk fills up half-way through the write
-            library->setHistory(many);
+            auto instance = f.open();
+            instance->add(entry(f.now, u"said to the running instance"_s), HistoryRetention::forever);
+            instanceFile = f.read(Library::historyFile);
         }
-        QCOMPARE(f.read(Library::historyFile), before);
-        QCOMPARE(f.files(), allFiles);  // no temporary file left behind
-        QCOMPARE(library->history().size(), 200);
+        QSignalSpy failed(guest.get(), &Library::saveFailed);
+        LogCapture log;
+        guest->add(entry(f.now, u"from the headless run"_s), HistoryRetention::forever);
+        guest->waitForSaves();
+        QCOMPARE(f.read(Library::historyFile), instanceFile);
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(log.linesStartingWith(u"Tovrin: couldn't save history.json"_s).size(), 1);
+    }
 
-        library->setHistory(many);  // with room again the next save succeeds
-        QCOMPARE(f.decoded<TranscriptEntry>(Library::historyFile).size(), 200);
+    // Read in the background: what is added and pruned meanwhile applies to
+    // the whole history once it is in, and nothing of either is lost.
+    void changesWhileTheHistoryLoadsAreKept()
+    {
+        Fixture f;
+        const TranscriptEntry recent = entry(f.now.addDays(-1), u"recent"_s);
+        const TranscriptEntry old = entry(f.now.addDays(-10), u"old"_s);
+        f.write(Library::historyFile, *RecordCoding::encode(QList<TranscriptEntry>{recent, old}));
+        auto library = std::make_unique<Library>(
+            Library::Setup{false, f.folder(), &f.settings, [&f] { return f.now; }, false, true});
+        QVERIFY(!library->isHistoryLoaded());
+        QSignalSpy loaded(library.get(), &Library::historyLoaded);
+        const TranscriptEntry said = entry(f.now, u"said while loading"_s);
+        library->add(said, HistoryRetention::forever);
+        library->prune(HistoryRetention::week);
+        QCOMPARE(library->history(), QList<TranscriptEntry>{said});
+
+        QTRY_COMPARE(loaded.size(), 1);
+        const QList<TranscriptEntry> expected{said, recent};
+        QCOMPARE(library->history(), expected);
+        library->waitForSaves();
+        QCOMPARE(f.decoded<TranscriptEntry>(Library::historyFile), expected);
+        QCOMPARE(library->stats().sessions, 2);
+    }
+
+    // A file in the layout a save writes is not written again at start-up.
+    void unchangedFilesAreNotRewritten()
+    {
+        Fixture f;
+        { auto first = f.open(); first->add(entry(f.now, u"one"_s), HistoryRetention::forever); }
+        const QStringList names = allFiles;
+        QMap<QString, FileContents::Identity> before;
+        for (const QString& name : names) before[name] = FileContents::identityOf(f.path(name.toLatin1().constData()));
+        auto second = f.open();
+        f.settle();
+        for (const QString& name : names)
+            QVERIFY2(FileContents::identityOf(f.path(name.toLatin1().constData())) == before[name], qPrintable(name));
     }
 
     void unencodableHistoryKeepsThePreviousFile()

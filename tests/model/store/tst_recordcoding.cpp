@@ -1,3 +1,4 @@
+#include "model/json/JsonWriter.h"
 #include "model/store/RecordCoding.h"
 
 #include <QBuffer>
@@ -276,7 +277,7 @@ private slots:
                               QString(QChar(0xD83D))};  // a lone surrogate
         const QByteArray bytes = encoded(snippet);
         QVERIFY2(bytes.contains("\"trigger\" : \"\\b\\f\\u001f\x7f\""), bytes.constData());
-        QVERIFY2(bytes.contains("\"expansion\" : \"\xEF\xBF\xBD\""), bytes.constData());
+        QVERIFY2(bytes.contains("\"expansion\" : \"\\ud83d\""), bytes.constData());
         QString error;
         QVERIFY2(RecordCoding::decode<Snippet>(bytes, error), qPrintable(error));
     }
@@ -557,6 +558,87 @@ private slots:
         const auto parsed = RecordCoding::parseDate(text);
         QCOMPARE(parsed.has_value(), expected.isValid());
         if (parsed) QCOMPARE(*parsed, expected);
+    }
+
+    // Whatever the reader accepts, the writer writes in the files' form, and
+    // that reads back as the same second.
+    void acceptedDatesWriteBack_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("last second") << u"9999-12-31T23:59:59Z"_s << true;
+        QTest::newRow("last second, fraction") << u"9999-12-31T23:59:59.999Z"_s << true;
+        QTest::newRow("offset to the last second") << u"9999-12-31T22:59:59-01:00"_s << true;
+        QTest::newRow("offset past year 9999") << u"9999-12-31T23:30:00-01:00"_s << false;
+        QTest::newRow("first second") << u"0001-01-01T00:00:00Z"_s << true;
+        QTest::newRow("offset to the first second") << u"0001-01-01T01:00:00+01:00"_s << true;
+        QTest::newRow("offset before year 1") << u"0001-01-01T00:30:00+01:00"_s << false;
+        QTest::newRow("year 0") << u"0000-06-01T00:00:00Z"_s << false;
+        QTest::newRow("before 1970 with a fraction") << u"1969-12-31T23:59:59.250Z"_s << true;
+        QTest::newRow("largest offset") << u"2026-03-29T23:59:59+23:59"_s << true;
+    }
+    void acceptedDatesWriteBack()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        const auto read = RecordCoding::parseDate(text);
+        QCOMPARE(read.has_value(), accepted);
+        if (!read) return;
+        const QByteArray written = JsonWriter::dateText(*read);
+        QCOMPARE(written.size(), 20);
+        const auto again = RecordCoding::parseDate(QString::fromLatin1(written));
+        QVERIFY(again);
+        const qint64 msecs = read->toMSecsSinceEpoch();
+        const qint64 second = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);  // the fraction cut off
+        QCOMPARE(again->toSecsSinceEpoch(), second);
+        QCOMPARE(JsonWriter::dateText(*again), written);
+        // The same through a whole file.
+        TranscriptEntry entry;
+        entry.date = *read;
+        const auto file = RecordCoding::encode(QList<TranscriptEntry>{entry});
+        QVERIFY(file);
+        QString error;
+        const auto back = RecordCoding::decode<TranscriptEntry>(*file, error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(RecordCoding::encode(*back), file);
+    }
+
+    // Texts come back exactly, lone surrogates included (as JSON escapes);
+    // where only whole characters can be kept, the file is refused instead.
+    void loneSurrogatesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("high alone") << QString(QChar(0xD83D));
+        QTest::newRow("low alone") << QString(QChar(0xDE00));
+        QTest::newRow("low then high") << u"a"_s + QChar(0xDE00) + QChar(0xD83D) + u"b"_s;
+        QTest::newRow("high before a pair") << QString(QChar(0xD83D)) + u"😀"_s;
+    }
+    void loneSurrogatesRoundTrip()
+    {
+        QFETCH(QString, text);
+        TranscriptEntry entry;
+        entry.date = utc("2026-03-29T01:00:00Z");
+        entry.text = text;
+        entry.rawText = text + text;
+        const auto file = RecordCoding::encode(QList<TranscriptEntry>{entry});
+        QVERIFY(file);
+        QString error;
+        const auto back = RecordCoding::decode<TranscriptEntry>(*file, error);
+        QVERIFY2(back, qPrintable(error));
+        QCOMPARE(back->front().text, text);
+        QCOMPARE(back->front().rawText, text + text);
+        QCOMPARE(RecordCoding::encode(*back), file);
+    }
+    void loneSurrogateInANameIsRefused()
+    {
+        TranscriptEntry entry;
+        entry.date = utc("2026-03-29T01:00:00Z");
+        QByteArray file = *RecordCoding::encode(QList<TranscriptEntry>{entry});
+        file.replace("\"modelName\" : \"\"", "\"modelName\" : \"\\ud800\"");
+        QVERIFY(file.contains("ud800"));
+        QString error;
+        QVERIFY(!RecordCoding::decode<TranscriptEntry>(file, error));
+        QVERIFY2(error.contains(u"lone surrogate"_s), qPrintable(error));
     }
 
     void dateTextRoundsDown_data()

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QIODevice>
+#include <QString>
+#include <functional>
+
+// Replacing a file with new contents so that a failure at any point (a full
+// disk, a file-size limit, an I/O error, a crash) leaves the old file whole:
+// the contents go to a new file beside the target, every write, the flush to
+// disk and the close are checked, and only then does the new file take the
+// target's place in one rename. Every save of the user's data goes through
+// here: the library's lists, the settings, exported files.
+//
+// The target must be a regular file or not exist yet. A link is followed to a
+// regular file (which is then replaced, the link kept); a link onto anything
+// else (a device, a FIFO, a folder), or such a file itself, is refused and
+// left untouched. A replaced file keeps its permissions; a new one gets the
+// usual ones (0666 less the umask).
+namespace AtomicSave {
+
+// Writes the contents to the device it is given; false when it could not.
+// The device reports every failed write at once (it keeps no buffer).
+using Writer = std::function<bool(QIODevice& device)>;
+
+// True when `path` now holds exactly what `write` wrote. Otherwise false, the
+// old file as it was, and a description of the failure in `error`.
+bool replace(const QString& path, const Writer& write, QString* error = nullptr);
+bool replace(const QString& path, QByteArrayView contents, QString* error = nullptr);
+
+}  // namespace AtomicSave
