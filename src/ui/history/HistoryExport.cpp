@@ -1,9 +1,9 @@
 #include "ui/history/HistoryExport.h"
 
 #include "model/json/JsonWriter.h"
+#include "model/store/AtomicSave.h"
 #include "ui/history/DateText.h"
 
-#include <QSaveFile>
 
 namespace HistoryExport {
 
@@ -75,18 +75,7 @@ std::optional<QByteArray> encode(Format format, const QList<TranscriptEntry>& hi
 
 bool save(const QString& path, const QByteArray& contents, QString* error)
 {
-    QSaveFile file(path);
-    // Unbuffered: a failed write (a full disk) is seen here, before the file takes the old one's place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    if (file.write(contents) != contents.size() || !file.commit()) {
-        if (error) *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return AtomicSave::replace(path, contents, error);
 }
 
 }  // namespace HistoryExport

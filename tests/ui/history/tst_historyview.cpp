@@ -1,5 +1,6 @@
 // The History pane: its states, search, rows, delete, clear and export.
 #include "support/PaneRig.h"
+#include "support/SmallTmpfs.h"
 #include "model/store/Library.h"
 #include "ui/history/HistoryDelegate.h"
 #include "ui/history/HistoryModel.h"
@@ -307,22 +308,40 @@ private slots:
         QVERIFY(!pane.view->errorAlert());
     }
 
+    void aFailedExportKeepsTheOldFileAndSays_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("read-only folder") << false;
+        QTest::newRow("full disk") << true;
+    }
     void aFailedExportKeepsTheOldFileAndSays()
     {
+        QFETCH(bool, fullDisk);
         Pane pane(threeEntries());
         QTemporaryDir dir;
-        const QString path = dir.filePath("Tovrin history.json");
+        std::unique_ptr<SmallTmpfs> disk;
+        QString folder = dir.path();
+        if (fullDisk) {
+            disk = std::make_unique<SmallTmpfs>();
+            TOVRIN_REQUIRE_TMPFS(*disk);
+            folder = disk->path();
+        }
+        const QString path = QDir(folder).filePath("Tovrin history.json");
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old contents");
         old.close();
-        {
-            LockedFolder locked(dir.path());
+        if (fullDisk) {
+            QVERIFY(disk->fill());
+            QVERIFY(!pane.view->exportTo(HistoryExport::Format::json, path));
+            disk->makeRoom();
+        } else {
+            LockedFolder locked(folder);
             QVERIFY2(locked.locked(), "could not make the folder read-only");
             QVERIFY(!pane.view->exportTo(HistoryExport::Format::json, path));
         }
         QCOMPARE(contents(path), QByteArray("old contents"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Tovrin history.json"});
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Tovrin history.json"});
         QMessageBox* alert = pane.view->errorAlert();
         QVERIFY(alert);
         QCOMPARE(alert->text(), QStringLiteral("The history couldn't be exported."));
