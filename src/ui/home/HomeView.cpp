@@ -7,7 +7,6 @@
 #include "services/speech/SpeechEngine.h"
 #include "services/system/Permissions.h"
 #include "ui/history/EntryRow.h"
-#include "ui/home/LevelBars.h"
 #include "ui/home/RecordButton.h"
 #include "ui/home/WordsChart.h"
 #include "ui/kit/Card.h"
@@ -17,6 +16,8 @@
 #include "ui/kit/SectionTitle.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
+#include "ui/mascot/Waveform.h"
+#include "ui/overlay/Spinner.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -208,7 +209,8 @@ QWidget* HomeView::buildHero()
     // Recording: the live levels.
     auto* listening = new QVBoxLayout;
     listening->setSpacing(6);
-    m_levels = new LevelBars(Theme::accent());
+    m_levels = new Waveform(Theme::accent(), 3, 2.5, 26);
+    m_levels->setAccessibleName(QStringLiteral("Input level"));
     listening->addWidget(m_levels, 0, Qt::AlignLeft);
     auto* stop = new Label(QStringLiteral("Listening. Click to stop, or press Esc to cancel."), Theme::body(),
                            Theme::Tone::secondary);

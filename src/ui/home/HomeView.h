@@ -18,7 +18,7 @@ class QPushButton;
 class QVBoxLayout;
 class RecordButton;
 class WordsChart;
-class LevelBars;
+class Waveform;
 
 // The first pane: a greeting, cards for what still blocks a dictation, the
 // record button with a live hint, four usage figures, the words of the last
@@ -82,7 +82,7 @@ private:
     QWidget* m_idleHint = nullptr;
     QWidget* m_busyHint = nullptr;
     QWidget* m_recordingHint = nullptr;
-    LevelBars* m_levels = nullptr;
+    Waveform* m_levels = nullptr;
     KeyCap* m_keyCap = nullptr;
     Pill* m_modelPill = nullptr;
     Pill* m_modePill = nullptr;

@@ -70,38 +70,3 @@ void RecordButton::paintEvent(QPaintEvent*)
     const QPixmap icon = Symbols::icon(symbol(), Qt::white, 24);
     painter.drawPixmap(QRectF(centre.x() - 12, centre.y() - 12, 24, 24), icon, QRectF(icon.rect()));
 }
-
-Spinner::Spinner(QWidget* parent)
-    : QWidget(parent)
-{
-    setFixedSize(16, 16);
-    setAccessibleName(QStringLiteral("Working"));
-}
-
-void Spinner::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Theme::withOpacity(Theme::primary(palette()), 0.15), 2));
-    const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
-    painter.drawEllipse(ring);
-    painter.setPen(QPen(Theme::secondary(palette()), 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, -m_angle * 16, 100 * 16);
-}
-
-void Spinner::showEvent(QShowEvent*)
-{
-    if (!m_timer) m_timer = startTimer(33);
-}
-
-void Spinner::hideEvent(QHideEvent*)
-{
-    if (m_timer) killTimer(m_timer);
-    m_timer = 0;
-}
-
-void Spinner::timerEvent(QTimerEvent*)
-{
-    m_angle = (m_angle + 12) % 360;
-    update();
-}

@@ -5,7 +5,7 @@
 #include "services/speech/SpeechEngine.h"
 #include "ui/history/EntryRow.h"
 #include "ui/home/HomeView.h"
-#include "ui/home/LevelBars.h"
+#include "ui/mascot/Waveform.h"
 #include "ui/home/RecordButton.h"
 #include "ui/home/WordsChart.h"
 #include "ui/kit/Card.h"
@@ -145,7 +145,7 @@ private slots:
         QVERIFY(button->color() != Theme::accent());
         QCOMPARE(button->accessibleName(), QStringLiteral("Stop recording"));
         home.rig.controller.recorder.emitLevel(0.8f);
-        QVERIFY(home.view->findChild<LevelBars*>()->levels().contains(0.8f));
+        QVERIFY(home.view->findChild<Waveform*>()->levels().contains(0.8f));
 
         home.rig.controller.clock.advance(1.0);
         button->click();  // stops: the recording is transcribed (held by the fake)
