@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/TranscriptEntry.h"
+#include "ui/history/HistoryGrouping.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QHash>
+#include <QUuid>
+#include <functional>
+
+// The History pane's day list as one flat list for a list view: a heading
+// row for each day, then that day's entries. Entry rows know where they
+// stand in their day's card (first, last), so a delegate can draw the card
+// around them and the dividers between them.
+class HistoryModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IsHeadingRole = Qt::UserRole + 1,  // bool
+        DayRole,                           // QDate (both kinds of rows)
+        FirstInDayRole,                    // bool: the first entry of its day
+        LastInDayRole,                     // bool: the last entry of its day
+        FirstDayRole,                      // bool: belongs to the first day shown
+        CaptionPartsRole,                  // QStringList: the entry's caption
+        IdRole,                            // QUuid of the entry
+    };
+
+    explicit HistoryModel(QObject* parent = nullptr);
+
+    // Shows `entries` (already filtered, newest first) in day groups.
+    void setEntries(const QList<TranscriptEntry>& entries, const QTimeZone& zone = QTimeZone::systemTimeZone());
+    // The moment captions are said relative to; the current time when not set.
+    void setNow(std::function<QDateTime()> now);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    const TranscriptEntry* entry(int row) const;  // nullptr for a heading
+    const QList<TranscriptEntry>& entries() const { return m_entries; }
+    const QList<DayGroup>& groups() const { return m_groups; }
+    // The row of the entry with this id, or of this day's heading; -1 when gone.
+    int rowOfEntry(const QUuid& id) const;
+    int rowOfDay(QDate day) const;
+
+private:
+    struct Row {
+        int entry = -1;  // -1: the day's heading
+        int group = 0;
+        bool first = false;
+        bool last = false;
+    };
+    QString dayTitle(QDate day) const;
+
+    QList<TranscriptEntry> m_entries;
+    QList<DayGroup> m_groups;
+    QList<Row> m_rows;
+    QHash<QUuid, int> m_rowById;
+    std::function<QDateTime()> m_now;
+    mutable QHash<QDate, QString> m_titles;
+};

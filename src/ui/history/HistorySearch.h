@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/TranscriptEntry.h"
+
+#include <QList>
+#include <QString>
+
+// The History pane's search: an entry matches when its text, or else its
+// application name, contains the query regardless of letter case. Accents
+// count ("cafe" does not find "café"); canonically equal spellings of the
+// same letters match.
+namespace HistorySearch {
+
+// `text` in its caseless form (NFC, then Unicode case folding): two texts
+// that differ only in letter case have the same caseless form.
+QString caseless(const QString& text);
+
+// The caseless forms of the parts of an entry that a search looks at, made
+// once per history so that each keystroke only compares.
+struct Key {
+    QString text;
+    QString appName;
+};
+Key keyOf(const TranscriptEntry& entry);
+QList<Key> keysOf(const QList<TranscriptEntry>& history);
+
+// Whether the entry behind `key` matches `caselessQuery` (already caseless).
+// An empty query matches everything; it is not trimmed.
+bool matches(const Key& key, const QString& caselessQuery);
+
+// The entries of `history` that match `query`, in order.
+QList<TranscriptEntry> filter(const QList<TranscriptEntry>& history, const QString& query);
+
+}  // namespace HistorySearch

@@ -1,0 +1,118 @@
+// The row of one stored dictation.
+#include "ui/history/EntryCaption.h"
+#include "ui/history/EntryRow.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+const QDateTime now(QDate(2026, 3, 2), QTime(9, 30));
+
+TranscriptEntry entry(const QString& text, std::optional<QString> app)
+{
+    TranscriptEntry e;
+    e.text = text;
+    e.date = now.addSecs(-2 * 3600).toUTC();
+    e.appName = app;
+    e.modeName = QStringLiteral("Email");
+    return e;
+}
+}  // namespace
+
+class TestEntryRow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void caption_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("app");  // empty: none
+        QTest::addColumn<QStringList>("caption");
+        QTest::newRow("with app") << "Hello there world" << "Mail"
+                                  << QStringList{"2 hours ago", "·", "Mail", "·", "3 words", "·", "Email"};
+        QTest::newRow("without app") << "Hello there world" << ""
+                                     << QStringList{"2 hours ago", "·", "3 words", "·", "Email"};
+        QTest::newRow("one word, no singular") << "Hello" << "" << QStringList{"2 hours ago", "·", "1 words", "·", "Email"};
+        QTest::newRow("empty text") << "" << "" << QStringList{"2 hours ago", "·", "0 words", "·", "Email"};
+        QTest::newRow("app name from outside is plain") << "Hi" << "<b>Evil</b>"
+                                  << QStringList{"2 hours ago", "·", "<b>Evil</b>", "·", "1 words", "·", "Email"};
+    }
+    void caption()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, app);
+        QFETCH(QStringList, caption);
+        EntryRow row(entry(text, app.isEmpty() ? std::nullopt : std::optional(app)), false, nullptr, now);
+        QCOMPARE(row.captionParts(), caption);
+        QCOMPARE(row.accessibleName(), text);
+        const auto labels = row.findChildren<QLabel*>();
+        for (QLabel* label : labels) QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    void compactClampsToTwoLines_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("compact") << true << 2;
+        QTest::newRow("full") << false << 3;
+    }
+    void compactClampsToTwoLines()
+    {
+        QFETCH(bool, compact);
+        QFETCH(int, lines);
+        const QString text = QStringLiteral("First line\nSecond line\nThird line");
+        EntryRow row(entry(text, std::nullopt), compact, nullptr, now);
+        row.resize(400, 200);
+        row.show();
+        QApplication::processEvents();
+        const QString shown = row.textLabel()->text();
+        QCOMPARE(shown.count(QLatin1Char('\n')) + 1, lines);
+        QCOMPARE(shown.endsWith(QStringLiteral("…")), compact);
+        QVERIFY(shown.startsWith(QStringLiteral("First line\nSecond line")));
+        const int lineHeight = row.textLabel()->fontMetrics().height();
+        QVERIFY(row.textLabel()->heightForWidth(400) >= lines * lineHeight);
+        QVERIFY(row.textLabel()->heightForWidth(400) < (lines + 1) * lineHeight);
+        QCOMPARE(row.textLabel()->accessibleName(), text);
+        QVERIFY(row.textLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+
+    void aLongAppNameStaysOnOneLine()
+    {
+        EntryRow row(entry("Hi", QString(200, QLatin1Char('x'))), true, nullptr, now);
+        row.resize(360, 100);
+        row.show();
+        QApplication::processEvents();
+        const int captionHeight = QFontMetrics(row.font()).height() * 2;
+        QVERIFY(row.sizeHint().height() < row.textLabel()->height() + captionHeight + 20);
+        QVERIFY(row.width() <= 360);
+    }
+
+    void copyPutsOnlyTheText()
+    {
+        auto* previous = new QMimeData;
+        previous->setHtml(QStringLiteral("<b>old</b>"));
+        QGuiApplication::clipboard()->setMimeData(previous);
+        TranscriptEntry e = entry("Final text", std::nullopt);
+        e.rawText = QStringLiteral("final text um");
+        EntryRow row(e, true, nullptr, now);
+        QVERIFY(!row.copied());
+        QCOMPARE(row.copyButton()->toolTip(), QStringLiteral("Copy"));
+        QCOMPARE(row.copyButton()->accessibleName(), QStringLiteral("Copy"));
+        row.copyButton()->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Final text"));
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasHtml());
+        QVERIFY(row.copied());
+        // A second press 0.5 s later does not lengthen the first one's check mark.
+        QTest::qWait(500);
+        row.copyButton()->click();
+        QTest::qWait(EntryRow::kCopiedMs - 500 + 150);
+        QVERIFY(!row.copied());
+    }
+};
+
+QTEST_MAIN(TestEntryRow)
+#include "tst_entryrow.moc"

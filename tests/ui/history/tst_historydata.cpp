@@ -1,0 +1,225 @@
+// What the History pane computes: search, day groups, day titles and the two
+// export formats.
+#include "ui/history/DateText.h"
+#include "ui/history/HistoryExport.h"
+#include "ui/history/HistoryGrouping.h"
+#include "ui/history/HistorySearch.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QtTest>
+
+namespace {
+
+TranscriptEntry entry(const QString& text, const QDateTime& date, std::optional<QString> app = std::nullopt)
+{
+    TranscriptEntry e;
+    e.text = text;
+    e.rawText = text.toLower();
+    e.date = date;
+    e.appName = app;
+    if (app) e.bundleID = app->toLower();
+    e.duration = 3.5;
+    e.modeName = QStringLiteral("Clean");
+    e.modelName = QStringLiteral("Parakeet v3");
+    return e;
+}
+
+QDateTime utc(int day, int hour, int minute) { return QDateTime(QDate(2026, 12, day), QTime(hour, minute), Qt::UTC); }
+
+}  // namespace
+
+class TestHistoryData : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("app");  // empty: none
+        QTest::addColumn<bool>("found");
+        QTest::newRow("capitals find lower case") << "MAIL" << "check your mail" << "" << true;
+        QTest::newRow("the app name alone") << "MAIL" << "Thanks for the contract" << "Mail" << true;
+        QTest::newRow("no app name: text alone") << "mail" << "Thanks for the contract" << "" << false;
+        QTest::newRow("accents count") << "cafe" << "Meet at the café" << "" << false;
+        QTest::newRow("accented capitals") << "CAFÉ" << "Meet at the café" << "" << true;
+        QTest::newRow("decomposed accent") << QString("cafe\u0301") << "Meet at the café" << "" << true;
+        QTest::newRow("full folding") << "STRASSE" << "Die Straße ist lang" << "" << true;
+        QTest::newRow("greek final sigma") << "ΟΔΟΣ" << "η οδος" << "" << true;
+        QTest::newRow("a space is searched for") << " " << "oneword" << "" << false;
+        QTest::newRow("a space inside") << " " << "two words" << "" << true;
+        QTest::newRow("empty finds all") << "" << "anything" << "" << true;
+    }
+    void search()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, text);
+        QFETCH(QString, app);
+        QFETCH(bool, found);
+        const TranscriptEntry e = entry(text, utc(1, 10, 0), app.isEmpty() ? std::nullopt : std::optional(app));
+        QCOMPARE(HistorySearch::filter({e}, query).size(), found ? 1 : 0);
+    }
+
+    void searchKeepsOrder()
+    {
+        const QList<TranscriptEntry> history{entry("mail one", utc(3, 9, 0)), entry("other", utc(2, 9, 0)),
+                                             entry("Mail two", utc(1, 9, 0))};
+        const auto found = HistorySearch::filter(history, QStringLiteral("mail"));
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0].text, QStringLiteral("mail one"));
+        QCOMPARE(found[1].text, QStringLiteral("Mail two"));
+    }
+
+    // Entries a minute before and after local midnight, in two zones.
+    void groupingAcrossMidnight_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
+        QTest::newRow("Los Angeles") << QByteArray("America/Los_Angeles");
+    }
+    void groupingAcrossMidnight()
+    {
+        QFETCH(QByteArray, zone);
+        const QTimeZone tz(zone);
+        QVERIFY(tz.isValid());
+        const QDateTime after = QDateTime(QDate(2026, 12, 15), QTime(0, 1), tz);
+        const QDateTime before = QDateTime(QDate(2026, 12, 14), QTime(23, 59), tz);
+        const QDateTime sameDay = QDateTime(QDate(2026, 12, 14), QTime(8, 0), tz);
+        const QList<TranscriptEntry> history{entry("after", after.toUTC()), entry("before", before.toUTC()),
+                                             entry("morning", sameDay.toUTC())};
+        const QList<DayGroup> groups = HistoryGrouping::group(history, tz);
+        QCOMPARE(groups.size(), 2);
+        QCOMPARE(groups[0], (DayGroup{QDate(2026, 12, 15), {0}}));
+        QCOMPARE(groups[1], (DayGroup{QDate(2026, 12, 14), {1, 2}}));
+        // In UTC the same moments fall on other days than in the zone.
+        const QList<DayGroup> inUtc = HistoryGrouping::group(history, QTimeZone::utc());
+        QVERIFY(inUtc != groups);
+    }
+
+    void groupsLatestDayFirst()
+    {
+        // Out of order (an imported or edited list): the groups still run latest first.
+        const QList<TranscriptEntry> history{entry("a", utc(2, 9, 0)), entry("b", utc(5, 9, 0)), entry("c", utc(2, 8, 0))};
+        const auto groups = HistoryGrouping::group(history, QTimeZone::utc());
+        QCOMPARE(groups.size(), 2);
+        QCOMPARE(groups[0], (DayGroup{QDate(2026, 12, 5), {1}}));
+        QCOMPARE(groups[1], (DayGroup{QDate(2026, 12, 2), {0, 2}}));
+    }
+
+    void dayTitles_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shortDay");
+        QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates) << "Monday, December 14" << "Dec 14";
+        QTest::newRow("British English") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "Monday, 14 December" << "14 Dec";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "Montag, 14. Dezember" << "14. Dez.";
+    }
+    void dayTitles()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, title);
+        QFETCH(QString, shortDay);
+        QLocale::setDefault(locale);
+        const QString shownTitle = DateText::dayTitle(QDate(2026, 12, 14));
+        const QString shownShort = DateText::shortDay(QDate(2026, 12, 14));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(shownShort, shortDay);
+    }
+
+    void relativeDates_data()
+    {
+        QTest::addColumn<qint64>("secondsAgo");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("now") << qint64(0) << "now";
+        QTest::newRow("minutes") << qint64(12 * 60 + 5) << "12 minutes ago";
+        QTest::newRow("one hour") << qint64(3600) << "1 hour ago";
+        QTest::newRow("yesterday") << qint64(26 * 3600) << "yesterday";
+        QTest::newRow("days") << qint64(3 * 86400) << "3 days ago";
+        QTest::newRow("weeks") << qint64(15 * 86400) << "2 weeks ago";
+    }
+    void relativeDates()
+    {
+        QFETCH(qint64, secondsAgo);
+        QFETCH(QString, text);
+        const QDateTime now = utc(14, 12, 0);
+        QCOMPARE(DateText::relative(now.addSecs(-secondsAgo), now), text);
+    }
+
+    void markdownOfTwoEntries()
+    {
+        const QList<TranscriptEntry> history{entry("Newer text.", utc(14, 9, 41), QStringLiteral("Mail")),
+                                             entry("Older # text\n\nSecond paragraph.", utc(13, 17, 5))};
+        const QByteArray expected = "# Tovrin history\n\n"
+                                    "## Dec 14, 2026, 9:41\u202fAM\n\nNewer text.\n"
+                                    "\n"
+                                    "## Dec 13, 2026, 5:05\u202fPM\n\nOlder # text\n\nSecond paragraph.\n";
+        QCOMPARE(HistoryExport::markdown(history, QTimeZone::utc()), expected);
+    }
+
+    void markdownOfAnEmptyText()
+    {
+        const QList<TranscriptEntry> history{entry("", utc(14, 9, 41)), entry("After.", utc(13, 9, 41))};
+        const QByteArray expected = "# Tovrin history\n\n"
+                                    "## Dec 14, 2026, 9:41\u202fAM\n\n\n"
+                                    "\n"
+                                    "## Dec 13, 2026, 9:41\u202fAM\n\nAfter.\n";
+        QCOMPARE(HistoryExport::markdown(history, QTimeZone::utc()), expected);
+    }
+
+    void jsonParsesBackWithItsLayout()
+    {
+        TranscriptEntry withApp = entry("Send it to a/b, please \"now\".", utc(14, 9, 41), QStringLiteral("Mail"));
+        TranscriptEntry file = entry("A file", utc(13, 8, 0));
+        file.source = TranscriptEntry::Source::file;
+        file.duration = 61.25;
+        const std::optional<QByteArray> bytes = HistoryExport::json({withApp, file});
+        QVERIFY(bytes);
+
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonArray array = document.array();
+        QCOMPARE(array.size(), 2);
+        const QJsonObject first = array[0].toObject();
+        QCOMPARE(first.value("text").toString(), withApp.text);
+        QCOMPARE(first.value("id").toString(), withApp.id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(first.value("date").toString(), QStringLiteral("2026-12-14T09:41:00Z"));
+        QCOMPARE(first.value("appName").toString(), QStringLiteral("Mail"));
+        QCOMPARE(first.value("bundleID").toString(), QStringLiteral("mail"));
+        QCOMPARE(first.value("source").toString(), QStringLiteral("dictation"));
+        const QJsonObject second = array[1].toObject();
+        QVERIFY(!second.contains("appName"));
+        QVERIFY(!second.contains("bundleID"));
+        QCOMPARE(second.value("source").toString(), QStringLiteral("file"));
+        QCOMPARE(second.value("duration").toDouble(), 61.25);
+
+        // The layout: members in the stated order, one a line, two spaces a level, " : ", "/" escaped.
+        const QByteArray text = *bytes;
+        QVERIFY(text.contains("a\\/b"));
+        QVERIFY(text.startsWith("[\n  {\n    \"id\" : \""));
+        QStringList order;
+        for (const QByteArray& line : text.split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (line.startsWith("    \"")) order.append(QString::fromUtf8(trimmed.mid(1, trimmed.indexOf('"', 1) - 1)));
+        }
+        QCOMPARE(order, (QStringList{"id", "date", "text", "rawText", "duration", "appName", "bundleID", "modeName",
+                                     "modelName", "source", "id", "date", "text", "rawText", "duration", "modeName",
+                                     "modelName", "source"}));
+    }
+
+    void jsonRefusesWhatItCannotWrite()
+    {
+        TranscriptEntry bad = entry("x", utc(1, 1, 1));
+        bad.duration = std::numeric_limits<double>::infinity();
+        QVERIFY(!HistoryExport::json({bad}));
+    }
+};
+
+QTEST_MAIN(TestHistoryData)
+#include "tst_historydata.moc"

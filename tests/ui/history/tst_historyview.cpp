@@ -1,0 +1,354 @@
+// The History pane: its states, search, rows, delete, clear and export.
+#include "support/PaneRig.h"
+#include "support/SmallTmpfs.h"
+#include "model/store/Library.h"
+#include "ui/history/HistoryDelegate.h"
+#include "ui/history/HistoryModel.h"
+#include "ui/history/HistoryView.h"
+#include "ui/kit/EmptyState.h"
+#include "ui/kit/Label.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QToolButton>
+#include <QtTest>
+#include <unistd.h>
+
+namespace {
+
+const QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(9, 30));
+
+TranscriptEntry entry(const QString& text, const QDateTime& date, std::optional<QString> app = std::nullopt)
+{
+    TranscriptEntry e;
+    e.text = text;
+    e.rawText = QStringLiteral("raw: ") + text;
+    e.date = date.toUTC();
+    e.appName = app;
+    e.modeName = QStringLiteral("Clean");
+    e.modelName = QStringLiteral("Parakeet v3");
+    return e;
+}
+
+QList<TranscriptEntry> threeEntries()
+{
+    return {entry("Check the mail server", now.addSecs(-600)), entry("Lunch at noon", now.addSecs(-3600), "Mail"),
+            entry("Yesterday's note", now.addDays(-1))};
+}
+
+struct Pane {
+    explicit Pane(const QList<TranscriptEntry>& history)
+    {
+        rig.library->setHistory(history);
+        view = std::make_unique<HistoryView>(rig.env());
+        view->resize(800, 700);
+        view->show();
+    }
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            if (const TranscriptEntry* e = view->model()->entry(row)) texts.append(e->text);
+        return texts;
+    }
+    PaneRig rig{PaneRig::Options{true, true, false, now}};
+    std::unique_ptr<HistoryView> view;
+};
+
+QPushButton* buttonNamed(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* button : box->buttons())
+        if (button->text().remove(QLatin1Char('&')) == text) return qobject_cast<QPushButton*>(button);
+    return nullptr;
+}
+
+// A folder nobody may write in, even root (which ignores file modes).
+class LockedFolder {
+public:
+    explicit LockedFolder(const QString& path)
+        : m_path(path)
+    {
+        if (geteuid() == 0)
+            m_locked = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+        else
+            m_locked = QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~LockedFolder()
+    {
+        if (geteuid() == 0)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        else
+            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    QString m_path;
+    bool m_locked = false;
+};
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestHistoryView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void emptyAndNoMatch_data()
+    {
+        QTest::addColumn<bool>("filled");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("title");  // empty: the list is shown
+        QTest::addColumn<bool>("menuEnabled");
+        QTest::newRow("empty history") << false << "" << "Nothing here yet" << false;
+        QTest::newRow("empty history, search") << false << "mail" << "No matches" << false;
+        QTest::newRow("no match") << true << "zebra" << "No matches" << true;
+        QTest::newRow("filled") << true << "" << "" << true;
+    }
+    void emptyAndNoMatch()
+    {
+        QFETCH(bool, filled);
+        QFETCH(QString, query);
+        QFETCH(QString, title);
+        QFETCH(bool, menuEnabled);
+        Pane pane(filled ? threeEntries() : QList<TranscriptEntry>{});
+        pane.view->searchField()->setText(query);
+        QCOMPARE(pane.view->emptyState()->isVisible(), !title.isEmpty());
+        QCOMPARE(pane.view->list()->isVisible(), title.isEmpty());
+        if (!title.isEmpty()) {
+            QCOMPARE(pane.view->emptyState()->titleLabel()->text(), title);
+            QCOMPARE(pane.view->emptyState()->messageLabel()->text(),
+                     query.isEmpty() ? QStringLiteral("Dictate something and it will be saved here so you can find it later.")
+                                     : QStringLiteral("Try a different word."));
+        }
+        QCOMPARE(pane.view->menuButton()->isEnabled(), menuEnabled);
+    }
+
+    void searchNarrowsTheDays()
+    {
+        Pane pane(threeEntries());
+        QCOMPARE(pane.view->model()->groups().size(), 2);
+        pane.view->searchField()->setText(QStringLiteral("MAIL"));
+        // The text match and the entry of the application "Mail".
+        QCOMPARE(pane.shownTexts(), (QStringList{"Check the mail server", "Lunch at noon"}));
+        QCOMPARE(pane.view->model()->groups().size(), 1);
+        QCOMPARE(pane.view->model()->data(pane.view->model()->index(0), Qt::DisplayRole).toString(),
+                 QStringLiteral("Monday, March 2"));
+        pane.view->searchField()->clear();
+        QCOMPARE(pane.shownTexts().size(), 3);
+    }
+
+    void rowsSpeakTheirText()
+    {
+        Pane pane(threeEntries());
+        HistoryModel* model = pane.view->model();
+        const QModelIndex heading = model->index(0);
+        const QModelIndex first = model->index(model->rowOfEntry(pane.rig.library->history()[0].id));
+        QCOMPARE(heading.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Monday, March 2"));
+        QCOMPARE(first.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Check the mail server"));
+        QCOMPARE(first.data(Qt::AccessibleDescriptionRole).toString(),
+                 QStringLiteral("10 minutes ago · 4 words · Clean"));
+    }
+
+    void deleteRemovesTheEntryAndWritesOnce()
+    {
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+        const QList<TranscriptEntry> history = threeEntries();
+        {
+            Library library(Library::Setup{false, dir.path(), &settings, [] { return now; }});
+            library.setHistory(history);
+            UiEnvironment env;
+            env.library = &library;
+            HistoryView view(env);
+            QSignalSpy changes(&library, &Library::historyChanged);
+            // The only entry of yesterday: its heading goes with it.
+            view.deleteEntry(view.model()->rowOfEntry(history[2].id));
+            QCOMPARE(changes.size(), 1);
+            QCOMPARE(library.history(), history.mid(0, 2));
+            QCOMPARE(view.model()->groups().size(), 1);
+            QCOMPARE(view.model()->rowCount(), 3);
+        }
+        Library reread(Library::Setup{false, dir.path(), &settings, [] { return now; }});
+        QCOMPARE(reread.history(), history.mid(0, 2));
+    }
+
+    void copyTextAndOriginal()
+    {
+        Pane pane(threeEntries());
+        const int row = pane.view->model()->rowOfEntry(pane.rig.library->history()[1].id);
+        QMenu* menu = pane.view->contextMenu(row);
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Copy original transcript"));
+        QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Delete"));
+        menu->actions()[0]->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("raw: Lunch at noon"));
+        pane.view->delegate()->copy(pane.view->model()->index(row));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Lunch at noon"));
+        QVERIFY(pane.view->delegate()->isCopied(pane.rig.library->history()[1].id));
+        QTRY_VERIFY_WITH_TIMEOUT(!pane.view->delegate()->isCopied(pane.rig.library->history()[1].id), 3000);
+        delete menu;
+    }
+
+    void clearAsksFirst_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("one, cancelled") << 1 << false;
+        QTest::newRow("250, confirmed") << 250 << true;
+    }
+    void clearAsksFirst()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, confirm);
+        QList<TranscriptEntry> history;
+        for (int i = 0; i < count; ++i) history.append(entry(QStringLiteral("Entry %1").arg(i), now.addSecs(-60 * i)));
+        Pane pane(history);
+        // A search does not narrow what is cleared.
+        pane.view->searchField()->setText(QStringLiteral("Entry 0"));
+        pane.view->askToClear();
+        QMessageBox* dialog = pane.view->clearDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->text(), QStringLiteral("Delete all %1 dictations?").arg(count));
+        QCOMPARE(dialog->informativeText(), QStringLiteral("This can't be undone."));
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QPushButton* remove = buttonNamed(dialog, QStringLiteral("Delete all"));
+        QVERIFY(remove);
+        QVERIFY(dialog->defaultButton() != remove);
+        QCOMPARE(dialog->defaultButton(), dialog->button(QMessageBox::Cancel));
+        (confirm ? remove : dialog->button(QMessageBox::Cancel))->click();
+        QTRY_VERIFY(!pane.view->clearDialog());
+        QCOMPARE(pane.rig.library->history().size(), confirm ? 0 : count);
+        if (confirm) {
+            QVERIFY(!pane.view->menuButton()->isEnabled());
+            QCOMPARE(pane.view->emptyState()->titleLabel()->text(), QStringLiteral("No matches"));
+        }
+    }
+
+    void aNewEntryDoesNotMoveTheView()
+    {
+        QList<TranscriptEntry> history;
+        for (int i = 0; i < 300; ++i)
+            history.append(entry(QStringLiteral("Entry number %1 with a few words in it").arg(i), now.addSecs(-1800 * i)));
+        Pane pane(history);
+        QListView* list = pane.view->list();
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 2000);
+        list->verticalScrollBar()->setValue(1500);
+        const QModelIndex top = list->indexAt(QPoint(4, 1));
+        const QString topText = top.data(Qt::DisplayRole).toString();
+        const int offset = list->visualRect(top).top();
+
+        pane.rig.library->add(entry(QStringLiteral("Just now"), now), HistoryRetention::forever);
+        const QModelIndex after = list->indexAt(QPoint(4, 1));
+        QCOMPARE(after.data(Qt::DisplayRole).toString(), topText);
+        QCOMPARE(list->visualRect(after).top(), offset);
+        QCOMPARE(pane.shownTexts().first(), QStringLiteral("Just now"));
+    }
+
+    void exportWritesTheChosenFile_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Markdown") << int(HistoryExport::Format::markdown) << "Tovrin history.md";
+        QTest::newRow("JSON") << int(HistoryExport::Format::json) << "Tovrin history.json";
+    }
+    void exportWritesTheChosenFile()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        const auto chosen = HistoryExport::Format(format);
+        Pane pane(threeEntries());
+        QTemporaryDir dir;
+        pane.view->searchField()->setText(QStringLiteral("lunch"));  // the export ignores the search
+        pane.view->exportHistory(chosen);
+        QFileDialog* dialog = pane.view->saveDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), name);
+        const QString path = dir.filePath(name);
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+        QCOMPARE(contents(path), *HistoryExport::encode(chosen, pane.rig.library->history()));
+    }
+
+    void cancelWritesNothing()
+    {
+        Pane pane(threeEntries());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Tovrin history.md");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+        old.close();
+        pane.view->exportHistory(HistoryExport::Format::markdown);
+        QFileDialog* dialog = pane.view->saveDialog();
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(path);
+        dialog->reject();
+        QCOMPARE(contents(path), QByteArray("old contents"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Tovrin history.md"});
+        QVERIFY(!pane.view->errorAlert());
+    }
+
+    void aFailedExportKeepsTheOldFileAndSays_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("read-only folder") << false;
+        QTest::newRow("full disk") << true;
+    }
+    void aFailedExportKeepsTheOldFileAndSays()
+    {
+        QFETCH(bool, fullDisk);
+        Pane pane(threeEntries());
+        QTemporaryDir dir;
+        std::unique_ptr<SmallTmpfs> disk;
+        QString folder = dir.path();
+        if (fullDisk) {
+            disk = std::make_unique<SmallTmpfs>();
+            TOVRIN_REQUIRE_TMPFS(*disk);
+            folder = disk->path();
+        }
+        const QString path = QDir(folder).filePath("Tovrin history.json");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+        old.close();
+        if (fullDisk) {
+            QVERIFY(disk->fill());
+            QVERIFY(!pane.view->exportTo(HistoryExport::Format::json, path));
+            disk->makeRoom();
+        } else {
+            LockedFolder locked(folder);
+            QVERIFY2(locked.locked(), "could not make the folder read-only");
+            QVERIFY(!pane.view->exportTo(HistoryExport::Format::json, path));
+        }
+        QCOMPARE(contents(path), QByteArray("old contents"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Tovrin history.json"});
+        QMessageBox* alert = pane.view->errorAlert();
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), QStringLiteral("The history couldn't be exported."));
+        QVERIFY(!alert->informativeText().isEmpty());
+        QCOMPARE(alert->textFormat(), Qt::PlainText);
+    }
+};
+
+QTEST_MAIN(TestHistoryView)
+#include "tst_historyview.moc"

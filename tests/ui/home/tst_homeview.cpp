@@ -1,0 +1,211 @@
+// The Home pane over the controller with fakes, the real settings, engine and library.
+#include "support/PaneRig.h"
+#include "app/Preferences.h"
+#include "model/store/Library.h"
+#include "services/speech/SpeechEngine.h"
+#include "ui/history/EntryRow.h"
+#include "ui/home/HomeView.h"
+#include "ui/mascot/Waveform.h"
+#include "ui/home/RecordButton.h"
+#include "ui/home/WordsChart.h"
+#include "ui/kit/Card.h"
+#include "ui/kit/KeyCap.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/Pill.h"
+#include "ui/kit/Theme.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+using Kind = HomeFigures::SetupCard::Kind;
+Q_DECLARE_METATYPE(QList<Kind>)
+
+namespace {
+
+struct Home {
+    explicit Home(PaneRig::Options options = {}, bool installed = true)
+        : rig(options)
+    {
+        if (installed) rig.installModel(QStringLiteral("parakeet-v3"));
+        view = std::make_unique<HomeView>(rig.env(), [this](Pane pane) { went.append(pane); });
+        view->resize(900, 1100);
+        view->show();
+    }
+    QPushButton* button(const QString& text) const
+    {
+        for (QPushButton* b : view->findChildren<QPushButton*>())
+            if (b->text() == text && b->isVisibleTo(view.get())) return b;
+        return nullptr;
+    }
+    PaneRig rig;
+    std::unique_ptr<HomeView> view;
+    QList<Pane> went;
+};
+
+TranscriptEntry entry(int i, const QDateTime& now)
+{
+    TranscriptEntry e;
+    e.text = QStringLiteral("Entry %1").arg(i);
+    e.date = now.addSecs(-600 * i).toUTC();
+    e.modeName = QStringLiteral("Clean");
+    return e;
+}
+
+}  // namespace
+
+class TestHomeView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void setupCardsFollowTheState()
+    {
+        PaneRig::Options options;
+        options.micGranted = false;
+        options.keyboardAccess = false;
+        Home home(options, false);
+        QCOMPARE(home.view->setupKinds(), (QList<Kind>{Kind::microphone, Kind::keyboardAccess, Kind::model}));
+        for (Card* card : home.view->setupCards()) QVERIFY(card->highlighted());
+        QCOMPARE(home.view->setupCards()[0]->accessibleName(), QStringLiteral("Microphone access is off"));
+
+        home.rig.controller.permissions.microphone = true;
+        home.rig.state->refreshPermissions();
+        QCOMPARE(home.view->setupKinds(), (QList<Kind>{Kind::keyboardAccess, Kind::model}));
+
+        home.rig.installModel(QStringLiteral("parakeet-v3"));
+        QCOMPARE(home.view->setupKinds(), (QList<Kind>{Kind::keyboardAccess}));
+
+        home.rig.controller.permissions.access = true;
+        home.button(QStringLiteral("Open Settings"))->click();
+        QCOMPARE(home.view->setupKinds(), QList<Kind>{});
+    }
+
+    void setupActions()
+    {
+        PaneRig::Options options;
+        options.micGranted = false;
+        Home home(options, false);
+        home.button(QStringLiteral("Choose a model"))->click();
+        QCOMPARE(home.went, QList<Pane>{Pane::models});
+        home.button(QStringLiteral("Allow"))->click();
+        QTRY_COMPARE(home.rig.controller.permissions.requests, 1);
+        home.button(QStringLiteral("See all"))->click();
+        QCOMPARE(home.went, (QList<Pane>{Pane::models, Pane::history}));
+    }
+
+    void unknownModelFallsBack()
+    {
+        Home home;
+        home.rig.prefs->setModelID(QStringLiteral("no-such-model"));
+        QCOMPARE(home.view->modelPill()->text(), QStringLiteral("Parakeet v3"));
+        QCOMPARE(home.view->modelPill()->color(), Theme::parakeet());
+        // The no-model card judges the stored id, which is not installed.
+        QCOMPARE(home.view->setupKinds(), QList<Kind>{Kind::model});
+        home.rig.prefs->setModelID(QStringLiteral("whisper-base-en"));
+        QCOMPARE(home.view->modelPill()->text(), QStringLiteral("Whisper Base"));
+        QCOMPARE(home.view->modelPill()->color(), Theme::whisper());
+        QCOMPARE(home.view->modePill()->text(), QStringLiteral("Clean mode"));
+    }
+
+    void hotkeyHint_data()
+    {
+        QTest::addColumn<HotkeyChoice>("key");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("right alt") << HotkeyChoice::rightOption << "Right Alt";
+        QTest::newRow("fn") << HotkeyChoice::fn << "Fn";
+    }
+    void hotkeyHint()
+    {
+        QFETCH(HotkeyChoice, key);
+        QFETCH(QString, label);
+        Home home;
+        home.rig.prefs->setHotkey(key);
+        QCOMPARE(home.view->keyCap()->text(), label);
+        QVERIFY(home.view->idleHint()->isVisible());
+    }
+
+    void recordButtonStates()
+    {
+        Home home;
+        RecordButton* button = home.view->recordButton();
+        auto hintShown = [&] {
+            if (home.view->recordingHint()->isVisible()) return QStringLiteral("recording");
+            if (home.view->busyHint()->isVisible()) return QStringLiteral("busy");
+            return home.view->idleHint()->isVisible() ? QStringLiteral("idle") : QStringLiteral("none");
+        };
+        QCOMPARE(hintShown(), QStringLiteral("idle"));
+        QCOMPARE(button->symbol(), QStringLiteral("mic.fill"));
+        QCOMPARE(button->color(), Theme::accent());
+
+        home.rig.controller.speech.hold = true;
+        button->click();
+        QCOMPARE(home.rig.state->phase(), DictationPhase::recording(false));
+        QCOMPARE(hintShown(), QStringLiteral("recording"));
+        QCOMPARE(button->symbol(), QStringLiteral("stop.fill"));
+        QVERIFY(button->color() != Theme::accent());
+        QCOMPARE(button->accessibleName(), QStringLiteral("Stop recording"));
+        home.rig.controller.recorder.emitLevel(0.8f);
+        QVERIFY(home.view->findChild<Waveform*>()->levels().contains(0.8f));
+
+        home.rig.controller.clock.advance(1.0);
+        button->click();  // stops: the recording is transcribed (held by the fake)
+        QCOMPARE(home.rig.state->phase(), DictationPhase::transcribing());
+        QCOMPARE(hintShown(), QStringLiteral("busy"));
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->symbol(), QStringLiteral("mic.fill"));
+
+        home.rig.controller.speech.answer = Result<QString>::failure(QStringLiteral("broken"));
+        home.rig.controller.speech.releaseAll();
+        QCOMPARE(home.rig.state->phase().kind, DictationPhase::Kind::notice);
+        QCOMPARE(hintShown(), QStringLiteral("idle"));
+        QVERIFY(button->isEnabled());
+    }
+
+    void recentRows_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("dividers");
+        QTest::newRow("none") << 0 << 0 << 0;
+        QTest::newRow("two") << 2 << 2 << 1;
+        QTest::newRow("ten") << 10 << 4 << 3;
+    }
+    void recentRows()
+    {
+        QFETCH(int, count);
+        QFETCH(int, rows);
+        QFETCH(int, dividers);
+        PaneRig::Options options;
+        options.demoHistory = false;
+        Home home(options);
+        QList<TranscriptEntry> history;
+        for (int i = 0; i < count; ++i) history.append(entry(i, home.rig.now));
+        home.rig.library->setHistory(history);
+        QCOMPARE(home.view->recentRows().size(), rows);
+        QCOMPARE(home.view->recentDividers(), dividers);
+        QCOMPARE(home.view->recentEmpty()->isVisible(), count == 0);
+        if (rows > 0) {
+            QCOMPARE(home.view->recentRows().first()->entry().text, QStringLiteral("Entry 0"));
+            QCOMPARE(home.view->recentRows().first()->textLabel()->fullText(), QStringLiteral("Entry 0"));
+        }
+    }
+
+    void figuresAndChartFollowTheHistory()
+    {
+        PaneRig::Options options;
+        options.demoHistory = false;
+        Home home(options);
+        QCOMPARE(home.view->tileValues()[0]->text(), QStringLiteral("0"));
+        QCOMPARE(home.view->chart()->series().size(), 14);
+        TranscriptEntry e = entry(0, home.rig.now);
+        e.text = QStringLiteral("one two three");
+        e.duration = 6;
+        home.rig.library->add(e, HistoryRetention::forever);
+        QCOMPARE(home.view->tileValues()[0]->text(), QStringLiteral("3"));
+        QCOMPARE(home.view->tileValues()[1]->text(), QStringLiteral("30"));
+        QCOMPARE(home.view->chart()->series().last().words, 3);
+    }
+};
+
+QTEST_MAIN(TestHomeView)
+#include "tst_homeview.moc"
