@@ -2,6 +2,8 @@
 
 #include "services/system/LoginItem.h"
 #include "ui/files/FilesView.h"
+#include "ui/history/HistoryView.h"
+#include "ui/home/HomeView.h"
 #include "ui/models/ModelsView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/UiEnvironment.h"
@@ -45,8 +47,8 @@ QWidget* createPaneView(Pane pane, const UiEnvironment& env, std::function<void(
     Q_UNUSED(env);
     Q_UNUSED(go);
     switch (pane) {
-    case Pane::home: return placeholder(pane, parent);
-    case Pane::history: return placeholder(pane, parent);
+    case Pane::home: return new HomeView(env, std::move(go), parent);
+    case Pane::history: return new HistoryView(env, parent);
     case Pane::files: return new FilesView(env, parent);
     case Pane::dictionary: return placeholder(pane, parent);
     case Pane::snippets: return placeholder(pane, parent);

@@ -94,7 +94,7 @@ class Shell(unittest.TestCase):
             names = [child.name for child in panes]
             self.assertEqual(names, SIDEBAR, app.report())
             detail = app.find(None, "Detail", within=window)
-            app.find("label", "Home", within=detail)
+            app.find(None, "Home", within=detail)
 
             rows = {child.name: child for child in panes}
             for title in ["Snippets", "Models", "History", "Settings", "Dictionary"]:
