@@ -15,9 +15,9 @@
 namespace ListForm {
 namespace {
 
-bool isSpaceButNotLineBreak(QChar c)
+bool isSpaceOrTab(QChar c)
 {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
+    return c == u' ' || c == u'\t';
 }
 
 }  // namespace
@@ -26,8 +26,8 @@ QString trimmedKeepingLineBreaks(const QString& text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && isSpaceButNotLineBreak(text.at(start))) ++start;
-    while (end > start && isSpaceButNotLineBreak(text.at(end - 1))) --end;
+    while (start < end && isSpaceOrTab(text.at(start))) ++start;
+    while (end > start && isSpaceOrTab(text.at(end - 1))) --end;
     return text.mid(start, end - start);
 }
 
@@ -90,12 +90,11 @@ SoftTextEditor::SoftTextEditor(const QString& placeholder, int height, QWidget* 
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->setBackgroundVisible(false);
-    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     m_editor->setFont(Theme::body());
     m_editor->setPlaceholderText(placeholder);
     m_editor->setAccessibleName(placeholder);
     m_editor->setTabChangesFocus(true);
-    applyPlaceholderColor();
+    applyColors();
 }
 
 void SoftTextEditor::paintEvent(QPaintEvent*)
@@ -110,14 +109,18 @@ void SoftTextEditor::paintEvent(QPaintEvent*)
 void SoftTextEditor::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyPlaceholderColor();
+    if (event->type() == QEvent::PaletteChange) applyColors();
 }
 
-void SoftTextEditor::applyPlaceholderColor()
+// The editor's own background stays clear (the fill is painted here) and its
+// placeholder takes the tertiary tone of the current palette.
+void SoftTextEditor::applyColors()
 {
     QPalette palette = m_editor->palette();
     const QColor tertiary = Theme::tertiary(this->palette());
-    if (palette.color(QPalette::PlaceholderText) == tertiary) return;
+    if (palette.color(QPalette::PlaceholderText) == tertiary && palette.color(QPalette::Base) == Qt::transparent)
+        return;
     palette.setColor(QPalette::PlaceholderText, tertiary);
+    palette.setColor(QPalette::Base, Qt::transparent);
     m_editor->setPalette(palette);
 }

@@ -10,8 +10,8 @@ class QToolButton;
 // Pieces shared by the Snippets and Dictionary pages.
 namespace ListForm {
 
-// `text` without white space other than line breaks at either end (spaces,
-// tabs and the other space separators go; line breaks stay).
+// `text` without spaces and tabs at either end; line breaks stay. The cleaning
+// of dictated text trims terms and triggers the same way.
 QString trimmedKeepingLineBreaks(const QString& text);
 
 // The variants typed as comma-separated text: every piece trimmed as above,
@@ -46,6 +46,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void applyPlaceholderColor();
+    void applyColors();
     QPlainTextEdit* m_editor;
 };

@@ -49,7 +49,6 @@ private slots:
         QTest::newRow("both empty") << u""_s << u""_s << false;
         QTest::newRow("trigger only spaces") << u"   "_s << u"text"_s << false;
         QTest::newRow("trigger spaces and tabs") << u" \t "_s << u"text"_s << false;
-        QTest::newRow("trigger no-break space") << u"\u00a0"_s << u"text"_s << false;
         QTest::newRow("expansion empty") << u"brb"_s << u""_s << false;
         QTest::newRow("expansion only spaces") << u"brb"_s << u"   "_s << true;
         QTest::newRow("expansion only line breaks") << u"brb"_s << u"\n\n"_s << true;
