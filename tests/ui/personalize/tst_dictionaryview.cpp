@@ -1,5 +1,6 @@
 // The Dictionary page: the form's rules, how variants are read, the rows and removal.
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -19,8 +20,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The rows and dividers in the list card, in their order, as "row" / "divider".
+// (New widgets in a shown window appear from the event loop.)
 QStringList listShape(const DictionaryView& view)
 {
+    QCoreApplication::processEvents();
     QStringList shape;
     const QLayout* layout = view.listCard()->layout();
     for (int i = 0; i < layout->count(); ++i) {
@@ -78,7 +81,7 @@ private slots:
 
         QTest::keyClick(view.termField(), Qt::Key_Return);
         QTest::keyClick(view.heardAsField(), Qt::Key_Return);
-        QTest::mouseClick(view.addButton(), Qt::LeftButton);
+        view.addButton()->click();
         view.add();
         QVERIFY(library.dictionary().isEmpty());
         QCOMPARE(view.termField()->text(), term);
@@ -111,7 +114,9 @@ private slots:
         QFETCH(QStringList, storedVariants);
         QTemporaryDir dir;
         QSettings settings(dir.filePath(u"settings.conf"_s), QSettings::IniFormat);
-        const Library::Setup setup{.folder = dir.filePath(u"data"_s), .settings = &settings};
+        Library::Setup setup;
+        setup.folder = dir.filePath(u"data"_s);
+        setup.settings = &settings;
         {
             Library library(setup);
             DictionaryView view({.library = &library});
@@ -185,13 +190,13 @@ private slots:
         view.show();
         QVERIFY(view.emptyState()->isHidden());
 
-        QTest::mouseClick(rows(view).at(1)->findChild<QToolButton*>(), Qt::LeftButton);
+        rows(view).at(1)->findChild<QToolButton*>()->click();
         QCOMPARE(library.dictionary(), QList<DictionaryTerm>{first});
         QCOMPARE(listShape(view), QStringList{u"row"_s});
 
         auto* trash = rows(view).at(0)->findChild<QToolButton*>();
         QCOMPARE(trash->accessibleName(), u"Remove “SnagFrog”"_s);
-        QTest::mouseClick(trash, Qt::LeftButton);
+        trash->click();
         QVERIFY(library.dictionary().isEmpty());
         QVERIFY(view.listCard()->isHidden());
         QVERIFY(!view.emptyState()->isHidden());

@@ -1,5 +1,6 @@
 // The Snippets page: the form's rules, what it stores, the list's order and removal.
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,8 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The cards on show (new widgets in a shown window appear from the event loop).
 QList<QWidget*> cards(const SnippetsView& view)
 {
+    QCoreApplication::processEvents();
     QList<QWidget*> result;
     for (QWidget* card : view.findChildren<QWidget*>(u"snippetCard"_s))
         if (!card->isHidden()) result.append(card);
@@ -66,7 +69,7 @@ private slots:
         fill(view, trigger, expansion);
         QCOMPARE(view.addButton()->isEnabled(), enabled);
 
-        QTest::mouseClick(view.addButton(), Qt::LeftButton);
+        view.addButton()->click();
         view.add();  // also when called directly
         QCOMPARE(library.snippets().size(), enabled ? 1 : 0);
         // An add that does not happen leaves the fields alone.
@@ -96,13 +99,15 @@ private slots:
         QFETCH(QString, storedTrigger);
         QTemporaryDir dir;
         QSettings settings(dir.filePath(u"settings.conf"_s), QSettings::IniFormat);
-        const Library::Setup setup{.folder = dir.filePath(u"data"_s), .settings = &settings};
+        Library::Setup setup;
+        setup.folder = dir.filePath(u"data"_s);
+        setup.settings = &settings;
         {
             Library library(setup);
             SnippetsView view({.library = &library});
         view.show();
             fill(view, trigger, expansion);
-            QTest::mouseClick(view.addButton(), Qt::LeftButton);
+            view.addButton()->click();
             QCOMPARE(library.snippets().size(), 1);
             QCOMPARE(library.snippets().first().trigger, storedTrigger);
             QCOMPARE(library.snippets().first().expansion, expansion);
@@ -149,13 +154,13 @@ private slots:
         QVERIFY(view.emptyState()->isHidden());
 
         // Two snippets with one trigger: the button removes its own.
-        QTest::mouseClick(cards(view).at(1)->findChild<QToolButton*>(), Qt::LeftButton);
+        cards(view).at(1)->findChild<QToolButton*>()->click();
         QCOMPARE(library.snippets(), QList<Snippet>{first});
         QCOMPARE(cards(view).size(), 1);
 
         auto* trash = cards(view).at(0)->findChild<QToolButton*>();
         QCOMPARE(trash->accessibleName(), u"Remove snippet “same”"_s);
-        QTest::mouseClick(trash, Qt::LeftButton);
+        trash->click();
         QVERIFY(library.snippets().isEmpty());
         QVERIFY(cards(view).isEmpty());
         QVERIFY(!view.emptyState()->isHidden());
