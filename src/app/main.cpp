@@ -1,30 +1,30 @@
 #include "app/AppRuntime.h"
-#include "app/QuitOnSignal.h"
 #include "app/SingleInstance.h"
-#include "services/input/TextInserter.h"
-#include "ui/kit/Kit.h"
 #include "ui/overlay/RecordingOverlay.h"
-#include "ui/shell/PopupAccessibility.h"
-#include "ui/shell/ShellApplication.h"
 
 #include <QApplication>
-#include <QIcon>
+#include <QMainWindow>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
     const Launch launch = Launch::fromArguments(arguments);
+    if (launch.transcribeWithoutPath) {
+        // Asked for a headless run without saying what to transcribe: the
+        // window must not open (there may be no display at all).
+        std::fputs("Usage: tovrin -transcribe FILE\n"
+                   "Transcribes an audio or movie file with the selected speech model and prints the text.\n",
+                   stderr);
+        return 1;
+    }
     // "-transcribe" needs no display and shows nothing.
     if (launch.transcribePath) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
-    PopupAccessibility::install();
-    Kit::initResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tovrin.svg")));
     QApplication::setOrganizationName(QStringLiteral("Tovrin"));
     QApplication::setApplicationName(QStringLiteral("Tovrin"));
-    QApplication::setDesktopFileName(QStringLiteral("tovrin"));
 
     // One instance per user; the headless run may go beside it.
     SingleInstance instance;
@@ -36,13 +36,14 @@ int main(int argc, char* argv[])
     RecordingOverlay overlay(runtime.state());
     runtime.setOverlay(&overlay);
 
-    ShellApplication shell(runtime);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &ShellApplication::bringForward);
-    // Leave the user's clipboard as it was before the last paste, also when the
-    // session ends.
-    QuitOnSignal::install();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { TextInserter::restorePendingClipboard(); });
-
-    shell.start();
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Tovrin"));
+    window.resize(960, 640);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
+    window.show();
     return app.exec();
 }
