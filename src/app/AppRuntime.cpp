@@ -1,6 +1,7 @@
 #include "app/AppRuntime.h"
 
 #include "app/DemoData.h"
+#include "app/ModelDownloads.h"
 #include "app/Preferences.h"
 #include "model/store/SettingsFile.h"
 #include "app/Sounds.h"
@@ -99,6 +100,18 @@ AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
                                       *m_hotkey);
     m_state = std::make_unique<AppState>(m_ports->services(), launch);
     m_updater = std::make_unique<Updater>(launch, m_prefs->settings());
+
+    SpeechEngine* engine = m_engine.get();
+    Preferences* prefs = m_prefs.get();
+    AppState* state = m_state.get();
+    ModelDownloads::Hooks hooks;
+    hooks.download = [engine](const SpeechModel& model) { engine->download(model); };
+    hooks.installed = [engine] { return engine->installed(); };
+    hooks.selectedID = [prefs] { return prefs->modelID(); };
+    hooks.select = [prefs](const QString& id) { prefs->setModelID(id); };
+    hooks.warmUp = [state] { state->warmUp(); };
+    m_downloads = std::make_unique<ModelDownloads>(std::move(hooks));
+    connect(engine, &SpeechEngine::downloadFinished, m_downloads.get(), &ModelDownloads::downloadEnded);
 }
 
 AppRuntime::~AppRuntime() = default;

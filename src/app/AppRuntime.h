@@ -8,6 +8,7 @@
 class AudioRecorder;
 class HotkeyMonitor;
 class Library;
+class ModelDownloads;
 class Preferences;
 class SpeechEngine;
 class Updater;
@@ -28,6 +29,7 @@ public:
     AudioRecorder& recorder();  // made at its first use
     HotkeyMonitor& hotkey() { return *m_hotkey; }
     Updater& updater() { return *m_updater; }
+    ModelDownloads& downloads() { return *m_downloads; }
 
     // The recording overlay the controller shows and hides; none until the
     // interface provides one.
@@ -44,4 +46,5 @@ private:
     std::unique_ptr<Ports> m_ports;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<ModelDownloads> m_downloads;
 };

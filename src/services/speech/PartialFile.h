@@ -20,6 +20,11 @@ public:
     // what was there; false with error() set when that fails.
     bool install(const QString& target);
 
+    // Removes the files "<folder>/<prefix>*" left by downloads that ended
+    // without cleaning up (a crash, a power cut); files a running download
+    // still writes are kept. Returns how many went.
+    static int sweep(const QString& folder, const QString& prefix);
+
     QString path() const { return m_path; }
     QString error() const { return m_error; }
 

@@ -23,6 +23,9 @@ const char* const loadFailedText = "The speech model couldn't be loaded. Try dow
 // read no faster than the disk takes it.
 constexpr qint64 downloadBufferBytes = qint64(1) << 20;
 
+// The temporary files of running downloads, in the models folder.
+const QString downloadPrefix = QStringLiteral(".download-");
+
 QString whisperKey(const SpeechModel& model)
 {
     return QStringLiteral("whisperFolder.") + model.id;
@@ -89,6 +92,8 @@ SpeechEngine::SpeechEngine(const Options& options, QObject* parent)
                      : std::make_unique<QSettings>(options.settingsFile, QSettings::IniFormat))
 {
     m_workers.setMaxThreadCount(4);
+    if (const int swept = PartialFile::sweep(m_modelsFolder, downloadPrefix))
+        qInfo("Tovrin: removed %d unfinished model download(s)", swept);
     refreshInstalled();
 }
 
@@ -161,6 +166,12 @@ bool SpeechEngine::insideModelsFolder(const QString& path) const
 
 void SpeechEngine::deleteModel(const SpeechModel& model)
 {
+    // A download of it stops, and its temporary file goes with it.
+    if (auto running = m_activeDownloads.find(model.id); running != m_activeDownloads.end()) {
+        m_activeDownloads.erase(running);
+        setDownload(model.id, std::nullopt);
+        emit downloadFinished(model.id, false);
+    }
     const bool loading = m_loadState == LoadState::loading(model.id);
     if (m_loadedID == model.id || loading) unload();
 
@@ -415,7 +426,7 @@ void SpeechEngine::download(const SpeechModel& model)
     }
     QDir().mkpath(m_modelsFolder);
     raw->file = std::make_unique<PartialFile>();
-    if (!raw->file->create(m_modelsFolder, QStringLiteral(".download-") + model.id + u'-')) {
+    if (!raw->file->create(m_modelsFolder, downloadPrefix + model.id + u'-')) {
         failDownload(model.id, QStringLiteral("couldn't write to ") + m_modelsFolder + QStringLiteral(": ") +
                                    raw->file->error());
         return;

@@ -138,7 +138,8 @@ public:
 
     // Removes the model's files (only ever inside the models folder) and, for
     // the Whisper family, its "whisperFolder.<id>" setting. Unloads it first,
-    // also while it is still loading.
+    // also while it is still loading; a running download of it is cancelled
+    // (downloadFinished reports it as unsuccessful, without an error).
     void deleteModel(const SpeechModel& model);
 
     // The model's size as text ("147.3 MB"); none when it isn't installed.

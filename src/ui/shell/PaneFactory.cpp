@@ -1,6 +1,8 @@
 #include "ui/shell/PaneFactory.h"
 
 #include "services/system/LoginItem.h"
+#include "ui/files/FilesView.h"
+#include "ui/models/ModelsView.h"
 #include "ui/personalize/DictionaryView.h"
 #include "ui/personalize/SnippetsView.h"
 #include "ui/shell/UiEnvironment.h"
@@ -46,11 +48,11 @@ QWidget* createPaneView(Pane pane, const UiEnvironment& env, std::function<void(
     switch (pane) {
     case Pane::home: return placeholder(pane, parent);
     case Pane::history: return placeholder(pane, parent);
-    case Pane::files: return placeholder(pane, parent);
+    case Pane::files: return new FilesView(env, parent);
     case Pane::dictionary: return new DictionaryView(env, parent);
     case Pane::snippets: return new SnippetsView(env, parent);
     case Pane::modes: return placeholder(pane, parent);
-    case Pane::models: return placeholder(pane, parent);
+    case Pane::models: return new ModelsView(env, parent);
     case Pane::settings: {
         // Whether Tovrin starts at login, as it stands when the pane is built.
         const bool launchAtLogin = LoginItem::isEnabled();

@@ -17,6 +17,7 @@ ShellApplication::ShellApplication(AppRuntime& runtime, QObject* parent) : QObje
     m_env.engine = &runtime.engine();
     m_env.library = &runtime.library();
     m_env.updater = &runtime.updater();
+    m_env.downloads = &runtime.downloads();
 
     m_window = std::make_unique<MainWindow>(m_env);
     UpdateDialog::attach(runtime.updater(), m_window.get());

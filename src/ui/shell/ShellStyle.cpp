@@ -2,8 +2,8 @@
 
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
+#include "ui/mascot/MenuBarIcon.h"
 
-#include <QPainter>
 
 namespace ShellStyle {
 
@@ -36,14 +36,11 @@ QColor green()
 
 QIcon trayIcon(bool recording)
 {
-    QPixmap image(44, 36);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(recording ? accent() : QColor(Qt::white));
-    painter.drawEllipse(QRectF(8, 3, 28, 28));
-    return QIcon(image);
+    // The duck in the text colour of the desktop's theme, at 1x and 2x.
+    const QColor color = Theme::primary();
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0}) icon.addPixmap(QPixmap::fromImage(MenuBarIcon::image(recording, ratio, color)));
+    return icon;
 }
 
 }  // namespace ShellStyle

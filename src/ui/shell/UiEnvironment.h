@@ -2,6 +2,7 @@
 
 class AppState;
 class Library;
+class ModelDownloads;
 class Preferences;
 class SpeechEngine;
 class Updater;
@@ -15,4 +16,5 @@ struct UiEnvironment {
     SpeechEngine* engine = nullptr;
     Library* library = nullptr;
     Updater* updater = nullptr;
+    ModelDownloads* downloads = nullptr;  // model downloads and what follows them
 };

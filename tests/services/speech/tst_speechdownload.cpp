@@ -1,3 +1,4 @@
+#include "services/speech/PartialFile.h"
 #include "services/speech/SpeechEngine.h"
 #include "services/speech/SpeechModelFiles.h"
 #include "support/LoopbackHttpServer.h"
@@ -250,6 +251,71 @@ private slots:
         QVERIFY(success);
         QCOMPARE(m_engine->lastError(), std::nullopt);
         QVERIFY(m_engine->installed().contains(QStringLiteral("whisper-tiny")));
+    }
+    // Deleting a model while it downloads stops the download: nothing is
+    // installed, no temporary file stays, and no error is reported (the user
+    // asked for it). Nothing arrives later either.
+    void deletingAModelWhileItDownloadsCancelsIt()
+    {
+        Response slow;
+        slow.body = m_whisperFile;
+        slow.chunkDelayMs = 100;
+        serve(slow);
+        const SpeechModel model = catalogModel("whisper-small");
+        QSignalSpy finished(m_engine.get(), &SpeechEngine::downloadFinished);
+        m_engine->download(model);
+        QVERIFY(QTest::qWaitFor([&] { return m_engine->downloads().value(model.id) > 0.0; }, waitMs));
+        QCOMPARE(filesUnder(modelsFolder()).size(), 1);  // the temporary file
+
+        m_engine->deleteModel(model);
+        QVERIFY(m_engine->downloads().isEmpty());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(0).toString(), model.id);
+        QCOMPARE(finished.first().at(1).toBool(), false);
+        QCOMPARE(filesUnder(modelsFolder()), QStringList{});
+
+        QTest::qWait(400);  // the rest of the body would have arrived by now
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(m_engine->lastError(), std::nullopt);
+        QVERIFY(m_engine->installed().isEmpty());
+        QVERIFY(m_engine->downloads().isEmpty());
+        QCOMPARE(filesUnder(modelsFolder()), QStringList{});
+
+        // And it can be downloaded again.
+        Response quick;
+        quick.body = m_whisperFile;
+        serve(quick);
+        bool success = false;
+        QVERIFY(downloadAndWait(model, &success));
+        QVERIFY2(success, qPrintable(m_engine->lastErrorText()));
+        QVERIFY(m_engine->installed().contains(model.id));
+    }
+
+    // Temporary files of downloads cut short by a crash go at the next start;
+    // one that a running download (here or in another process) still writes
+    // stays, and so does everything else in the folder.
+    void unfinishedDownloadsAreSweptAtStart()
+    {
+        m_engine.reset();
+        QDir().mkpath(modelsFolder());
+        auto touch = [&](const QString& name) {
+            QFile file(modelsFolder() + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("partial");
+        };
+        touch(QStringLiteral(".download-whisper-small-a1B2c3"));
+        touch(QStringLiteral(".download-parakeet-v3-Zz9yX8"));
+        touch(QStringLiteral("notes.txt"));
+        PartialFile running;
+        QVERIFY(running.create(modelsFolder(), QStringLiteral(".download-whisper-tiny-")));
+        QVERIFY(running.write("abc", 3));
+
+        m_engine = std::make_unique<SpeechEngine>(SpeechEngine::Options{modelsFolder(), settingsFile(), testThreads});
+        QStringList left = filesUnder(modelsFolder());
+        left.sort();
+        QStringList expected{running.path(), modelsFolder() + QStringLiteral("/notes.txt")};
+        expected.sort();
+        QCOMPARE(left, expected);
     }
 };
 
