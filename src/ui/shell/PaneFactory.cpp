@@ -5,6 +5,8 @@
 #include "ui/history/HistoryView.h"
 #include "ui/home/HomeView.h"
 #include "ui/models/ModelsView.h"
+#include "ui/personalize/DictionaryView.h"
+#include "ui/personalize/SnippetsView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/UiEnvironment.h"
 
@@ -44,14 +46,12 @@ QWidget* placeholder(Pane pane, QWidget* parent)
 
 QWidget* createPaneView(Pane pane, const UiEnvironment& env, std::function<void(Pane)> go, QWidget* parent)
 {
-    Q_UNUSED(env);
-    Q_UNUSED(go);
     switch (pane) {
     case Pane::home: return new HomeView(env, std::move(go), parent);
     case Pane::history: return new HistoryView(env, parent);
     case Pane::files: return new FilesView(env, parent);
-    case Pane::dictionary: return placeholder(pane, parent);
-    case Pane::snippets: return placeholder(pane, parent);
+    case Pane::dictionary: return new DictionaryView(env, parent);
+    case Pane::snippets: return new SnippetsView(env, parent);
     case Pane::modes: return placeholder(pane, parent);
     case Pane::models: return new ModelsView(env, parent);
     case Pane::settings: {

@@ -1,0 +1,40 @@
+// A program for end-to-end tests that need a speech model:
+//
+//   install-test-model [MODEL-ID]
+//       Installs a generated model (see SpeechTestModels) for the catalog entry
+//       MODEL-ID (default "whisper-tiny") in the user's models folder as a
+//       finished download does, and chooses it in Tovrin's settings, with the
+//       recording overlay off. A Whisper model transcribes any audio as
+//       "Hello world". Prints "installed <folder>" and exits 0, or exits 1.
+#include <QCoreApplication>
+#include <QSettings>
+#include <cstdio>
+
+#include "model/SpeechModel.h"
+#include "model/store/DataFolder.h"
+#include "support/SpeechTestModels.h"
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tovrin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tovrin"));
+
+    const QString id = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("whisper-tiny");
+    const auto model = SpeechModel::find(id);
+    if (!model) {
+        std::fprintf(stderr, "install-test-model: no model %s in the catalog\n", qPrintable(id));
+        return 1;
+    }
+    const QString folder = DataFolder::path() + QStringLiteral("/Models");
+    QSettings settings;
+    if (!SpeechTestModels::install(*model, folder, settings)) {
+        std::fprintf(stderr, "install-test-model: could not write the model into %s\n", qPrintable(folder));
+        return 1;
+    }
+    settings.setValue(QStringLiteral("modelID"), model->id);
+    settings.setValue(QStringLiteral("showOverlay"), false);
+    settings.sync();
+    std::printf("installed %s\n", qPrintable(folder));
+    return settings.status() == QSettings::NoError ? 0 : 1;
+}
