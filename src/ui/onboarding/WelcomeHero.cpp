@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
+#include <cmath>
 
 #include "ui/kit/ContinuousShape.h"
 #include "ui/kit/FrameClock.h"
@@ -31,6 +32,8 @@ constexpr double kBadgePadX = 11;
 constexpr double kBadgePadY = 6;
 constexpr double kBadgeIconGap = 5;
 constexpr double kShadowRadius = 18;
+// After this many seconds every entrance spring has come to rest.
+constexpr double kEntranceSeconds = 3.5;
 
 QFont headlineFont()
 {
@@ -118,7 +121,7 @@ WelcomeHero::WelcomeHero(QWidget* parent, FrameClock* clock, std::optional<bool>
     setAccessibleName(Welcome::talk + QLatin1Char(' ') + Welcome::typed);
     setAccessibleDescription(Welcome::description + QLatin1Char(' ') + Welcome::promises.join(QStringLiteral(", ")));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    if (!m_reduceMotion) m_clock.subscribe(this, [this](double) { update(); });
+    if (!m_reduceMotion) m_clock.subscribe(this, [this](double) { onFrame(); });
 }
 
 // The clock ends the subscription itself when the widget goes.
@@ -147,16 +150,17 @@ WelcomeHero::Geometry WelcomeHero::geometry() const
 {
     Geometry g;
     const QSize hint = sizeHint();
-    const double top = std::max(0.0, (height() - hint.height()) / 2.0) + 12;
+    // Whole pixels, so the cached pictures are copied rather than resampled.
+    const double top = std::floor(std::max(0.0, (height() - hint.height()) / 2.0)) + 12;
     const double centreX = width() / 2.0;
-    auto centred = [&](double y, double w, double h) { return QRectF(centreX - w / 2, y, w, h); };
+    auto centred = [&](double y, double w, double h) { return QRectF(std::round(centreX - w / 2), std::round(y), w, h); };
 
     g.emblem = centred(top, kGlowSize, kEmblemHeight);
     g.headline = centred(g.emblem.bottom() + kSpacing, headlineWidth(), headlineHeight());
     const QFontMetricsF metrics(headlineFont());
     g.talkWidth = metrics.horizontalAdvance(Welcome::talk);
-    g.stackLeft = g.headline.left() + g.talkWidth + kTalkGap;
-    g.baseline = g.headline.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+    g.stackLeft = std::round(g.headline.left() + g.talkWidth + kTalkGap);
+    g.baseline = std::round(g.headline.center().y() + (metrics.ascent() - metrics.descent()) / 2);
     const QSizeF description = descriptionSize();
     g.description = centred(g.headline.bottom() + kSpacing, kDescriptionWidth, description.height());
     g.badges = centred(g.description.bottom() + kSpacing, badgesWidth(), badgesHeight());
@@ -166,6 +170,22 @@ WelcomeHero::Geometry WelcomeHero::geometry() const
 QRectF WelcomeHero::headlineRect() const
 {
     return geometry().headline;
+}
+
+// Once the entrance has settled only the emblem and the headline change, so
+// only they are repainted.
+void WelcomeHero::onFrame()
+{
+    if (elapsed() < kEntranceSeconds) {
+        update();
+        return;
+    }
+    const Geometry g = geometry();
+    const double reach = kRingSize * 1.55 / 2 + 4;
+    const QPointF centre = g.emblem.center();
+    const QRectF emblem(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
+    update(emblem.united(g.emblem.adjusted(-kShadowRadius, -kShadowRadius, kShadowRadius, kShadowRadius)).toAlignedRect());
+    update(g.headline.adjusted(-2, -2, 2, 2).toAlignedRect());
 }
 
 void WelcomeHero::showEvent(QShowEvent* event)
@@ -235,7 +255,8 @@ void WelcomeHero::paintEmblem(QPainter& painter, const QRectF& box, const Welcom
     const QRectF duck(centre.x() - kDuckSize / 2, centre.y() - kDuckSize / 2 + frame.bob, kDuckSize, kDuckSize);
     const QPixmap& shadow = duckShadow();
     const QSizeF shadowSize = shadow.deviceIndependentSize();
-    painter.drawPixmap(QPointF(duck.center().x() - shadowSize.width() / 2, duck.center().y() - shadowSize.height() / 2),
+    painter.drawPixmap(QPointF(std::round(duck.center().x() - shadowSize.width() / 2),
+                               std::round(duck.center().y() - shadowSize.height() / 2)),
                        shadow);
     const std::optional<double> time = m_reduceMotion ? std::nullopt : std::optional<double>(frame.t);
     Duck::paint(painter, duck, Duck::pose(frame.beakOpen, time));

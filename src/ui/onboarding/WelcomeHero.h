@@ -47,6 +47,7 @@ private:
         double stackLeft = 0;
     };
     Geometry geometry() const;
+    void onFrame();
     void invalidateCaches();
     void paintEmblem(QPainter& painter, const QRectF& box, const Welcome::Frame& frame, double sinceShown);
     void paintHeadline(QPainter& painter, const Geometry& g, const Welcome::Frame& frame, double sinceShown);
