@@ -15,6 +15,20 @@
 
 namespace {
 
+// The sounds are loaded at the first one played: a run that plays none (the
+// headless transcription) never opens an audio output.
+class LazySounds : public SoundPort {
+public:
+    void play(Sound sound) override
+    {
+        if (!m_sounds) m_sounds = std::make_unique<Sounds>();
+        m_sounds->play(sound);
+    }
+
+private:
+    std::unique_ptr<Sounds> m_sounds;
+};
+
 // Forwards to the interface's overlay once there is one.
 class SwitchableOverlay : public OverlayPort {
 public:
@@ -26,12 +40,14 @@ public:
 }  // namespace
 
 struct AppRuntime::Ports {
-    Ports(Preferences& prefs, Library& library, SpeechEngine& engine, AudioRecorder& recorder, HotkeyMonitor& hotkey)
+    Ports(Preferences& prefs, Library& library, SpeechEngine& engine, std::function<AudioRecorder&()> recorder,
+          HotkeyMonitor& hotkey)
         : settings(prefs),
           library(library),
-          recorder(recorder),
+          recorder(std::move(recorder)),
           speech(engine),
-          ai([&prefs] { return prefs.polisher(); }),
+          ai([&prefs] { return prefs.polisherWithoutKey(); },
+             [&prefs](AIProvider provider) { return prefs.apiKey(provider); }),
           hotkey(hotkey)
     {
     }
@@ -52,7 +68,7 @@ struct AppRuntime::Ports {
     DictationKey hotkey;
     DesktopFrontmost frontmost;
     SystemPermissions permissions;
-    Sounds sounds;
+    LazySounds sounds;
     SwitchableOverlay overlay;
     SystemClock clock;
 };
@@ -62,7 +78,6 @@ AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
     SettingsFile::setAsideIfNotRegular();  // before anything reads the settings
     m_prefs = std::make_unique<Preferences>();
     m_engine = std::make_unique<SpeechEngine>();
-    m_recorder = std::make_unique<AudioRecorder>();
     m_hotkey = std::make_unique<HotkeyMonitor>();
     // The window comes up while a long history is still being read. The
     // headless run beside a running instance changes nothing it does not need
@@ -80,12 +95,19 @@ AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
     connect(m_library.get(), &Library::saveFailed, m_engine.get(), tellUser);
     connect(m_prefs.get(), &Preferences::saveFailed, m_engine.get(), tellUser);
 
-    m_ports = std::make_unique<Ports>(*m_prefs, *m_library, *m_engine, *m_recorder, *m_hotkey);
+    m_ports = std::make_unique<Ports>(*m_prefs, *m_library, *m_engine, [this]() -> AudioRecorder& { return recorder(); },
+                                      *m_hotkey);
     m_state = std::make_unique<AppState>(m_ports->services(), launch);
     m_updater = std::make_unique<Updater>(launch, m_prefs->settings());
 }
 
 AppRuntime::~AppRuntime() = default;
+
+AudioRecorder& AppRuntime::recorder()
+{
+    if (!m_recorder) m_recorder = std::make_unique<AudioRecorder>();
+    return *m_recorder;
+}
 
 void AppRuntime::setOverlay(OverlayPort* overlay)
 {

@@ -25,7 +25,7 @@ public:
     Preferences& prefs() { return *m_prefs; }
     Library& library() { return *m_library; }
     SpeechEngine& engine() { return *m_engine; }
-    AudioRecorder& recorder() { return *m_recorder; }
+    AudioRecorder& recorder();  // made at its first use
     HotkeyMonitor& hotkey() { return *m_hotkey; }
     Updater& updater() { return *m_updater; }
 

@@ -28,6 +28,7 @@ Launch Launch::fromArguments(const QStringList& arguments)
     const qsizetype flag = arguments.indexOf(QStringLiteral("-transcribe"));
     launch.transcribe = flag >= 0;
     if (flag >= 0 && flag + 1 < arguments.size()) launch.transcribePath = arguments.at(flag + 1);
+    launch.transcribeWithoutPath = flag >= 0 && !launch.transcribePath;
     return launch;
 }
 

@@ -18,6 +18,7 @@ struct Launch {
     bool demo = false;                      // "-demo" anywhere
     std::optional<QString> transcribePath;  // the argument after the first "-transcribe"
     bool transcribe = false;                // "-transcribe" anywhere, with or without a path
+    bool transcribeWithoutPath = false;     // "-transcribe" is the last argument
 
     static Launch fromArguments(const QStringList& arguments);
 };
@@ -37,6 +38,8 @@ private:
     Q_PROPERTY(bool micGranted READ micGranted NOTIFY micGrantedChanged)
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY phaseChanged)
+    // How far the running (or last) file transcription has got, 0...1.
+    Q_PROPERTY(double fileProgress READ fileProgress NOTIFY fileProgressChanged)
 
 public:
     static constexpr int levelCount = 28;
@@ -61,6 +64,7 @@ public:
     bool micGranted() const { return m_micGranted; }
     bool accessibilityGranted() const { return m_accessibilityGranted; }
     bool isBusy() const;
+    double fileProgress() const { return m_fileProgress; }
     bool demo() const { return m_launch.demo; }
     const Services& services() const { return m_services; }
 
@@ -81,7 +85,8 @@ public:
 
     // Decodes the file in the background, transcribes and cleans it, and hands
     // back the entry (stored first when `save` is true). Neither the phase nor
-    // the engine's last error is touched.
+    // the engine's last error is touched. Long files go in pieces of a few
+    // minutes; fileProgress follows them.
     void transcribeFile(const QString& path, bool save, std::function<void(Result<TranscriptEntry>)> done);
 
     // Replaces where the headless "-transcribe" run writes and how it ends the
@@ -94,9 +99,11 @@ signals:
     void activeModeChanged();
     void micGrantedChanged(bool granted);
     void accessibilityGrantedChanged(bool granted);
+    void fileProgressChanged(double progress);
 
 private:
     struct Recording;
+    struct FileJob;
 
     void setPhase(const Phase& phase);
     void setMicGranted(bool granted);
@@ -109,12 +116,18 @@ private:
     void afterTranscription(const QString& raw, const Recording& recording);
     void runCommand(const QString& instruction, const Recording& recording);
     void deliver(const QString& text, const Recording& recording);
-    void store(const QString& text, const Recording& recording, bool inserted);
+    void store(const QString& text, const Recording& recording, PasteOutcome outcome);
     void fail(const QString& description);
 
     std::optional<QString> engineLanguage() const;
+    // The language that decides short texts the detection cannot place.
+    std::optional<QString> fallbackLanguage() const;
     QStringList vocabulary() const;
     void runHeadless(const QString& path);
+    void setFileProgress(double progress);
+    void pumpFile(const std::shared_ptr<FileJob>& job);
+    void failFile(const std::shared_ptr<FileJob>& job, const QString& error);
+    void finishFile(const std::shared_ptr<FileJob>& job);
 
     Services m_services;
     Launch m_launch;
@@ -125,6 +138,7 @@ private:
     Mode m_activeMode;
     bool m_micGranted = false;
     bool m_accessibilityGranted = false;
+    double m_fileProgress = 0.0;
 
     std::optional<FrontApp> m_targetApp;
     double m_recordingStartedAt = 0;

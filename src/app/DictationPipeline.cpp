@@ -4,6 +4,8 @@
 
 #include "services/text/TextProcessor.h"
 
+#include <QLocale>
+
 namespace {
 
 const QString aiReturnedNothing = QStringLiteral("The AI returned nothing.");
@@ -57,6 +59,15 @@ std::optional<QString> AppState::engineLanguage() const
     return language;
 }
 
+std::optional<QString> AppState::fallbackLanguage() const
+{
+    if (const std::optional<QString> chosen = engineLanguage()) return chosen;
+    // The desktop's language (the default locale follows it).
+    const QLocale::Language desktop = QLocale().language();
+    if (desktop == QLocale::C || desktop == QLocale::AnyLanguage) return std::nullopt;
+    return QLocale::languageToCode(desktop);
+}
+
 QStringList AppState::vocabulary() const
 {
     QStringList terms;
@@ -90,6 +101,7 @@ void AppState::afterTranscription(const QString& raw, const Recording& recording
     } else if (context.model.engine != SpeechModel::Engine::parakeet) {
         options.language = engineLanguage();
     }
+    options.fallbackLanguage = fallbackLanguage();
     options.dictionary = m_services.library->dictionary();
     if (!context.command) options.snippets = m_services.library->snippets();
 
@@ -145,12 +157,12 @@ void AppState::deliver(const QString& text, const Recording& recording)
     if (settings.trailingSpace() && !submit && !text.endsWith(u'\n')) pasted += u' ';
     const bool restore = settings.restoreClipboard() && m_services.permissions->keyboardAccess();
     QPointer<AppState> self(this);
-    m_services.inserter->insert(pasted, restore, submit, [self, text, recording](bool inserted) {
-        if (self) self->store(text, recording, inserted);
+    m_services.inserter->insert(pasted, restore, submit, [self, text, recording](PasteOutcome outcome) {
+        if (self) self->store(text, recording, outcome);
     });
 }
 
-void AppState::store(const QString& text, const Recording& recording, bool inserted)
+void AppState::store(const QString& text, const Recording& recording, PasteOutcome outcome)
 {
     const SettingsPort& settings = *m_services.settings;
     TranscriptEntry entry;
@@ -165,10 +177,12 @@ void AppState::store(const QString& text, const Recording& recording, bool inser
     entry.source = recording.command ? TranscriptEntry::Source::command : TranscriptEntry::Source::dictation;
     m_services.library->add(entry, settings.retention());
 
-    if (inserted) {
+    switch (outcome) {
+    case PasteOutcome::pasted:
         show(Phase::done(QString::number(countWords(entry.text)) + QStringLiteral(" words")));
-    } else {
-        show(Phase::notice(Notice::copiedOnly));
+        break;
+    case PasteOutcome::noKeyboardAccess: show(Phase::notice(Notice::copiedOnly)); break;
+    case PasteOutcome::keysHeld: show(Phase::notice(Notice::copiedKeyHeld)); break;
     }
 }
 

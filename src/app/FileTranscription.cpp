@@ -5,39 +5,126 @@
 #include "services/text/TextProcessor.h"
 
 #include <QFileInfo>
+#include <deque>
+
+// One file's transcription: its pieces are decoded and recognised one after
+// another (the next piece decodes while the current one is recognised), so
+// any length works with a fixed working set. A file of one piece is
+// recognised in one go.
+struct AppState::FileJob {
+    QString path;
+    bool save = false;
+    SpeechModel model;
+    std::optional<QString> language;
+    QStringList vocabulary;
+    std::function<void(Result<TranscriptEntry>)> done;
+    std::shared_ptr<FileReading> reading;
+
+    std::deque<FilePiece> ready;  // decoded, waiting for the recogniser
+    bool reading_ = false;        // a piece is being decoded
+    bool recognising = false;
+    bool allRead = false;
+    bool finished = false;
+    int pieces = 0;
+    std::size_t samples = 0;
+    QStringList texts;
+};
+
+void AppState::setFileProgress(double progress)
+{
+    if (m_fileProgress == progress) return;
+    m_fileProgress = progress;
+    emit fileProgressChanged(progress);
+}
 
 void AppState::transcribeFile(const QString& path, bool save, std::function<void(Result<TranscriptEntry>)> done)
 {
-    const SpeechModel model = selectedModel();
+    auto job = std::make_shared<FileJob>();
+    job->path = path;
+    job->save = save;
+    job->model = selectedModel();
+    job->language = engineLanguage();
+    job->vocabulary = vocabulary();
+    job->done = std::move(done);
+    job->reading = m_services.decoder->open(path);
+    setFileProgress(0.0);
+    pumpFile(job);
+}
+
+// Keeps one piece decoding ahead and the recogniser busy, and finishes the
+// job once every piece is recognised.
+void AppState::pumpFile(const std::shared_ptr<FileJob>& job)
+{
+    if (job->finished) return;
     QPointer<AppState> self(this);
-    m_services.decoder->decode(path, [self, path, save, model, done](Result<Samples> decoded) {
-        if (!self) return;
-        if (!decoded.ok()) return done(Result<TranscriptEntry>::failure(decoded.error));
-        const double duration = double(decoded.value->size()) / 16000.0;
-        self->m_services.speech->transcribe(
-            std::move(*decoded.value), model, self->engineLanguage(), self->vocabulary(),
-            [self, path, save, model, duration, done](Result<QString> raw) {
-                if (!self) return;
-                if (!raw.ok()) return done(Result<TranscriptEntry>::failure(raw.error));
+    if (!job->reading_ && !job->allRead && job->ready.empty()) {
+        job->reading_ = true;
+        job->reading->next([self, job](Result<FilePiece> piece) {
+            if (!self || job->finished) return;
+            job->reading_ = false;
+            if (!piece.ok()) return self->failFile(job, piece.error);
+            job->allRead = piece.value->last;
+            job->ready.push_back(std::move(*piece.value));
+            self->pumpFile(job);
+        });
+        if (job->finished) return;  // the answer may come before next() returns
+    }
+    if (job->recognising) return;
+    if (job->ready.empty()) {
+        if (job->allRead && !job->reading_) finishFile(job);
+        return;
+    }
+    FilePiece piece = std::move(job->ready.front());
+    job->ready.pop_front();
+    // An empty piece after others (the file ended right at a cut) has nothing to say.
+    if (piece.samples.empty() && job->pieces > 0) return pumpFile(job);
+    ++job->pieces;
+    job->samples += piece.samples.size();
+    job->recognising = true;
+    const double progress = piece.progress;
+    m_services.speech->transcribe(std::move(piece.samples), job->model, job->language, job->vocabulary,
+                                  [self, job, progress](Result<QString> raw) {
+                                      if (!self || job->finished) return;
+                                      job->recognising = false;
+                                      if (!raw.ok()) return self->failFile(job, raw.error);
+                                      const QString text = raw.value->trimmed();
+                                      if (!text.isEmpty()) job->texts.append(text);
+                                      self->setFileProgress(progress);
+                                      self->pumpFile(job);
+                                  });
+    // Decode the next piece while this one is recognised.
+    if (!job->allRead) pumpFile(job);
+}
 
-                // Hesitations, repeats, spoken commands and snippets are left
-                // alone in a file; the dictionary and the tidying still apply.
-                TextProcessor::Options options;
-                options.dictionary = self->m_services.library->dictionary();
+void AppState::failFile(const std::shared_ptr<FileJob>& job, const QString& error)
+{
+    job->finished = true;
+    job->ready.clear();
+    job->done(Result<TranscriptEntry>::failure(error));
+}
 
-                TranscriptEntry entry;
-                entry.date = self->m_services.clock->now();
-                entry.text = TextProcessor::process(*raw.value, options);
-                entry.rawText = *raw.value;
-                entry.duration = duration;
-                entry.appName = QFileInfo(path).fileName();
-                entry.modeName = QStringLiteral("File");
-                entry.modelName = model.name;
-                entry.source = TranscriptEntry::Source::file;
-                if (save) self->m_services.library->add(entry, self->m_services.settings->retention());
-                done(Result<TranscriptEntry>::success(entry));
-            });
-    });
+void AppState::finishFile(const std::shared_ptr<FileJob>& job)
+{
+    job->finished = true;
+    const QString raw = job->texts.join(u' ');
+
+    // Hesitations, repeats, spoken commands and snippets are left alone in a
+    // file; the dictionary and the tidying still apply.
+    TextProcessor::Options options;
+    options.dictionary = m_services.library->dictionary();
+
+    TranscriptEntry entry;
+    entry.date = m_services.clock->now();
+    entry.text = TextProcessor::process(raw, options);
+    entry.rawText = raw;
+    entry.duration = double(job->samples) / 16000.0;
+    entry.appName = QFileInfo(job->path).fileName();
+    entry.modeName = QStringLiteral("File");
+    entry.modelName = job->model.name;
+    entry.source = TranscriptEntry::Source::file;
+    setFileProgress(1.0);
+    if (job->save) m_services.library->add(entry, m_services.settings->retention());
+    job->done(Result<TranscriptEntry>::success(entry));
 }
 
 void AppState::runHeadless(const QString& path)

@@ -222,14 +222,25 @@ void Preferences::providerChanged(AIProvider from, AIProvider to)
 
 void Preferences::setKeyReader(KeyReader reader) { m_keyReader = std::move(reader); }
 
-AIPolisher Preferences::polisher() const
+AIPolisher Preferences::polisherWithoutKey() const
 {
     AIPolisher polisher;
     polisher.provider = aiProvider();
     polisher.baseURL = aiBaseURL();
     const QString model = aiModel();
     polisher.model = model.isEmpty() ? defaultModel(polisher.provider) : model;
-    if (polisher.provider == AIProvider::anthropic || polisher.provider == AIProvider::openai)
-        polisher.apiKey = m_keyReader(Keychain::apiKeyAccount(polisher.provider));
     return polisher;
+}
+
+AIPolisher Preferences::polisher() const
+{
+    AIPolisher polisher = polisherWithoutKey();
+    polisher.apiKey = apiKey(polisher.provider);
+    return polisher;
+}
+
+QString Preferences::apiKey(AIProvider provider) const
+{
+    if (provider != AIProvider::anthropic && provider != AIProvider::openai) return {};
+    return m_keyReader(Keychain::apiKeyAccount(provider));
 }

@@ -102,6 +102,12 @@ public:
     // Anthropic and OpenAI the key stored for that provider (Ollama and "off"
     // read no key). Whether it is usable is AIPolisher::isConfigured().
     AIPolisher polisher() const;
+    // The same without reading the key (apiKey stays empty).
+    AIPolisher polisherWithoutKey() const;
+    // The stored key of a provider that takes one (Anthropic, OpenAI), read
+    // now; empty for the others. It waits for the keyring: call it off the GUI
+    // thread. Safe from any thread while the key reader is not being replaced.
+    QString apiKey(AIProvider provider) const;
 
     // Where polisher() reads keys: the keychain, or a stand-in for tests.
     using KeyReader = std::function<QString(const QString& account)>;

@@ -81,11 +81,28 @@ public:
     virtual void setLevelHandler(std::function<void(float)> handler) = 0;
 };
 
-// Decodes an audio or movie file to samples off the GUI thread.
+// One piece of a file's audio: files are decoded and recognised a piece at a
+// time, so their length never decides how much memory a transcription takes.
+struct FilePiece {
+    Samples samples;
+    bool last = false;      // no piece follows
+    double progress = 0.0;  // how much of the file has been read with this piece, 0...1
+};
+
+// One file being read, piece after piece.
+class FileReading {
+public:
+    virtual ~FileReading() = default;
+    // Decodes the next piece off the GUI thread (the first call opens the
+    // file). Call again only after `done` has run; not after the last piece.
+    virtual void next(std::function<void(Result<FilePiece>)> done) = 0;
+};
+
+// Reads audio and movie files.
 class FileDecoderPort {
 public:
     virtual ~FileDecoderPort() = default;
-    virtual void decode(const QString& path, std::function<void(Result<Samples>)> done) = 0;
+    virtual std::shared_ptr<FileReading> open(const QString& path) = 0;
 };
 
 class SpeechPort {
@@ -112,13 +129,19 @@ public:
     virtual void transform(const QString& selection, const QString& instruction, TextCallback done) = 0;
 };
 
+// How an insertion ended: pasted, or only copied, and why.
+enum class PasteOutcome {
+    pasted,
+    noKeyboardAccess,  // Tovrin may not post keys here: the text is on the clipboard
+    keysHeld,          // the user still held a key (Ctrl, Alt, ...), so no paste was posted
+};
+
 class InserterPort {
 public:
     virtual ~InserterPort() = default;
-    // Puts the text on the clipboard and pastes it; `done` gets false when it
-    // could only be copied.
+    // Puts the text on the clipboard and pastes it when it can.
     virtual void insert(const QString& text, bool restoreClipboard, bool submit,
-                        std::function<void(bool pasted)> done) = 0;
+                        std::function<void(PasteOutcome)> done) = 0;
     // The selected text of the application in front, or nothing.
     virtual void copySelection(std::function<void(std::optional<QString>)> done) = 0;
 };

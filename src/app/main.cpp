@@ -4,12 +4,21 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
     const Launch launch = Launch::fromArguments(arguments);
+    if (launch.transcribeWithoutPath) {
+        // Asked for a headless run without saying what to transcribe: the
+        // window must not open (there may be no display at all).
+        std::fputs("Usage: tovrin -transcribe FILE\n"
+                   "Transcribes an audio or movie file with the selected speech model and prints the text.\n",
+                   stderr);
+        return 1;
+    }
     // "-transcribe" needs no display and shows nothing.
     if (launch.transcribePath) qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -2,6 +2,8 @@
 // cases from key press to outcome, then the timing of the return to idle.
 #include "support/ControllerFakes.h"
 
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -40,6 +42,9 @@ struct Case {
     Result<QString> ai = Result<QString>::success(QStringLiteral("Hello, world!"));
     std::optional<QString> selection{};
     bool keyboardAccess = true;
+    bool keyHeld = false;  // the user still holds a modifier when the text is ready
+    QString language = QStringLiteral("auto");
+    QString desktopLocale = QStringLiteral("en_US");
     bool trailingSpace = true;
     bool useAppRules = true;
     bool ruleAutoSubmit = false;
@@ -157,6 +162,24 @@ void TestDictationPipeline::pipeline_data()
         .keyboardAccess = false, .phases = {rec, tr, "notice(Copied. Allow Keyboard access to auto-paste)"},
         .inserted = Insertion{"Hello world. ", false, false},
         .entry = Entry{"Hello world.", "Hello world.", "Clean", S::dictation, kEditor}};
+    QTest::newRow("copy only while a key is held") << Case{
+        .keyHeld = true, .phases = {rec, tr, "notice(Copied, not pasted: a key was still held)"},
+        .inserted = Insertion{"Hello world. ", true, false},
+        .entry = Entry{"Hello world.", "Hello world.", "Clean", S::dictation, kEditor}};
+    // Too short for the language detection: "Er" is a word, not a hesitation,
+    // once the user's language says German.
+    QTest::newRow("short German, German chosen") << Case{
+        .speech = ok("Er kommt morgen."), .language = "de", .phases = {rec, tr, "done(3 words)"},
+        .inserted = Insertion{"Er kommt morgen. ", true, false},
+        .entry = Entry{"Er kommt morgen.", "Er kommt morgen.", "Clean", S::dictation, kEditor}};
+    QTest::newRow("short German, German desktop") << Case{
+        .speech = ok("Er kommt morgen."), .desktopLocale = "de_DE", .phases = {rec, tr, "done(3 words)"},
+        .inserted = Insertion{"Er kommt morgen. ", true, false},
+        .entry = Entry{"Er kommt morgen.", "Er kommt morgen.", "Clean", S::dictation, kEditor}};
+    QTest::newRow("short text, English desktop") << Case{
+        .speech = ok("Er kommt morgen."), .phases = {rec, tr, "done(2 words)"},
+        .inserted = Insertion{"Kommt morgen. ", true, false},
+        .entry = Entry{"Kommt morgen.", "Er kommt morgen.", "Clean", S::dictation, kEditor}};
     QTest::newRow("retention never stores nothing") << Case{
         .retention = HistoryRetention::never, .phases = {rec, tr, "done(2 words)"},
         .inserted = Insertion{"Hello world. ", true, false}};
@@ -205,7 +228,13 @@ void TestDictationPipeline::pipeline()
     ControllerRig rig;
     rig.permissions.microphone = c.microphone;
     rig.permissions.access = c.keyboardAccess;
-    rig.inserter.pastes = c.keyboardAccess;
+    rig.inserter.outcome = !c.keyboardAccess ? PasteOutcome::noKeyboardAccess
+                           : c.keyHeld       ? PasteOutcome::keysHeld
+                                             : PasteOutcome::pasted;
+    rig.settings.languageValue = c.language;
+    const QLocale desktop;
+    QLocale::setDefault(QLocale(c.desktopLocale));
+    const auto restoreLocale = qScopeGuard([desktop] { QLocale::setDefault(desktop); });
     if (!c.modelInstalled) rig.speech.installed.clear();
     rig.recorder.startError = c.recorderError;
     if (c.emptySamples) rig.recorder.samples.clear();

@@ -31,6 +31,8 @@ private slots:
     void headlessFailure_data();
     void headlessFailure();
     void relativePathIsMadeAbsolute();
+    void longFilesGoInPieces_data();
+    void longFilesGoInPieces();
 
 private:
     static std::unique_ptr<AppState> headless(ControllerRig& rig, const QString& path, Headless& out)
@@ -207,6 +209,53 @@ void TestFileTranscription::relativePathIsMadeAbsolute()
     auto app = headless(rig, "some/clip.wav", out);
     QTRY_COMPARE(out.status, 1);
     QCOMPARE(rig.decoder.decoded, QStringList{QDir::current().absoluteFilePath("some/clip.wav")});
+}
+
+using Pieces = QList<Result<Samples>>;
+Q_DECLARE_METATYPE(Pieces)
+
+void TestFileTranscription::longFilesGoInPieces_data()
+{
+    QTest::addColumn<Pieces>("pieces");
+    QTest::addColumn<int>("recognitions");
+    QTest::addColumn<QString>("outcome");  // the raw text, or the error
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<QList<double>>("progress");
+    const auto piece = [](int samples) { return Result<Samples>::success(Samples(size_t(samples), 0.0f)); };
+    QTest::newRow("one piece, one recognition") << Pieces{piece(32000)} << 1 << "Hello world." << 2.0
+                                                << QList<double>{1.0};
+    QTest::newRow("three pieces") << Pieces{piece(16000), piece(16000), piece(8000)} << 3
+                                  << "Hello world. Hello world. Hello world." << 2.5
+                                  << QList<double>{1.0 / 3, 2.0 / 3, 1.0};
+    QTest::newRow("empty piece at the end") << Pieces{piece(16000), piece(0)} << 1 << "Hello world." << 1.0
+                                            << QList<double>{0.5, 1.0};
+    QTest::newRow("a later piece unreadable")
+        << Pieces{piece(16000), Result<Samples>::failure("Couldn't read this file.")} << 1
+        << "Couldn't read this file." << 0.0 << QList<double>{0.5};
+}
+
+void TestFileTranscription::longFilesGoInPieces()
+{
+    QFETCH(Pieces, pieces);
+    QFETCH(int, recognitions);
+    QFETCH(QString, outcome);
+    QFETCH(double, duration);
+    QFETCH(QList<double>, progress);
+    ControllerRig rig;
+    rig.decoder.pieces[kFile] = pieces;
+    auto app = rig.make();
+    QList<double> reported;
+    connect(app.get(), &AppState::fileProgressChanged, [&](double p) { reported.append(p); });
+
+    std::optional<Result<TranscriptEntry>> got;
+    app->transcribeFile(kFile, true, [&](Result<TranscriptEntry> r) { got = r; });
+    QVERIFY(got);
+    QCOMPARE(rig.speech.calls.size(), recognitions);
+    QCOMPARE(got->ok() ? got->value->rawText : got->error, outcome);
+    if (got->ok()) QCOMPARE(got->value->duration, duration);
+    QCOMPARE(rig.library.history.size(), got->ok() ? 1 : 0);
+    QCOMPARE(reported, progress);
+    QCOMPARE(app->fileProgress(), progress.last());
 }
 
 QTEST_GUILESS_MAIN(TestFileTranscription)

@@ -53,6 +53,8 @@ private slots:
     void storesNothing();
     void failedDownloadIsReported();
     void downloadsAMissingModelFirst();
+    void withoutAPathPrintsItsUsage();
+    void aDamagedModelFails();
 
 private:
     Run run(const QStringList& arguments, const QString& locale = QStringLiteral("C.UTF-8"),
@@ -135,6 +137,8 @@ void TestTranscribeCli::transcribesAFile()
     static const QRegularExpression expected(
         QStringLiteral("\\ATRANSCRIPT: Hello world\\nMODEL: Whisper Tiny, audio 3s, took \\d+\\.\\d\\ds\\n\\z"));
     QVERIFY2(expected.match(result.out).hasMatch(), qPrintable(result.out + "\n---\n" + result.err));
+    // Nothing else: no chatter from a sound server the run never uses.
+    QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
 }
 
 void TestTranscribeCli::missingFileFails()
@@ -199,6 +203,32 @@ void TestTranscribeCli::downloadsAMissingModelFirst()
     static const QRegularExpression expected(
         QStringLiteral("\\ATRANSCRIPT: Hello world\\nMODEL: Whisper Base, audio 3s, took \\d+\\.\\d\\ds\\n\\z"));
     QVERIFY2(expected.match(result.out).hasMatch(), qPrintable(result.out));
+}
+
+void TestTranscribeCli::withoutAPathPrintsItsUsage()
+{
+    // No display: the window must not be tried.
+    const Run result = run({"-transcribe"});
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith("Usage: tovrin -transcribe FILE\n"), qPrintable(result.err));
+}
+
+void TestTranscribeCli::aDamagedModelFails()
+{
+    // Cut inside its header, the file would load as an empty model that
+    // hears nothing, and the run would print an empty transcript with status 0.
+    const SpeechModel model = *SpeechModel::find("whisper-tiny");
+    const QString file = m_home.filePath("data/Tovrin/Models/whisper-tiny/ggml-tiny.bin");
+    QFile original(file);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray whole = original.readAll();
+    original.close();
+    QVERIFY(SpeechTestModels::writeFile(file, whole.left(64)));
+    const Run result = run({"-transcribe", m_audio});
+    QVERIFY(SpeechTestModels::writeFile(file, whole));
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, QStringLiteral("FAILED: ") + model.name + " is damaged; download it again. \n");
 }
 
 QTEST_GUILESS_MAIN(TestTranscribeCli)

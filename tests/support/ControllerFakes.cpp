@@ -50,11 +50,37 @@ Samples FakeRecorder::stop()
     return samples;
 }
 
-void FakeDecoder::decode(const QString& path, std::function<void(Result<Samples>)> done)
+namespace {
+// Hands out the pieces as they are, synchronously.
+struct FakeReading : FileReading {
+    FakeDecoder* decoder;
+    QList<Result<Samples>> pieces;
+    qsizetype index = 0;
+
+    void next(std::function<void(Result<FilePiece>)> done) override
+    {
+        ++decoder->reads;
+        const Result<Samples> piece = pieces.value(index);
+        ++index;
+        if (!piece.ok()) return done(Result<FilePiece>::failure(piece.error));
+        const bool last = index >= pieces.size();
+        done(Result<FilePiece>::success({*piece.value, last, double(index) / double(pieces.size())}));
+    }
+};
+}  // namespace
+
+std::shared_ptr<FileReading> FakeDecoder::open(const QString& path)
 {
     decoded.append(path);
-    const auto found = files.find(path);
-    done(found == files.end() ? Result<Samples>::failure(missingError) : found->second);
+    auto reading = std::make_shared<FakeReading>();
+    reading->decoder = this;
+    if (const auto listed = pieces.find(path); listed != pieces.end()) {
+        reading->pieces = listed->second;
+    } else {
+        const auto found = files.find(path);
+        reading->pieces = {found == files.end() ? Result<Samples>::failure(missingError) : found->second};
+    }
+    return reading;
 }
 
 void FakeSpeech::transcribe(Samples samples, const SpeechModel& model, const std::optional<QString>& language,
@@ -105,10 +131,11 @@ void FakeAI::releaseAll()
     for (const auto& answerNow : calls) answerNow();
 }
 
-void FakeInserter::insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(bool)> done)
+void FakeInserter::insert(const QString& text, bool restoreClipboard, bool submit,
+                          std::function<void(PasteOutcome)> done)
 {
     insertions.append({text, restoreClipboard, submit});
-    done(pastes);
+    done(outcome);
 }
 
 void FakeInserter::copySelection(std::function<void(std::optional<QString>)> done)

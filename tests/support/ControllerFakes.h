@@ -76,11 +76,13 @@ struct FakeRecorder : RecorderPort {
 };
 
 struct FakeDecoder : FileDecoderPort {
-    std::map<QString, Result<Samples>> files;  // by path; others fail
+    std::map<QString, Result<Samples>> files;  // by path, one piece each; others fail
+    std::map<QString, QList<Result<Samples>>> pieces;  // by path, piece by piece (before `files`)
     QString missingError = QStringLiteral("Couldn't read this file.");
     QStringList decoded;
+    int reads = 0;  // pieces handed out
 
-    void decode(const QString& path, std::function<void(Result<Samples>)> done) override;
+    std::shared_ptr<FileReading> open(const QString& path) override;
 };
 
 struct FakeSpeech : SpeechPort {
@@ -135,7 +137,7 @@ struct FakeAI : AIPort {
 };
 
 struct FakeInserter : InserterPort {
-    bool pastes = true;
+    PasteOutcome outcome = PasteOutcome::pasted;
     std::optional<QString> selection;
 
     struct Insertion {
@@ -146,7 +148,7 @@ struct FakeInserter : InserterPort {
     QList<Insertion> insertions;
     int copies = 0;
 
-    void insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(bool)> done) override;
+    void insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(PasteOutcome)> done) override;
     void copySelection(std::function<void(std::optional<QString>)> done) override;
 };
 

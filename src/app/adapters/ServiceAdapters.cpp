@@ -4,6 +4,7 @@
 #include "model/store/Library.h"
 #include "platform/FrontmostApp.h"
 #include "services/ai/AIPolisher.h"
+#include "services/audio/AudioPieces.h"
 #include "services/audio/AudioRecorder.h"
 #include "services/input/HotkeyMonitor.h"
 #include "services/system/Permissions.h"
@@ -43,28 +44,80 @@ void LibraryStore::add(const TranscriptEntry& entry, HistoryRetention retention)
 
 // Recorder and decoder ------------------------------------------------------
 
+AudioRecorder& MicrophoneRecorder::recorder()
+{
+    if (!m_recorder) {
+        m_recorder = &m_make();
+        m_recorder->onLevel = m_levels;
+    }
+    return *m_recorder;
+}
+
 std::optional<QString> MicrophoneRecorder::start()
 {
-    if (const std::optional<AudioError> error = m_recorder.start()) return error->description;
+    if (const std::optional<AudioError> error = recorder().start()) return error->description;
     return std::nullopt;
 }
 
-Samples MicrophoneRecorder::stop() { return m_recorder.stop(); }
-bool MicrophoneRecorder::isRecording() const { return m_recorder.isRecording(); }
-void MicrophoneRecorder::setLevelHandler(std::function<void(float)> handler) { m_recorder.onLevel = std::move(handler); }
+Samples MicrophoneRecorder::stop() { return m_recorder ? m_recorder->stop() : Samples{}; }
+bool MicrophoneRecorder::isRecording() const { return m_recorder && m_recorder->isRecording(); }
 
-void BackgroundFileDecoder::decode(const QString& path, std::function<void(Result<Samples>)> done)
+void MicrophoneRecorder::setLevelHandler(std::function<void(float)> handler)
 {
-    QPointer<QObject> context(&m_context);
-    QThreadPool::globalInstance()->start([context, path, done = std::move(done)] {
-        DecodedAudio decoded = AudioRecorder::loadFile(path);
-        auto result = decoded.ok() ? Result<Samples>::success(std::move(decoded.samples))
-                                   : Result<Samples>::failure(decoded.error->description);
-        if (!context) return;
-        QMetaObject::invokeMethod(
-            context, [done, result = std::move(result)]() mutable { done(std::move(result)); },
-            Qt::QueuedConnection);
-    });
+    m_levels = std::move(handler);
+    if (m_recorder) m_recorder->onLevel = m_levels;
+}
+
+namespace {
+
+// One file on a worker thread: opened with the first piece, read a piece per call.
+class PieceReading : public FileReading {
+public:
+    PieceReading(const QString& path, QObject* context) : m_state(std::make_shared<State>()), m_context(context)
+    {
+        m_state->path = path;
+    }
+
+    void next(std::function<void(Result<FilePiece>)> done) override
+    {
+        QThreadPool::globalInstance()->start([state = m_state, context = m_context, done = std::move(done)] {
+            Result<FilePiece> result = state->read();
+            if (!context) return;
+            QMetaObject::invokeMethod(
+                context, [done, result = std::move(result)]() mutable { done(std::move(result)); },
+                Qt::QueuedConnection);
+        });
+    }
+
+private:
+    struct State {
+        QString path;
+        bool opened = false;
+        AudioPieceReader reader;
+
+        Result<FilePiece> read()
+        {
+            if (!opened) {
+                opened = true;
+                if (const auto error = reader.open(path)) return Result<FilePiece>::failure(error->description);
+            }
+            FilePiece piece;
+            if (const auto error = reader.next(piece.samples, piece.last))
+                return Result<FilePiece>::failure(error->description);
+            piece.progress = piece.last ? 1.0 : reader.progress();
+            return Result<FilePiece>::success(std::move(piece));
+        }
+    };
+
+    std::shared_ptr<State> m_state;  // shared with the worker of a read in flight
+    QPointer<QObject> m_context;
+};
+
+}  // namespace
+
+std::shared_ptr<FileReading> BackgroundFileDecoder::open(const QString& path)
+{
+    return std::make_shared<PieceReading>(path, &m_context);
 }
 
 // Speech --------------------------------------------------------------------
@@ -109,23 +162,62 @@ void deliverReply(AIReply* reply, QObject* context, TextCallback done)
 }
 }  // namespace
 
-bool PolisherAI::isConfigured() const { return m_make().isConfigured(); }
+namespace {
+bool takesKey(AIProvider provider) { return provider == AIProvider::anthropic || provider == AIProvider::openai; }
+}  // namespace
+
+bool PolisherAI::isConfigured() const
+{
+    AIPolisher polisher = m_settings();
+    if (takesKey(polisher.provider)) polisher.apiKey = QStringLiteral("(read for each request)");
+    return polisher.isConfigured();
+}
+
+void PolisherAI::withKey(std::function<void(const AIPolisher&)> then, TextCallback done)
+{
+    QPointer<QObject> context(&m_context);
+    QThreadPool::globalInstance()->start([context, polisher = m_settings(), readKey = m_readKey, then, done]() mutable {
+        if (takesKey(polisher.provider)) polisher.apiKey = readKey(polisher.provider);
+        if (!context) return;
+        QMetaObject::invokeMethod(
+            context,
+            [polisher, then, done] {
+                if (!polisher.isConfigured())
+                    return done(Result<QString>::failure(AIPolisher::PolishError::notConfigured().description()));
+                then(polisher);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void PolisherAI::polish(const QString& text, const Mode& mode, const QStringList& vocabulary, TextCallback done)
 {
-    deliverReply(m_make().polish(text, mode, vocabulary), &m_context, std::move(done));
+    withKey(
+        [this, text, mode, vocabulary, done](const AIPolisher& polisher) {
+            deliverReply(polisher.polish(text, mode, vocabulary), &m_context, done);
+        },
+        done);
 }
 
 void PolisherAI::transform(const QString& selection, const QString& instruction, TextCallback done)
 {
-    deliverReply(m_make().transform(selection, instruction), &m_context, std::move(done));
+    withKey(
+        [this, selection, instruction, done](const AIPolisher& polisher) {
+            deliverReply(polisher.transform(selection, instruction), &m_context, done);
+        },
+        done);
 }
 
 // Keys, paste, frontmost application, permissions -----------------------------
 
-void ClipboardInserter::insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(bool)> done)
+void ClipboardInserter::insert(const QString& text, bool restoreClipboard, bool submit,
+                               std::function<void(PasteOutcome)> done)
 {
-    TextInserter::insert(text, restoreClipboard, submit, &m_context, std::move(done));
+    TextInserter::insert(text, restoreClipboard, submit, &m_context, [done = std::move(done)](bool pasted) {
+        if (pasted) return done(PasteOutcome::pasted);
+        // With keyboard access, a paste is only left out while the user holds a key.
+        done(Permissions::keyboardAccessGranted() ? PasteOutcome::keysHeld : PasteOutcome::noKeyboardAccess);
+    });
 }
 
 void ClipboardInserter::copySelection(std::function<void(std::optional<QString>)> done)

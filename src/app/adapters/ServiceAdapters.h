@@ -4,6 +4,7 @@
 // translates calls and results; the services keep all behaviour.
 
 #include "app/Services.h"
+#include "model/AIProvider.h"
 
 #include <QObject>
 
@@ -47,22 +48,29 @@ private:
     Library& m_library;
 };
 
+// The recorder is made at its first use, so a run that never records (the
+// headless transcription) never talks to the sound server.
 class MicrophoneRecorder : public RecorderPort {
 public:
-    explicit MicrophoneRecorder(AudioRecorder& recorder) : m_recorder(recorder) {}
+    explicit MicrophoneRecorder(std::function<AudioRecorder&()> recorder) : m_make(std::move(recorder)) {}
     std::optional<QString> start() override;
     Samples stop() override;
     bool isRecording() const override;
     void setLevelHandler(std::function<void(float)> handler) override;
 
 private:
-    AudioRecorder& m_recorder;
+    AudioRecorder& recorder();
+
+    std::function<AudioRecorder&()> m_make;
+    AudioRecorder* m_recorder = nullptr;
+    std::function<void(float)> m_levels;
 };
 
-// Decodes on the global thread pool and answers on the GUI thread.
+// Decodes files piece by piece on the global thread pool and answers on the
+// GUI thread.
 class BackgroundFileDecoder : public FileDecoderPort {
 public:
-    void decode(const QString& path, std::function<void(Result<Samples>)> done) override;
+    std::shared_ptr<FileReading> open(const QString& path) override;
 
 private:
     QObject m_context;  // answers are dropped once the decoder is gone
@@ -86,22 +94,33 @@ private:
 
 struct AIPolisher;
 
-// Builds the AI rewrite from the current settings and stored key on every call.
+// Builds the AI rewrite from the current settings on every call, and reads
+// the provider's key afresh for every request, on a worker thread (the keyring
+// may take its time; the user may have changed or removed the key meanwhile).
 class PolisherAI : public AIPort {
 public:
-    explicit PolisherAI(std::function<AIPolisher()> make) : m_make(std::move(make)) {}
+    using KeyReader = std::function<QString(AIProvider)>;  // blocking; runs off the GUI thread
+    PolisherAI(std::function<AIPolisher()> settings, KeyReader readKey)
+        : m_settings(std::move(settings)), m_readKey(std::move(readKey))
+    {
+    }
+    // Provider and model are set; the key is checked when a request is made,
+    // and a missing one fails that request as "AI cleanup isn't set up.".
     bool isConfigured() const override;
     void polish(const QString& text, const Mode& mode, const QStringList& vocabulary, TextCallback done) override;
     void transform(const QString& selection, const QString& instruction, TextCallback done) override;
 
 private:
-    std::function<AIPolisher()> m_make;
+    void withKey(std::function<void(const AIPolisher&)> then, TextCallback done);
+
+    std::function<AIPolisher()> m_settings;
+    KeyReader m_readKey;
     QObject m_context;
 };
 
 class ClipboardInserter : public InserterPort {
 public:
-    void insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(bool)> done) override;
+    void insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(PasteOutcome)> done) override;
     void copySelection(std::function<void(std::optional<QString>)> done) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/DesktopSession.h"
 #include "platform/KeyboardAccess.h"
+#include "platform/SyntheticKeys.h"
 #include "platform/x11/KeyClassification.h"
 #include "platform/x11/KeymapLookup.h"
 #include "platform/x11/XDisplay.h"
@@ -98,6 +99,11 @@ public:
         const int key = keycodeFor(table, chord.key);
         const int ctrl = keycodeForKeysym(table, XK_Control_L, 37);
         const int shift = keycodeForKeysym(table, XK_Shift_L, 50);
+        // Our own keys are not the user's: the dictation key's watcher drops them.
+        QList<int> posted{key};
+        if (chord.ctrl) posted.append(ctrl);
+        if (chord.shift) posted.append(shift);
+        SyntheticKeys::announce(posted);
         if (chord.ctrl) XTestFakeKeyEvent(d, unsigned(ctrl), True, CurrentTime);
         if (chord.shift) XTestFakeKeyEvent(d, unsigned(shift), True, CurrentTime);
         XTestFakeKeyEvent(d, unsigned(key), True, CurrentTime);

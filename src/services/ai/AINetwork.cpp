@@ -53,6 +53,8 @@ public:
         request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
         QNetworkReply* reply = network->post(request, m_request.body);
         reply->setParent(this);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { limitSize(reply); });
+        connect(reply, &QNetworkReply::downloadProgress, this, [this, reply] { limitSize(reply); });
         connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
     }
 
@@ -60,6 +62,17 @@ signals:
     void done(const AIPolisher::Result& result);
 
 private:
+    // A reply larger than any rewrite is refused as soon as it shows: by its
+    // announced length, or by what has arrived.
+    void limitSize(QNetworkReply* reply)
+    {
+        if (m_tooLarge) return;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced <= AIPolisher::maxReplyBytes && reply->bytesAvailable() <= AIPolisher::maxReplyBytes) return;
+        m_tooLarge = true;
+        reply->abort();  // emits finished
+    }
+
     void finish(QNetworkReply* reply)
     {
         emit done(read(reply));
@@ -68,26 +81,48 @@ private:
 
     AIPolisher::Result read(QNetworkReply* reply) const
     {
+        if (m_tooLarge) return {{}, AIPolisher::PolishError::tooLarge()};
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
         const QNetworkReply::NetworkError error = reply->error();
-        if (error == QNetworkReply::NoError || (status > 0 && isHttpStatusError(error)))
+        // Every complete HTTP reply is read for its status and the service's
+        // own message, whatever network error Qt files it under (400 and 418
+        // come as "protocol" errors, 407 as a proxy error).
+        if (error == QNetworkReply::NoError || (status > 0 && !isTransportError(error)))
             return AIPolisher::readReply(m_provider, status, reply->readAll());
         // Only the transfer time-out cancels a request: nothing else aborts one.
         if (error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
             return {{}, AIPolisher::PolishError::network(error, QStringLiteral("The request timed out."))};
-        return {{}, AIPolisher::PolishError::network(error, reply->errorString())};
+        return {{}, AIPolisher::PolishError::network(error, withoutCredentials(reply->errorString(), reply->url()))};
     }
 
-    // Errors that only restate the HTTP status of a complete reply.
-    static bool isHttpStatusError(QNetworkReply::NetworkError error)
+    // Failures of the connection itself (refused, closed, cut short, TLS,
+    // time-out, proxy unreachable): the reply, if any, is not whole.
+    static bool isTransportError(QNetworkReply::NetworkError error)
     {
-        return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-               (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        if (error == QNetworkReply::ProxyAuthenticationRequiredError) return false;  // a status (407)
+        return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    }
+
+    // Qt's error texts quote the address, user name and password included.
+    static QString withoutCredentials(QString text, const QUrl& url)
+    {
+        const QUrl bare = url.adjusted(QUrl::RemoveUserInfo);
+        for (const QUrl::ComponentFormattingOptions format :
+             {QUrl::ComponentFormattingOptions(QUrl::PrettyDecoded), QUrl::ComponentFormattingOptions(QUrl::FullyEncoded),
+              QUrl::ComponentFormattingOptions(QUrl::FullyDecoded)}) {
+            text.replace(url.toString(format), bare.toString(format));
+        }
+        for (const QString& secret : {url.password(QUrl::FullyDecoded), url.password(QUrl::FullyEncoded),
+                                      url.userName(QUrl::FullyDecoded), url.userName(QUrl::FullyEncoded)}) {
+            if (secret.size() >= 3) text.replace(secret, QStringLiteral("…"));
+        }
+        return text;
     }
 
     AIProvider m_provider;
     AIPolisher::WireRequest m_request;
+    bool m_tooLarge = false;
 };
 
 struct Runtime {

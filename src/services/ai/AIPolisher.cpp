@@ -75,6 +75,19 @@ QString baseAddress(const AIPolisher& polisher)
     return {};
 }
 
+// The address with the endpoint's path appended to its own path; a query
+// stays behind the path, a fragment (never sent) is dropped.
+QUrl endpointURL(const QString& address, const QString& path)
+{
+    QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid()) return url;
+    QString base = url.path();
+    while (base.endsWith(u'/')) base.chop(1);
+    url.setPath(base + path);
+    url.setFragment(QString());
+    return url;
+}
+
 QString endpointPath(AIProvider provider)
 {
     switch (provider) {
@@ -150,6 +163,7 @@ QString AIPolisher::PolishError::description() const
     case Kind::notConfigured: return QStringLiteral("AI cleanup isn't set up.");
     case Kind::badURL: return QStringLiteral("The AI server address isn't valid.");
     case Kind::empty: return QStringLiteral("The AI returned nothing.");
+    case Kind::tooLarge: return QStringLiteral("The AI's reply was far too large to be a rewrite.");
     case Kind::network: return message;
     }
     return message;
@@ -195,7 +209,7 @@ AIPolisher::Prompt AIPolisher::transformPrompt(const QString& selection, const Q
 std::variant<AIPolisher::WireRequest, AIPolisher::PolishError> AIPolisher::request(const Prompt& prompt) const
 {
     if (provider == AIProvider::none) return PolishError::notConfigured();
-    const QUrl url(trimmedAddress(baseAddress(*this)) + endpointPath(provider), QUrl::StrictMode);
+    const QUrl url = endpointURL(trimmedAddress(baseAddress(*this)), endpointPath(provider));
     if (!isValidServerURL(url)) return PolishError::badURL();
 
     WireRequest wire;

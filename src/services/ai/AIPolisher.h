@@ -52,7 +52,7 @@ struct AIPolisher {
     // Why a rewrite failed. `network` is the network layer's own failure
     // (no connection, time-out, cancellation), passed through with its own text.
     struct PolishError {
-        enum class Kind { server, notConfigured, badURL, empty, network };
+        enum class Kind { server, notConfigured, badURL, empty, network, tooLarge };
         Kind kind = Kind::empty;
         QString message;  // server: the service's message; network: the network layer's description
         QNetworkReply::NetworkError networkError = QNetworkReply::NoError;  // network only
@@ -61,6 +61,7 @@ struct AIPolisher {
         static PolishError notConfigured() { return {Kind::notConfigured, {}}; }
         static PolishError badURL() { return {Kind::badURL, {}}; }
         static PolishError empty() { return {Kind::empty, {}}; }
+        static PolishError tooLarge() { return {Kind::tooLarge, {}}; }
         static PolishError network(QNetworkReply::NetworkError code, const QString& description)
         {
             return {Kind::network, description, code};
@@ -89,6 +90,9 @@ struct AIPolisher {
         QByteArray body;                                // compact JSON
         std::chrono::milliseconds idleTimeout{30000};
     };
+
+    // The largest reply read (far beyond any rewrite); a larger one is an error.
+    static constexpr qint64 maxReplyBytes = qint64(8) << 20;
 
     // False for `none`; Ollama needs a model; Anthropic and OpenAI need a model and a key.
     bool isConfigured() const;

@@ -1,4 +1,5 @@
 #include "services/audio/AudioFileDecoder.h"
+#include "services/audio/AudioFileReader.h"
 
 #include "services/audio/AudioResampler.h"
 #include "services/audio/FfmpegHandles.h"
@@ -13,7 +14,6 @@
 #include <mutex>
 #include <new>
 #include <string_view>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,77 +147,13 @@ bool mixToMono(const AVFrame& frame, std::vector<float>& mono)
     }
 }
 
-// Large output buffers are fresh memory that is written once: with 2 MiB
-// pages the kernel takes one fault where it would take 512 (on some virtual
-// machines that alone costs more than decoding an MP3).
-void preferHugePages(void* data, std::size_t bytes)
-{
-    constexpr std::uintptr_t page = 4096;
-    if (bytes < (std::size_t(4) << 20)) return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
+// Sample rates a real recording can have; a header claiming another is refused
+// before anything is decoded (a 1 Hz "recording" would become 16,000 samples
+// for every sample in the file).
+constexpr int minimumRate = 1000;
+constexpr int maximumRate = 1'536'000;
 
-// Decoded frames go through here: mixed, resampled, appended, and bounded.
-class Sink {
-public:
-    Sink(int64_t expectedSamples, std::size_t limit) : m_limit(limit)
-    {
-        // The container's duration is only a hint (and may lie): reserve for at most an hour.
-        if (expectedSamples > 0) {
-            out.reserve(std::size_t(std::min<int64_t>(expectedSamples + expectedSamples / 64 + 4096, 3600 * 16000)));
-            preferHugePages(out.data(), out.capacity() * sizeof(float));
-        }
-    }
-
-    // False when the output would grow past the limit or the frame can't be read.
-    bool take(const AVFrame& frame)
-    {
-        if (!mixToMono(frame, m_mono)) return false;
-        if (!m_resampler || frame.sample_rate != m_rate) {
-            if (m_resampler) m_resampler->finish(out);
-            m_rate = frame.sample_rate;
-            m_resampler = std::make_unique<StreamResampler>(double(m_rate));
-        }
-        m_resampler->push(m_mono.data(), m_mono.size(), out);
-        return !tooLong();
-    }
-
-    bool finish()
-    {
-        if (m_resampler) m_resampler->finish(out);
-        return !tooLong();
-    }
-
-    bool tooLong() const { return out.size() > m_limit; }
-
-    std::vector<float> out;
-
-private:
-    std::size_t m_limit;
-    std::vector<float> m_mono;
-    std::unique_ptr<StreamResampler> m_resampler;
-    int m_rate = 0;
-};
-
-enum class Step { more, done, failed, tooLong };
-
-Step drain(AVCodecContext* codec, AVFrame* frame, Sink& sink, int& errors)
-{
-    for (;;) {
-        const int status = avcodec_receive_frame(codec, frame);
-        if (status == AVERROR(EAGAIN)) return Step::more;
-        if (status == AVERROR_EOF) return Step::done;
-        if (status < 0) {
-            ++errors;  // a damaged packet: skip it, as players do
-            return Step::more;
-        }
-        const bool kept = sink.take(*frame);
-        av_frame_unref(frame);
-        if (!kept) return sink.tooLong() ? Step::tooLong : Step::failed;
-    }
-}
+bool plausibleRate(int rate) { return rate >= minimumRate && rate <= maximumRate; }
 
 // FFmpeg's own errors, as our log lines; its warnings and chatter are dropped.
 void logFfmpeg(void* context, int level, const char* format, va_list arguments)
@@ -230,35 +166,54 @@ void logFfmpeg(void* context, int level, const char* format, va_list arguments)
     qWarning("Tovrin: FFmpeg: %s", text.trimmed().constData());
 }
 
-DecodedAudio failure(AudioError error)
-{
-    return {{}, std::move(error)};
-}
+}  // namespace
 
-DecodedAudio decodeFile(const QString& path, std::size_t limit)
+// Everything FFmpeg holds for one open file, in the order it must be freed.
+struct AudioFileReader::State {
+    FileSource source;
+    Ffmpeg::IoContext io;
+    Ffmpeg::FormatContext format;
+    Ffmpeg::CodecContext codec;
+    Ffmpeg::Packet packet;
+    Ffmpeg::Frame frame;
+    int stream = -1;
+    std::vector<float> mono;
+    std::unique_ptr<StreamResampler> resampler;
+    int rate = 0;
+    int errors = 0;
+    int packets = 0;
+    bool flushed = false;  // the decoder has been told the input ended
+    bool drained = false;  // and has given back everything
+};
+
+AudioFileReader::AudioFileReader() = default;
+AudioFileReader::~AudioFileReader() = default;
+
+std::optional<AudioError> AudioFileReader::open(const QString& path)
 {
     static std::once_flag logOnce;
     std::call_once(logOnce, [] { av_log_set_callback(&logFfmpeg); });
-    FileSource source;
-    if (auto error = openRegularFile(path, source)) return failure(*error);
+    m_state.reset();
+    auto state = std::make_unique<State>();
+    if (auto error = openRegularFile(path, state->source)) return error;
 
     Ffmpeg::Buffer ioBuffer(av_malloc(ioBufferSize));
-    if (!ioBuffer) return failure(AudioError::unreadableFile());
-    Ffmpeg::IoContext io(avio_alloc_context(static_cast<unsigned char*>(ioBuffer.get()), ioBufferSize, 0, &source,
-                                            &FileSource::read, nullptr, &FileSource::seek));
-    if (!io) return failure(AudioError::unreadableFile());
+    if (!ioBuffer) return AudioError::unreadableFile();
+    state->io.reset(avio_alloc_context(static_cast<unsigned char*>(ioBuffer.get()), ioBufferSize, 0, &state->source,
+                                       &FileSource::read, nullptr, &FileSource::seek));
+    if (!state->io) return AudioError::unreadableFile();
     ioBuffer.release();  // the I/O context owns it now
-    io->seekable = AVIO_SEEKABLE_NORMAL;
+    state->io->seekable = AVIO_SEEKABLE_NORMAL;
 
     const QByteArray url = QFileInfo(path).fileName().toUtf8();  // only for the extension hint
     const AVInputFormat* format = nullptr;
-    if (av_probe_input_buffer2(io.get(), &format, url.constData(), nullptr, 0, 0) < 0 || !format)
-        return failure(AudioError::unreadableFile());
-    if (!AudioFileDecoder::isAllowedFormat(format->name)) return failure(AudioError::unsupportedFormat());
+    if (av_probe_input_buffer2(state->io.get(), &format, url.constData(), nullptr, 0, 0) < 0 || !format)
+        return AudioError::unreadableFile();
+    if (!AudioFileDecoder::isAllowedFormat(format->name)) return AudioError::unsupportedFormat();
 
     AVFormatContext* rawContext = avformat_alloc_context();
-    if (!rawContext) return failure(AudioError::unreadableFile());
-    rawContext->pb = io.get();
+    if (!rawContext) return AudioError::unreadableFile();
+    rawContext->pb = state->io.get();
     rawContext->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* rawOptions = nullptr;
     av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
@@ -268,59 +223,143 @@ DecodedAudio decodeFile(const QString& path, std::size_t limit)
         AVDictionary* opts = options.release();
         const int opened = avformat_open_input(&rawContext, url.constData(), format, &opts);  // frees the context on failure
         options.reset(opts);
-        if (opened < 0) return failure(AudioError::unreadableFile());
+        if (opened < 0) return AudioError::unreadableFile();
     }
-    Ffmpeg::FormatContext context(rawContext);
-    if (avformat_find_stream_info(context.get(), nullptr) < 0) return failure(AudioError::unreadableFile());
+    state->format.reset(rawContext);
+    if (avformat_find_stream_info(state->format.get(), nullptr) < 0) return AudioError::unreadableFile();
 
     const AVCodec* decoder = nullptr;
-    const int streamIndex = av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (streamIndex < 0 || !decoder) return failure(AudioError::unsupportedFormat());
-    for (unsigned i = 0; i < context->nb_streams; ++i)
-        if (int(i) != streamIndex) context->streams[i]->discard = AVDISCARD_ALL;
-    AVStream* stream = context->streams[streamIndex];
+    state->stream = av_find_best_stream(state->format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (state->stream < 0 || !decoder) return AudioError::unsupportedFormat();
+    for (unsigned i = 0; i < state->format->nb_streams; ++i)
+        if (int(i) != state->stream) state->format->streams[i]->discard = AVDISCARD_ALL;
+    AVStream* stream = state->format->streams[state->stream];
+    // Refused before anything is allocated for the audio itself.
+    if (!plausibleRate(stream->codecpar->sample_rate)) return AudioError::unsupportedFormat();
 
-    Ffmpeg::CodecContext codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
-        return failure(AudioError::unsupportedFormat());
-    codec->pkt_timebase = stream->time_base;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return failure(AudioError::unsupportedFormat());
+    state->codec.reset(avcodec_alloc_context3(decoder));
+    if (!state->codec || avcodec_parameters_to_context(state->codec.get(), stream->codecpar) < 0)
+        return AudioError::unsupportedFormat();
+    state->codec->pkt_timebase = stream->time_base;
+    if (avcodec_open2(state->codec.get(), decoder, nullptr) < 0) return AudioError::unsupportedFormat();
 
-    int64_t expected = 0;
-    if (context->duration > 0 && context->duration != AV_NOPTS_VALUE)
-        expected = av_rescale(context->duration, speechSampleRate, AV_TIME_BASE);
-    Sink sink(expected, limit);
-    Ffmpeg::Packet packet(av_packet_alloc());
-    Ffmpeg::Frame frame(av_frame_alloc());
-    if (!packet || !frame) return failure(AudioError::unreadableFile());
+    state->packet.reset(av_packet_alloc());
+    state->frame.reset(av_frame_alloc());
+    if (!state->packet || !state->frame) return AudioError::unreadableFile();
+    m_fileSize = state->source.size;
+    m_state = std::move(state);
+    return std::nullopt;
+}
 
-    int errors = 0;
-    int packets = 0;
-    for (;;) {
-        const int read = av_read_frame(context.get(), packet.get());
-        if (read == AVERROR_EOF) break;
-        if (read < 0) {
-            if (read == AVERROR_INVALIDDATA && ++errors < 1000) continue;  // damaged data: look for the next packet
-            break;  // the end of what can be read
-        }
-        if (packet->stream_index == streamIndex) {
-            ++packets;
-            if (avcodec_send_packet(codec.get(), packet.get()) < 0) ++errors;
-            av_packet_unref(packet.get());
-            const Step step = drain(codec.get(), frame.get(), sink, errors);
-            if (step == Step::tooLong) return failure(AudioError::unreadableFile());
-            if (step == Step::failed) return failure(AudioError::unsupportedFormat());
-        } else {
-            av_packet_unref(packet.get());
-        }
+double AudioFileReader::progress() const
+{
+    if (!m_state || m_fileSize <= 0) return 0.0;
+    if (m_state->drained) return 1.0;
+    const int64_t position = avio_tell(m_state->io.get());
+    return std::clamp(double(position) / double(m_fileSize), 0.0, 1.0);
+}
+
+bool AudioFileReader::atEnd() const { return !m_state || m_state->drained; }
+
+// Mixes, resamples and appends one decoded frame.
+std::optional<AudioError> AudioFileReader::take(const AVFrame& frame, std::vector<float>& out)
+{
+    State& s = *m_state;
+    if (!plausibleRate(frame.sample_rate)) return AudioError::unsupportedFormat();
+    if (!mixToMono(frame, s.mono)) return AudioError::unsupportedFormat();
+    if (!s.resampler || frame.sample_rate != s.rate) {
+        if (s.resampler) s.resampler->finish(out);
+        s.rate = frame.sample_rate;
+        s.resampler = std::make_unique<StreamResampler>(double(s.rate));
     }
-    avcodec_send_packet(codec.get(), nullptr);
-    const Step last = drain(codec.get(), frame.get(), sink, errors);
-    if (last == Step::tooLong || !sink.finish()) return failure(AudioError::unreadableFile());
-    if (last == Step::failed) return failure(AudioError::unsupportedFormat());
-    if (sink.out.empty() && (errors > 0 || packets > 0)) return failure(AudioError::unreadableFile());
-    if (sink.out.capacity() > sink.out.size() + sink.out.size() / 8) sink.out.shrink_to_fit();
-    return {std::move(sink.out), std::nullopt};
+    s.resampler->push(s.mono.data(), s.mono.size(), out);
+    return std::nullopt;
+}
+
+// Takes every frame the decoder has ready; false when it wants more input.
+std::optional<AudioError> AudioFileReader::drain(std::vector<float>& out, bool& wantsInput)
+{
+    State& s = *m_state;
+    wantsInput = false;
+    for (;;) {
+        const int status = avcodec_receive_frame(s.codec.get(), s.frame.get());
+        if (status == AVERROR(EAGAIN)) {
+            wantsInput = true;
+            return std::nullopt;
+        }
+        if (status == AVERROR_EOF) {
+            s.drained = true;
+            if (s.resampler) s.resampler->finish(out);
+            return std::nullopt;
+        }
+        if (status < 0) {
+            ++s.errors;  // a damaged packet: skip it, as players do
+            if (!s.flushed) {
+                wantsInput = true;
+                return std::nullopt;
+            }
+            if (s.errors < 1000) continue;
+            s.drained = true;  // a decoder that keeps failing at the end
+            if (s.resampler) s.resampler->finish(out);
+            return std::nullopt;
+        }
+        const std::optional<AudioError> error = take(*s.frame, out);
+        av_frame_unref(s.frame.get());
+        if (error) return error;
+    }
+}
+
+std::optional<AudioError> AudioFileReader::read(std::vector<float>& out, std::size_t atLeast)
+{
+    if (!m_state) return AudioError::unreadableFile();
+    State& s = *m_state;
+    const std::size_t before = out.size();
+    const std::size_t target = before + atLeast;
+    while (!s.drained && out.size() < target) {
+        bool wantsInput = false;
+        if (auto error = drain(out, wantsInput)) return error;
+        if (!wantsInput) continue;
+        if (s.flushed) {  // wants input after the end: there is no more
+            s.drained = true;
+            if (s.resampler) s.resampler->finish(out);
+            break;
+        }
+        const int read = av_read_frame(s.format.get(), s.packet.get());
+        if (read == AVERROR_EOF || (read < 0 && !(read == AVERROR_INVALIDDATA && ++s.errors < 1000))) {
+            avcodec_send_packet(s.codec.get(), nullptr);  // the end of what can be read
+            s.flushed = true;
+            continue;
+        }
+        if (read < 0) continue;  // damaged data: look for the next packet
+        if (s.packet->stream_index == s.stream) {
+            ++s.packets;
+            if (avcodec_send_packet(s.codec.get(), s.packet.get()) < 0) ++s.errors;
+        }
+        av_packet_unref(s.packet.get());
+    }
+    m_delivered += out.size() - before;
+    if (s.drained && m_delivered == 0 && (s.errors > 0 || s.packets > 0)) return AudioError::unreadableFile();
+    return std::nullopt;
+}
+
+namespace {
+
+DecodedAudio failure(AudioError error)
+{
+    return {{}, std::move(error)};
+}
+
+DecodedAudio decodeFile(const QString& path, std::size_t limit)
+{
+    AudioFileReader reader;
+    if (auto error = reader.open(path)) return failure(*error);
+    std::vector<float> samples;
+    while (!reader.atEnd()) {
+        if (auto error = reader.read(samples, std::size_t(16000) * 60)) return failure(*error);
+        if (samples.size() > limit) return failure(AudioError::unreadableFile());
+    }
+    if (samples.capacity() > samples.size() + samples.size() / 8) samples.shrink_to_fit();
+    return {std::move(samples), std::nullopt};
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "services/speech/SpeechEngine.h"
 
 #include "model/store/DataFolder.h"
+#include "services/speech/ModelFileCheck.h"
+#include "services/speech/PartialFile.h"
 #include "services/speech/SpeechModelFiles.h"
 #include "services/speech/SpeechRecognizer.h"
 
@@ -11,16 +13,25 @@
 #include <QLocale>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTemporaryFile>
 
 namespace {
 
 const char* const cancelledText = "Loading the speech model was cancelled.";
 const char* const loadFailedText = "The speech model couldn't be loaded. Try downloading it again.";
 
+// How much of a download may wait in memory to be written: the network is
+// read no faster than the disk takes it.
+constexpr qint64 downloadBufferBytes = qint64(1) << 20;
+
 QString whisperKey(const SpeechModel& model)
 {
     return QStringLiteral("whisperFolder.") + model.id;
+}
+
+ModelFileCheck::Family familyOf(const SpeechModel& model)
+{
+    return model.engine == SpeechModel::Engine::parakeet ? ModelFileCheck::Family::parakeet
+                                                         : ModelFileCheck::Family::whisper;
 }
 
 }  // namespace
@@ -37,7 +48,7 @@ struct SpeechEngine::LoadTask {
 struct SpeechEngine::Download {
     SpeechModel model;
     QNetworkReply* reply = nullptr;
-    std::unique_ptr<QTemporaryFile> file;
+    std::unique_ptr<PartialFile> file;
     QCryptographicHash sha1{QCryptographicHash::Sha1};
     qint64 written = 0;
     QString writeError;
@@ -47,8 +58,8 @@ struct SpeechEngine::Download {
     {
         const QByteArray data = reply->readAll();
         if (data.isEmpty() || !writeError.isEmpty()) return;
-        if (file->write(data) != data.size()) {
-            writeError = file->errorString();
+        if (!file->write(data.constData(), data.size())) {
+            writeError = file->error();
             reply->abort();
             return;
         }
@@ -91,6 +102,11 @@ SpeechEngine::~SpeechEngine()
 QString SpeechEngine::notInstalledText(const QString& modelName)
 {
     return modelName + QStringLiteral(" isn't downloaded yet. Open Models to get it.");
+}
+
+QString SpeechEngine::damagedText(const QString& modelName)
+{
+    return modelName + QStringLiteral(" is damaged; download it again.");
 }
 
 QString SpeechEngine::notLoadedText()
@@ -274,6 +290,14 @@ void SpeechEngine::loadThen(const SpeechModel& model, Callback continuation)
     }
 
     m_workers.start([this, task, file, parakeet, threads = m_threads] {
+        // A damaged file can load as an empty model that hears nothing: never load one.
+        if (const auto problem = ModelFileCheck::problem(file, familyOf(task->model))) {
+            qWarning("Tovrin: %s is damaged: %s", qPrintable(file), qPrintable(*problem));
+            const QString error = damagedText(task->model.name);
+            QMetaObject::invokeMethod(
+                this, [this, task, error] { finishLoad(task, nullptr, error); }, Qt::QueuedConnection);
+            return;
+        }
         std::shared_ptr<SpeechRecognizer> recognizer;
         if (parakeet) recognizer = ParakeetRecognizer::load(file, threads);
         else recognizer = WhisperRecognizer::load(file, threads);
@@ -325,8 +349,11 @@ void SpeechEngine::transcribe(std::vector<float> samples, const SpeechModel& mod
     };
 
     padToMinimum(samples);
+    // The catalog decides: an English-only entry decodes English even when its
+    // file carries a multilingual vocabulary (Distil Large v3 does).
+    const std::optional<QString> decoding = model.multilingual ? language : std::optional(QStringLiteral("en"));
 
-    loadThen(model, [this, model, samples = std::move(samples), language, vocabulary,
+    loadThen(model, [this, model, samples = std::move(samples), language = decoding, vocabulary,
                      reply = std::move(reply)](const Outcome& loaded) mutable {
         if (!loaded.ok) {
             reply(loaded);
@@ -387,11 +414,10 @@ void SpeechEngine::download(const SpeechModel& model)
         return;
     }
     QDir().mkpath(m_modelsFolder);
-    raw->file = std::make_unique<QTemporaryFile>(m_modelsFolder + QStringLiteral("/.download-") + model.id +
-                                                 QStringLiteral("-XXXXXX"));
-    if (!raw->file->open()) {
+    raw->file = std::make_unique<PartialFile>();
+    if (!raw->file->create(m_modelsFolder, QStringLiteral(".download-") + model.id + u'-')) {
         failDownload(model.id, QStringLiteral("couldn't write to ") + m_modelsFolder + QStringLiteral(": ") +
-                                   raw->file->errorString());
+                                   raw->file->error());
         return;
     }
 
@@ -401,6 +427,7 @@ void SpeechEngine::download(const SpeechModel& model)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(60 * 1000);
     raw->reply = m_network.get(request);
+    raw->reply->setReadBufferSize(downloadBufferBytes);
 
     const QString id = model.id;
     connect(raw->reply, &QNetworkReply::readyRead, this, [raw] { raw->takeData(); });
@@ -477,13 +504,18 @@ bool SpeechEngine::installDownload(Download& job, QString* error)
         *error = QStringLiteral("the file is damaged (its checksum doesn't match)");
         return false;
     }
-    if (!job.file->flush()) {
-        *error = QStringLiteral("couldn't write the file: ") + job.file->errorString();
-        return false;
+    {
+        QFile written(job.file->path());
+        if (!written.open(QIODevice::ReadOnly) || written.read(4) != QByteArray("lmgg", 4)) {  // the ggml magic
+            *error = QStringLiteral("the file isn't a speech model");
+            return false;
+        }
     }
-    job.file->seek(0);
-    if (job.file->read(4) != QByteArray("lmgg", 4)) {  // the ggml magic, little-endian
-        *error = QStringLiteral("the file isn't a speech model");
+    // The sizes the file's own header declares: a server that announced fewer
+    // bytes than the file has sent a model cut short.
+    if (const auto problem = ModelFileCheck::problem(job.file->path(), familyOf(job.model))) {
+        qWarning("Tovrin: the download of %s is not a whole model: %s", qPrintable(job.model.id), qPrintable(*problem));
+        *error = QStringLiteral("the downloaded file is incomplete or damaged");
         return false;
     }
 
@@ -493,13 +525,9 @@ bool SpeechEngine::installDownload(Download& job, QString* error)
         *error = QStringLiteral("couldn't create ") + folder;
         return false;
     }
-    QFile::remove(target);
-    job.file->close();
-    if (!job.file->rename(target)) {
-        *error = QStringLiteral("couldn't move the file into ") + folder + QStringLiteral(": ") + job.file->errorString();
+    if (!job.file->install(target)) {
+        *error = QStringLiteral("couldn't write the file: ") + job.file->error();
         return false;
     }
-    job.file->setAutoRemove(false);
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }

@@ -149,6 +149,7 @@ public:
 
     static QString notInstalledText(const QString& modelName);
     static QString notLoadedText();
+    static QString damagedText(const QString& modelName);
 
 signals:
     void installedChanged();

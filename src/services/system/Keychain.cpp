@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QHash>
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
@@ -128,38 +127,12 @@ std::optional<Outcome> answer(std::function<QKeychain::Job*()> make, QKeychain::
 
 QString serviceName() { return Keychain::service; }
 
-// Keys read or written in this run, so a dictation does not wait on the keyring
-// each time it asks for one. Only keys that exist are kept.
-QMutex knownKeysLock;
-QHash<QString, QString> knownKeys;
-
-std::optional<QString> knownKey(const QString& account)
-{
-    QMutexLocker lock(&knownKeysLock);
-    const auto found = knownKeys.constFind(account);
-    if (found == knownKeys.cend()) return std::nullopt;
-    return found.value();
-}
-
-void remember(const QString& account, const QString& key)
-{
-    QMutexLocker lock(&knownKeysLock);
-    if (key.isEmpty()) knownKeys.remove(account);
-    else knownKeys.insert(account, key);
-}
-
-void forget(const QString& account)
-{
-    QMutexLocker lock(&knownKeysLock);
-    knownKeys.remove(account);
-}
 }  // namespace
 
 QString Keychain::apiKeyAccount(AIProvider provider) { return QStringLiteral("apiKey.") + rawValue(provider); }
 
 std::optional<QString> Keychain::read(const QString& account)
 {
-    if (auto cached = knownKey(account)) return cached;
     const auto outcome = answer(
         [account] {
             auto* job = new QKeychain::ReadPasswordJob(serviceName());
@@ -170,17 +143,15 @@ std::optional<QString> Keychain::read(const QString& account)
     if (!outcome) return std::nullopt;
     if (outcome->error == QKeychain::EntryNotFound) return QString();
     noteSuccess();
-    const QString key = QString::fromUtf8(outcome->data);
-    remember(account, key);
-    return key;
+    // Read afresh every time: the user may change or remove a key in the
+    // keyring while Tovrin runs.
+    return QString::fromUtf8(outcome->data);
 }
 
 QString Keychain::get(const QString& account) { return read(account).value_or(QString()); }
 
 bool Keychain::set(const QString& text, const QString& account)
 {
-    // Whatever the outcome, the keyring decides what the next read returns.
-    forget(account);
     if (text.isEmpty()) {
         return answer(
                    [account] {
@@ -200,9 +171,6 @@ bool Keychain::set(const QString& text, const QString& account)
                              },
                              QKeychain::NoError)
                              .has_value();
-    if (written) {
-        noteSuccess();
-        remember(account, text);
-    }
+    if (written) noteSuccess();
     return written;
 }

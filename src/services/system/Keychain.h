@@ -24,7 +24,8 @@ inline constexpr QLatin1String service{"com.orvelstrand.tovrin"};
 QString apiKeyAccount(AIProvider provider);
 
 // The stored text, or the empty text when there is none or the keyring did
-// not answer.
+// not answer. Every call asks the keyring (nothing is remembered), so call it
+// off the GUI thread where a wait would show.
 QString get(const QString& account);
 // The stored text, the empty text when there is none, or nothing when the
 // keyring could not be read. A failed read is not a missing key: never remove

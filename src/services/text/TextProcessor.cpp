@@ -24,7 +24,7 @@ QString TextProcessor::process(const QString& text, const Options& options)
     QString result = text.trimmed();
     if (result.isEmpty()) return QString();
     result = stripNonSpeech(result);
-    if (options.removeFillers) result = removeFillers(result, isEnglish(result, options.language));
+    if (options.removeFillers) result = removeFillers(result, isEnglish(result, options.language, options.fallbackLanguage));
     if (options.spokenCommands) result = applySpokenCommands(result);
     result = applyDictionary(result, options.dictionary);
     result = applySnippets(result, options.snippets);

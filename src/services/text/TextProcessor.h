@@ -24,6 +24,10 @@ struct Options {
     std::optional<QString> language;  // fixed language code; none = detect from the text
     QList<DictionaryTerm> dictionary;
     QList<Snippet> snippets;
+    // The language to assume when the text is too short (or too mixed) for
+    // the detection to tell: the user's dictation language, else the
+    // desktop's. None means English.
+    std::optional<QString> fallbackLanguage;
 };
 
 QString process(const QString& text, const Options& options);
@@ -39,7 +43,11 @@ struct SpokenCommand {
 const QList<SpokenCommand>& commands();
 
 QString stripNonSpeech(const QString& text);
-bool isEnglish(const QString& text, const std::optional<QString>& fixed);
+// With a fixed code: whether it is exactly "en". Otherwise the detected
+// language when the detection is sure (60 % or more), else the fallback's
+// language (English when there is none).
+bool isEnglish(const QString& text, const std::optional<QString>& fixed,
+               const std::optional<QString>& fallback = std::nullopt);
 QString removeFillers(const QString& text, bool hesitations);
 QString applySpokenCommands(const QString& text);
 QString applyDictionary(const QString& text, const QList<DictionaryTerm>& terms);

@@ -2,6 +2,7 @@
 #include "services/text/TextReplace.h"
 
 #include <QHash>
+#include <QSet>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,36 @@ std::shared_ptr<const icu::RegexPattern> compiledPattern(const QString& pattern)
     return expression;
 }
 
+// Some patterns built from user text backtrack without end on some texts
+// (a snippet trigger of separator words against a run of dots). Every match
+// gets this many steps of ICU's engine (on the order of milliseconds each);
+// one that runs out counts as no match, and the pattern is logged once.
+constexpr int32_t matchStepLimit = 200;
+
+std::mutex timedOutLock;
+QSet<QString> timedOut;
+
+std::unique_ptr<icu::RegexMatcher> limitedMatcher(const icu::RegexPattern& expression, const icu::UnicodeString& input,
+                                                  UErrorCode& status)
+{
+    std::unique_ptr<icu::RegexMatcher> matcher(expression.matcher(input, status));
+    if (U_FAILURE(status)) return nullptr;
+    matcher->setTimeLimit(matchStepLimit, status);
+    return matcher;
+}
+
+// Logs a match that ran out of time, once per pattern.
+void noteTimeOut(UErrorCode status, const QString& pattern)
+{
+    if (status != U_REGEX_TIME_OUT) return;
+    std::lock_guard guard(timedOutLock);
+    if (!timedOut.contains(pattern)) {
+        timedOut.insert(pattern);
+        qWarning("Tovrin: a text-cleaning pattern took too long on this text and was skipped (%d characters)",
+                 int(pattern.size()));
+    }
+}
+
 }  // namespace
 
 bool TextProcessor::detail::replaceAll(QString& text, const QString& pattern, const QString& templ)
@@ -48,8 +79,12 @@ bool TextProcessor::detail::replaceAll(QString& text, const QString& pattern, co
     if (!expression) return false;
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString input = aliasOf(text);
-    std::unique_ptr<icu::RegexMatcher> matcher(expression->matcher(input, status));
-    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return false;
+    std::unique_ptr<icu::RegexMatcher> matcher = limitedMatcher(*expression, input, status);
+    if (!matcher) return false;
+    if (!matcher->find(status) || U_FAILURE(status)) {
+        noteTimeOut(status, pattern);
+        return false;
+    }
 
     // One pass from left to right; replaced text is not searched again.
     const icu::UnicodeString replacement = aliasOf(templ);
@@ -58,7 +93,10 @@ bool TextProcessor::detail::replaceAll(QString& text, const QString& pattern, co
         matcher->appendReplacement(result, replacement, status);
         if (U_FAILURE(status)) return false;
     } while (matcher->find(status) && U_SUCCESS(status));
-    if (U_FAILURE(status)) return false;
+    if (U_FAILURE(status)) {
+        noteTimeOut(status, pattern);  // the text stays as it was
+        return false;
+    }
     matcher->appendTail(result);
     text = QString(reinterpret_cast<const QChar*>(result.getBuffer()), result.length());
     return true;
@@ -72,8 +110,8 @@ bool TextProcessor::detail::replaceAtStarts(QString& text, const QString& patter
     if (!expression) return false;
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString input = aliasOf(text);
-    std::unique_ptr<icu::RegexMatcher> matcher(expression->matcher(input, status));
-    if (U_FAILURE(status)) return false;
+    std::unique_ptr<icu::RegexMatcher> matcher = limitedMatcher(*expression, input, status);
+    if (!matcher) return false;
     // Look-behind, look-ahead and word boundaries see past the region, and "^"
     // keeps meaning the start of the text: a match tried at a start is the one
     // a scan of the whole text would find there.
@@ -81,22 +119,27 @@ bool TextProcessor::detail::replaceAtStarts(QString& text, const QString& patter
     matcher->useAnchoringBounds(false);
 
     QString result;
+    QList<Span> found;
     qsizetype copied = 0;  // text before this is in result
-    bool matched = false;
     for (const qsizetype start : starts) {
         if (start < copied) continue;  // inside the previous match: matches do not overlap
         matcher->region(start, input.length(), status);
         if (U_FAILURE(status)) return false;
-        if (!matcher->lookingAt(status) || U_FAILURE(status)) continue;
+        const bool matched = matcher->lookingAt(status);
+        if (U_FAILURE(status)) {
+            noteTimeOut(status, pattern);
+            return false;  // the text stays as it was
+        }
+        if (!matched) continue;
         result += QStringView(text).sliced(copied, start - copied);
         result += literal;
         copied = matcher->end(status);
-        if (matches) matches->append({start, copied});
-        matched = true;
+        found.append({start, copied});
     }
-    if (!matched) return false;
+    if (found.isEmpty()) return false;
     result += QStringView(text).sliced(copied);
     text = result;
+    if (matches) matches->append(found);
     return true;
 }
 

@@ -165,6 +165,17 @@ private slots:
         QTest::newRow("ollama: named server with key") << AIProvider::ollama << "http://gpu-box.lan:11434/" << "tok"
                                                        << "http://gpu-box.lan:11434/v1/chat/completions"
                                                        << Headers{{"Authorization", "Bearer tok"}, json};
+        QTest::newRow("openai: query kept behind the endpoint path")
+            << AIProvider::openai << "https://llm.example.test/v1?api-version=2" << "k"
+            << "https://llm.example.test/v1/chat/completions?api-version=2"
+            << Headers{{"Authorization", "Bearer k"}, json};
+        QTest::newRow("openai: slash before the query")
+            << AIProvider::openai << "https://llm.example.test/v1/?api-version=2" << "k"
+            << "https://llm.example.test/v1/chat/completions?api-version=2"
+            << Headers{{"Authorization", "Bearer k"}, json};
+        QTest::newRow("ollama: fragment dropped, path kept") << AIProvider::ollama << "http://gpu-box.lan:11434/#models"
+                                                             << "" << "http://gpu-box.lan:11434/v1/chat/completions"
+                                                             << Headers{json};
         QTest::newRow("key: CR, LF and NUL removed")
             << AIProvider::openai << "https://llm.example.test/v1" << QString::fromUtf8("sk-1\r\nX: 1\0", 12)
             << "https://llm.example.test/v1/chat/completions" << Headers{{"Authorization", "Bearer sk-1X: 1"}, json};

@@ -229,6 +229,16 @@ private slots:
         QTest::newRow("404 with an error string")
             << AIProvider::ollama << LoopbackHttpServer::json(404, R"({"error":"model 'llama-test' not found"})")
             << "AI cleanup failed: model 'llama-test' not found";
+        // Qt files these three outside its content and server errors.
+        QTest::newRow("400 with an error object")
+            << AIProvider::openai << LoopbackHttpServer::json(400, R"({"error":{"message":"model not found"}})")
+            << "AI cleanup failed: model not found";
+        LoopbackHttpServer::Response proxyAuth;
+        proxyAuth.status = 407;
+        QTest::newRow("407, no body") << AIProvider::ollama << proxyAuth << "AI cleanup failed: HTTP 407";
+        QTest::newRow("418 with an error string")
+            << AIProvider::anthropic << LoopbackHttpServer::json(418, "{\"error\":\"short and stout\"}")
+            << "AI cleanup failed: short and stout";
         QTest::newRow("200 with only a think block")
             << AIProvider::ollama << LoopbackHttpServer::json(200, chatReply("<think>Nothing to say.</think>"))
             << "The AI returned nothing.";
@@ -302,6 +312,61 @@ private slots:
         QVERIFY2(!delivery.result.ok() && delivery.result.error->kind == Kind::network, qPrintable(describe(delivery.result)));
         QCOMPARE(delivery.result.error->networkError, QNetworkReply::ConnectionRefusedError);
         QCOMPARE(delivery.result.error->description(), QStringLiteral("Connection refused"));
+    }
+
+    // Credentials written into the server address never reach an error text.
+    void errorTextsCarryNoCredentials_data()
+    {
+        QTest::addColumn<bool>("serverRunning");
+        QTest::newRow("refused connection") << false;
+        QTest::newRow("400 reply") << true;
+    }
+    void errorTextsCarryNoCredentials()
+    {
+        QFETCH(bool, serverRunning);
+        LoopbackHttpServer server([](const LoopbackHttpServer::Request&) {
+            LoopbackHttpServer::Response response;
+            response.status = 400;
+            return response;
+        });
+        quint16 port = server.port();
+        QTcpServer placeholder;
+        if (!serverRunning) {
+            QVERIFY(placeholder.listen(QHostAddress::LocalHost, 0));
+            port = placeholder.serverPort();
+            placeholder.close();
+        }
+        const AIPolisher polisher{AIProvider::ollama,
+                                  QStringLiteral("http://alice:s3cr%40t-word@127.0.0.1:%1/").arg(port),
+                                  QStringLiteral("llama-test"), {}};
+        const Delivery delivery = await(polisher.polish(QStringLiteral("hello"), Mode::builtIns()[2], {}));
+        QVERIFY(!delivery.result.ok());
+        const QString text = delivery.result.error->description();
+        QVERIFY2(!text.contains(QStringLiteral("alice")) && !text.contains(QStringLiteral("s3cr")), qPrintable(text));
+        if (serverRunning) QCOMPARE(text, QStringLiteral("AI cleanup failed: HTTP 400"));
+    }
+
+    // A reply far larger than any rewrite is refused, whether it says so up
+    // front or not; it is never held whole.
+    void oversizedReplyIsAnError_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("Content-Length too large") << true;
+        QTest::newRow("body runs on") << false;
+    }
+    void oversizedReplyIsAnError()
+    {
+        QFETCH(bool, announced);
+        auto response = LoopbackHttpServer::json(200, chatReply(QString(int(AIPolisher::maxReplyBytes) + 1024, u'a')));
+        if (announced) {
+            response.announcedLength = qint64(20) << 30;
+            response.cutAfterBytes = 1024;
+        }
+        LoopbackHttpServer server([&](const LoopbackHttpServer::Request&) { return response; });
+        const AIPolisher polisher = polisherFor(AIProvider::openai, server, QStringLiteral("k"));
+        const Delivery delivery = await(polisher.polish(QStringLiteral("hello"), Mode::builtIns()[2], {}));
+        QVERIFY2(!delivery.result.ok() && delivery.result.error->kind == Kind::tooLarge,
+                 qPrintable(describe(delivery.result)));
     }
 
     void crossOriginRedirectNeverGetsTheKey_data()

@@ -1,4 +1,6 @@
 #include "services/audio/AudioFileDecoder.h"
+#include "services/audio/AudioFileReader.h"
+#include "services/audio/AudioPieces.h"
 #include "services/audio/AudioRecorder.h"
 
 #include <QDataStream>
@@ -169,14 +171,84 @@ private slots:
 
     void stopsAtTheLengthLimit()
     {
-        // A small file that claims a rate of 2 Hz: 20,000 samples would become 160 million.
-        QFile file(path("slow.wav"));
+        // 20 s of audio against a limit of 10 s.
+        QFile file(path("long.wav"));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(wavFile(2, QByteArray(40000, '\x10')));
+        file.write(wavFile(16000, QByteArray(16000 * 2 * 20, '\x10')));
         file.close();
-        const DecodedAudio decoded = AudioFileDecoder::decode(path("slow.wav"), 1'000'000);
+        const DecodedAudio decoded = AudioFileDecoder::decode(path("long.wav"), 16000 * 10);
         QVERIFY(!decoded.ok());
         QCOMPARE(decoded.error->description, QStringLiteral("Couldn't read this file."));
+    }
+
+    // A header claiming an impossible rate is refused before any audio is
+    // decoded: a 400 KB file "at 1 Hz" would otherwise become 3.2 billion samples.
+    void refusesImpossibleRates_data()
+    {
+        QTest::addColumn<quint32>("rate");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("1 Hz") << quint32(1) << false;
+        QTest::newRow("999 Hz") << quint32(999) << false;
+        QTest::newRow("8 kHz") << quint32(8000) << true;
+        QTest::newRow("384 kHz") << quint32(384000) << true;
+        QTest::newRow("2 GHz") << quint32(2'000'000'000) << false;
+    }
+    void refusesImpossibleRates()
+    {
+        QFETCH(quint32, rate);
+        QFETCH(bool, accepted);
+        QFile file(path("rate.wav"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(wavFile(rate, QByteArray(400'000, '\x10')));
+        file.close();
+        AudioFileReader reader;
+        const std::optional<AudioError> error = reader.open(path("rate.wav"));
+        QCOMPARE(!error, accepted);
+        if (error) QCOMPARE(error->description, QStringLiteral("Unsupported audio format."));
+    }
+
+    // Pieces cut at the quiet moments and together they are the whole file.
+    void piecesAreCutInQuietMoments()
+    {
+        // 65 s at 16 kHz: 8 s of tone, 2 s of silence, over and over.
+        QVERIFY(ffmpeg({QStringLiteral("aevalsrc=0.3*sin(2*PI*440*t)*lt(mod(t\\,10)\\,8):s=16000:d=65")},
+                       {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
+                        path("gaps.wav")}));
+        const DecodedAudio whole = AudioFileDecoder::decode(path("gaps.wav"));
+        QVERIFY(whole.ok());
+        QCOMPARE(whole.samples.size(), size_t(65 * 16000));
+
+        const std::size_t pieceLength = 25 * 16000;
+        AudioPieceReader reader(pieceLength, 0);
+        QVERIFY(!reader.open(path("gaps.wav")));
+        std::vector<float> joined;
+        QList<std::size_t> cuts;
+        bool last = false;
+        double progress = 0;
+        while (!last) {
+            std::vector<float> piece;
+            QVERIFY(!reader.next(piece, last));
+            QVERIFY(piece.size() <= pieceLength);
+            QVERIFY(reader.progress() >= progress);
+            progress = reader.progress();
+            joined.insert(joined.end(), piece.begin(), piece.end());
+            if (!last) cuts.append(joined.size());
+            QVERIFY(cuts.size() < 10);
+        }
+        QCOMPARE(joined, whole.samples);
+        QCOMPARE(cuts.size(), 3);  // near 18 s, 38 s and 58 s
+        for (std::size_t cut : cuts) {
+            // Inside a silence, well clear of the tone on either side.
+            for (std::size_t i = cut - 640; i < cut + 640; ++i) QVERIFY2(std::fabs(joined[i]) < 1e-3f, qPrintable(QString::number(cut)));
+        }
+
+        // A last piece a little longer than the others is not cut off.
+        AudioPieceReader stretching(60 * 16000, 10 * 16000);
+        QVERIFY(!stretching.open(path("gaps.wav")));
+        std::vector<float> piece;
+        QVERIFY(!stretching.next(piece, last));
+        QVERIFY(last);
+        QCOMPARE(piece, whole.samples);
     }
 
     void allowsOnlySelfContainedFormats_data()

@@ -1,4 +1,5 @@
 // test-needs: x11
+#include "platform/DesktopSession.h"
 #include "platform/KeyboardAccess.h"
 #include "services/input/HotkeyMonitor.h"
 #include "support/HotkeyEventText.h"
@@ -24,6 +25,12 @@ class TestHotkeyMonitorX11 : public QObject {
         for (const QString& step : script.split(' ', Qt::SkipEmptyParts)) {
             if (step.startsWith('~')) {
                 QTest::qWait(step.mid(1).toInt());
+                continue;
+            }
+            if (step.startsWith('!')) {  // keys Tovrin posts itself: "!enter", "!paste"
+                const SyntheticKey key = step == "!enter" ? SyntheticKey::enter : SyntheticKey::v;
+                QVERIFY(DesktopSession::current().post({key == SyntheticKey::v, false, key}));
+                QTest::qWait(30);
                 continue;
             }
             const QString name = step.mid(1);
@@ -70,6 +77,12 @@ private slots:
         QTest::newRow("left alt is not the key") << ralt << "+LALT ~800 -LALT" << "";
         QTest::newRow("right alt while left alt is held") << ralt << "+LALT +RALT ~800 -RALT -LALT" << "start stop";
         QTest::newRow("right ctrl") << HotkeyChoice::rightControl << "+RCTL ~800 -RCTL" << "start stop";
+        // Keys Tovrin posts (the Return after a paste) are never the user's.
+        QTest::newRow("our Return while held") << ralt << "+RALT !enter ~800 -RALT" << "start stop";
+        QTest::newRow("our paste while held") << ralt << "+RALT !paste ~800 -RALT" << "start stop";
+        QTest::newRow("the user's Return while held") << ralt << "+RALT +RTRN -RTRN -RALT" << "start cancel";
+        QTest::newRow("the user's Return after ours") << ralt << "+RALT !enter ~100 +RTRN -RTRN -RALT"
+                                                      << "start cancel";
         QTest::newRow("fn") << HotkeyChoice::fn << "+sym:XF86WakeUp ~800 -sym:XF86WakeUp" << "start stop";
     }
     void gestures()

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/resource.h>
 
 using Response = LoopbackHttpServer::Response;
 
@@ -162,6 +163,9 @@ private slots:
         QTest::newRow("not found") << 404 << -1 << qint64(-1) << QByteArray("gone") << "the server answered 404 Not Found";
         QTest::newRow("cut half-way") << 200 << int(model.size() / 2) << qint64(-1) << model << "";
         QTest::newRow("shorter than announced") << 200 << -1 << qint64(model.size() + 1000) << model << "";
+        // The server's length is the whole reply, yet the file's header says more.
+        QTest::newRow("announced fewer bytes than the file")
+            << 200 << -1 << qint64(model.size() - 1000) << model << "the downloaded file is incomplete or damaged";
         QTest::newRow("not a model") << 200 << -1 << qint64(-1) << QByteArray("<html>busy</html>")
                                      << "the file isn't a speech model";
     }
@@ -194,6 +198,31 @@ private slots:
         // A new engine over the same folders finds nothing either.
         SpeechEngine fresh(SpeechEngine::Options{modelsFolder(), settingsFile(), testThreads});
         QVERIFY(fresh.installed().isEmpty());
+    }
+
+    // A file that can't be written whole (here: past the process's file-size
+    // limit, as on a full disk) is never installed, leaves no part behind and
+    // says why.
+    void aDownloadThatCannotBeWrittenLeavesNothing()
+    {
+        Response response;
+        response.body = m_whisperFile;
+        serve(response);
+        rlimit previous{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit limited = previous;
+        limited.rlim_cur = rlim_t(m_whisperFile.size() / 3);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        bool success = true;
+        const bool finished = downloadAndWait(catalogModel("whisper-small"), &success);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        QVERIFY(finished);
+        QVERIFY(!success);
+        QCOMPARE(m_engine->lastErrorText(),
+                 QStringLiteral("Couldn't download Whisper Small: couldn't write the file: the file is larger than "
+                                "this system lets a program write"));
+        QVERIFY(m_engine->installed().isEmpty());
+        QCOMPARE(filesUnder(modelsFolder()), QStringList{});
     }
 
     void aModelWithoutAPublishedFile()

@@ -78,6 +78,12 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         for (const char* id : {"whisper-tiny", "whisper-base-en", "parakeet-v3"}) install(catalogModel(id));
+        // English-only in the catalog, but its file has the multilingual vocabulary.
+        const SpeechModel distil = catalogModel("whisper-distil-large-v3");
+        const QString distilFolder = SpeechModelFiles::folder(modelsFolder(), distil);
+        QVERIFY(SpeechTestModels::writeFile(distilFolder + u'/' + SpeechModelFiles::source(distil).fileName,
+                                            SpeechTestModels::whisperModel({})));
+        QSettings(settingsFile(), QSettings::IniFormat).setValue("whisperFolder." + distil.id, distilFolder);
         m_engine = std::make_unique<SpeechEngine>(SpeechEngine::Options{modelsFolder(), settingsFile(), testThreads});
     }
 
@@ -91,7 +97,7 @@ private slots:
     {
         QCOMPARE(m_engine->installed(),
                  (QSet<QString>{QStringLiteral("whisper-tiny"), QStringLiteral("whisper-base-en"),
-                                QStringLiteral("parakeet-v3")}));
+                                QStringLiteral("parakeet-v3"), QStringLiteral("whisper-distil-large-v3")}));
         // A stored folder that has disappeared doesn't count.
         QDir(SpeechModelFiles::folder(modelsFolder(), catalogModel("whisper-tiny"))).removeRecursively();
         QSignalSpy changed(m_engine.get(), &SpeechEngine::installedChanged);
@@ -111,6 +117,11 @@ private slots:
         QTest::newRow("multilingual with auto detects") << "whisper-tiny" << "auto" << "de";
         QTest::newRow("multilingual with an unknown code detects") << "whisper-tiny" << "xx" << "de";
         QTest::newRow("multilingual with fr") << "whisper-tiny" << "fr" << "fr";
+        // The catalog decides, not the file's vocabulary.
+        QTest::newRow("English-only entry, multilingual file, none")
+            << "whisper-distil-large-v3" << "-" << "en";
+        QTest::newRow("English-only entry, multilingual file, de")
+            << "whisper-distil-large-v3" << "de" << "en";
     }
 
     void whisperLanguageRules()
@@ -258,17 +269,35 @@ private slots:
         QCOMPARE(m_engine->loadState(), LoadState::ready(QStringLiteral("parakeet-v3")));
     }
 
+    // A file that is not whole never loads: whisper.cpp would take a file cut
+    // inside its header for an empty model that hears nothing, and one cut
+    // inside its weights for a model with garbage in them.
+    void aDamagedModelFileFailsTheLoad_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray whisper = SpeechTestModels::whisperModel();
+        const QByteArray parakeet = SpeechTestModels::parakeetModel();
+        QTest::newRow("whisper: not a model") << "whisper-tiny" << QByteArray("not a model");
+        QTest::newRow("whisper: cut inside the header") << "whisper-tiny" << whisper.left(60);
+        QTest::newRow("whisper: cut inside the weights") << "whisper-tiny" << whisper.left(whisper.size() * 3 / 4);
+        QTest::newRow("whisper: last tensor cut short") << "whisper-tiny" << whisper.left(whisper.size() - 2);
+        QTest::newRow("whisper: trailing bytes") << "whisper-tiny" << whisper + QByteArray(7, 'x');
+        QTest::newRow("parakeet: cut inside the header") << "parakeet-v3" << parakeet.left(50);
+        QTest::newRow("parakeet: last tensor cut short") << "parakeet-v3" << parakeet.left(parakeet.size() - 4);
+    }
     void aDamagedModelFileFailsTheLoad()
     {
-        const SpeechModel model = catalogModel("whisper-tiny");
-        const QString folder = SpeechModelFiles::folder(modelsFolder(), model);
-        QVERIFY(SpeechTestModels::writeFile(SpeechModelFiles::modelFile(folder, model), "not a model"));
-        Result result;
-        m_engine->load(model, this, result.callback());
-        QVERIFY(result.wait());
-        QVERIFY(!result.outcome->ok);
-        QCOMPARE(m_engine->loadState().kind, LoadState::Kind::failed);
-        QCOMPARE(m_engine->loadState().value, result.outcome->error);
+        QFETCH(QString, model);
+        QFETCH(QByteArray, file);
+        const SpeechModel entry = *SpeechModel::find(model);
+        const QString folder = SpeechModelFiles::folder(modelsFolder(), entry);
+        QVERIFY(SpeechTestModels::writeFile(SpeechModelFiles::modelFile(folder, entry), file));
+        const Outcome outcome = transcribe(entry, tone(16000));
+        QVERIFY2(!outcome.ok, qPrintable(outcome.text));
+        QCOMPARE(outcome.error, SpeechEngine::damagedText(entry.name));
+        QCOMPARE(outcome.error, entry.name + QStringLiteral(" is damaged; download it again."));
+        QCOMPARE(m_engine->loadState(), LoadState::failed(outcome.error));
     }
 
     void transcriptionWithoutTheModelFails()

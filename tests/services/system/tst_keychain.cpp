@@ -4,6 +4,8 @@
 #include "support/LogCapture.h"
 
 #include <QProcess>
+#include <QSignalSpy>
+#include <qt6keychain/keychain.h>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +114,40 @@ private slots:
         QVERIFY(preferences.polisher().isConfigured());
         QVERIFY(Keychain::set(QString(), QStringLiteral("apiKey.openai")));
         QCOMPARE(preferences.polisher().apiKey, QString());
+    }
+
+    // A key changed or removed in the keyring by another program while
+    // Tovrin runs is what the next read gives: nothing is remembered.
+    void readsFollowTheKeyring_data()
+    {
+        QTest::addColumn<QString>("replacement");  // empty: removed
+        QTest::newRow("changed elsewhere") << "sk-new";
+        QTest::newRow("removed elsewhere") << "";
+    }
+    void readsFollowTheKeyring()
+    {
+        QFETCH(QString, replacement);
+        const QString account = QStringLiteral("apiKey.stale");
+        QVERIFY(Keychain::set(QStringLiteral("sk-old"), account));
+        QCOMPARE(Keychain::get(account), QStringLiteral("sk-old"));
+        if (replacement.isEmpty()) {
+            QProcess tool;
+            tool.start(QStringLiteral("secret-tool"), {QStringLiteral("clear"), QStringLiteral("server"),
+                                                        QString(Keychain::service), QStringLiteral("user"), account});
+            QVERIFY(tool.waitForFinished(20000));
+            QCOMPARE(storedItems(account), QStringList());
+        } else {
+            // Another client of the keyring, not through Keychain::set.
+            auto* job = new QKeychain::WritePasswordJob(QString(Keychain::service));
+            job->setKey(account);
+            job->setTextData(replacement);
+            QSignalSpy finished(job, &QKeychain::Job::finished);
+            job->start();
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(storedItems(account), QStringList{replacement});
+        }
+        QCOMPARE(Keychain::get(account), replacement);
+        QVERIFY(Keychain::set(QString(), account));
     }
 
     // The caller waits without running its event loop: nothing queued on its

@@ -1,6 +1,7 @@
 #include "services/text/Graphemes.h"
 #include "services/text/TextProcessor.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QVariant>
 #include <thread>
@@ -322,28 +323,62 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QVariant>("fixed");
+        QTest::addColumn<QVariant>("fallback");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("fixed en") << "Ich glaube, wir sollten heute gehen" << QVariant(QStringLiteral("en")) << true;
-        QTest::newRow("fixed en-US") << "hello" << QVariant(QStringLiteral("en-US")) << false;
-        QTest::newRow("fixed EN") << "hello" << QVariant(QStringLiteral("EN")) << false;
-        QTest::newRow("fixed de") << "hello there" << QVariant(QStringLiteral("de")) << false;
+        const QVariant none;
+        const QVariant german(QStringLiteral("de"));
+        QTest::newRow("fixed en") << "Ich glaube, wir sollten heute gehen" << QVariant(QStringLiteral("en")) << none
+                                  << true;
+        QTest::newRow("fixed en-US") << "hello" << QVariant(QStringLiteral("en-US")) << none << false;
+        QTest::newRow("fixed EN") << "hello" << QVariant(QStringLiteral("EN")) << none << false;
+        QTest::newRow("fixed de") << "hello there" << QVariant(QStringLiteral("de")) << none << false;
+        QTest::newRow("fixed beats the fallback") << "Er kommt morgen." << QVariant(QStringLiteral("en")) << german
+                                                  << true;
         QTest::newRow("detected English") << "I think we should go to the store today and buy some milk"
-                                          << QVariant() << true;
+                                          << none << none << true;
+        QTest::newRow("detected English, German fallback")
+            << "I think we should go to the store today and buy some milk" << none << german << true;
         QTest::newRow("detected German") << "Ich glaube, wir sollten heute in den Laden gehen und Milch kaufen"
-                                         << QVariant() << false;
+                                         << none << none << false;
         QTest::newRow("detected French") << "Je pense que nous devrions aller au magasin aujourd'hui"
-                                         << QVariant() << false;
-        QTest::newRow("nothing to classify") << "" << QVariant() << true;
-        QTest::newRow("numbers only") << "12 34 56" << QVariant() << true;
+                                         << none << none << false;
+        QTest::newRow("nothing to classify") << "" << none << none << true;
+        QTest::newRow("numbers only") << "12 34 56" << none << none << true;
+        // Too short to detect: the user's language decides.
+        QTest::newRow("short, no fallback") << "Er kommt morgen." << none << none << true;
+        QTest::newRow("short, German fallback") << "Er kommt morgen." << none << german << false;
+        QTest::newRow("short, de_AT fallback") << "Er kommt morgen." << none << QVariant(QStringLiteral("de_AT"))
+                                               << false;
+        QTest::newRow("short, English fallback") << "Er kommt morgen." << none << QVariant(QStringLiteral("en-GB"))
+                                                 << true;
     }
     void isEnglish()
     {
         QFETCH(QString, text);
         QFETCH(QVariant, fixed);
+        QFETCH(QVariant, fallback);
         QFETCH(bool, expected);
         std::optional<QString> code;
         if (fixed.isValid()) code = fixed.toString();
-        QCOMPARE(TextProcessor::isEnglish(text, code), expected);
+        std::optional<QString> fallbackCode;
+        if (fallback.isValid()) fallbackCode = fallback.toString();
+        QCOMPARE(TextProcessor::isEnglish(text, code, fallbackCode), expected);
+    }
+
+    // A pattern that backtracks without end gives up in time, leaves the text
+    // alone and is treated as not matching.
+    void runawayPatternGivesUp()
+    {
+        const Snippet dots = snippet(QStringLiteral(". . . . . . . . . . . . . . . . . . . ."), QStringLiteral("X"));
+        const Snippet brb = snippet(QStringLiteral("brb"), QStringLiteral("be right back"));
+        const QString dotsRun = QString(60, u'.') + QStringLiteral("a");
+        QElapsedTimer clock;
+        clock.start();
+        // The runaway snippet counts as not matching; the others still apply.
+        QCOMPARE(applySnippets(QStringLiteral("brb ") + dotsRun, {dots, brb}),
+                 QStringLiteral("be right back ") + dotsRun);
+        // Bounded, not a speed figure: unbounded, this takes minutes.
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void invalidPatternLeavesTextAndIsNotCached()
@@ -384,7 +419,7 @@ private slots:
 
     void eachPatternCompiledOnce()
     {
-        Options options{true, true, std::nullopt, {term("macOS", {"mac os"})}, {snippet("brb", "be right back")}};
+        Options options{true, true, std::nullopt, {term("macOS", {"mac os"})}, {snippet("brb", "be right back")}, std::nullopt};
         const QString text = QStringLiteral("um so mac os new line brb the the end");
         const QString first = process(text, options);
         const int count = compiledPatternCount();
