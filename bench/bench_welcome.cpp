@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QImage>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <ctime>
@@ -88,6 +89,28 @@ void BM_WelcomeFrame(benchmark::State& state)
         benchmark::Counter(1.0 / 6000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WelcomeFrame)->Unit(benchmark::kMicrosecond);
+
+// The painting alone, into an image of the scene's size: what a frame costs
+// without the window system's repaint and flush around it.
+void BM_WelcomePaintOnly(benchmark::State& state)
+{
+    FrameClock clock;
+    double now = 1000;
+    clock.setTimeSource([&now] { return now; });
+    WelcomeHero hero(nullptr, &clock, false);
+    hero.resize(hero.sizeHint());
+    hero.show();
+    now += 10;  // past the entrance
+    QImage image(hero.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        now += 1.0 / 60;
+        image.fill(Qt::transparent);
+        hero.render(&image);
+    }
+    state.counters["cpu_percent_at_60fps"] =
+        benchmark::Counter(1.0 / 6000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WelcomePaintOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
