@@ -1,15 +1,16 @@
-// Transcription speed of the speech engine against whisper.cpp's own
-// whisper-cli, on the same audio files and the same generated model with the
-// dimensions of Whisper base (English-only, like the catalog's Whisper Base).
+// Transcription speed of the whole "tovrin -transcribe" process against
+// whisper.cpp's own whisper-cli, on the same audio files (10 s and 60 s) and the
+// same generated model with the dimensions of Whisper base (English-only, like
+// the catalog's Whisper Base). Both are timed from process start to exit, one
+// after the other in each iteration, so that a change in machine load hits
+// both alike.
 //
-// cli: the whisper-cli process from start to exit (load, read, transcribe)
-//   with the engine's decoding settings and thread count.
-// engine cold: a new engine: load, then transcribe (the same work as the CLI).
-// engine warm: SpeechEngine::transcribe with the model already loaded (a
-//   dictation after warm-up), from the call to the callback on this thread.
-// The reported time is the warm engine's; the median times and the ratios
-// engine/cli are printed at the end.
-#include "services/speech/SpeechEngine.h"
+// The reference is whisper-cli as upstream builds it by default (for the
+// processor it runs on), from the same source as the library Tovrin uses; it
+// does the same recognition: greedy decoding, English, no timestamps, the same
+// thread count. Name another one with TOVRIN_WHISPER_CLI; TOVRIN_BENCH_KEEP
+// keeps the generated files. A missing or
+// failing reference ends the run with an error, never with a figure.
 #include "services/speech/SpeechRecognizer.h"
 #include "support/SpeechTestModels.h"
 
@@ -18,35 +19,31 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QProcessEnvironment>
+#include <QSettings>
 #include <QTemporaryDir>
-#include <QtTest>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <random>
 
 namespace {
 
+const QString kModelID = QStringLiteral("whisper-base-en");
+constexpr double goal = 1.05;
+
 struct Setup {
     QTemporaryDir dir;
-    QString modelsFolder, settingsFile, modelFile, cli;
+    QString home, modelFile, cli, tovrin;
     std::map<int, QString> wavFiles;                // by seconds
-    std::map<int, std::vector<float>> samples;      // by seconds
-    std::map<QString, std::vector<double>> times;  // seconds, by benchmark name
+    std::map<QString, std::vector<double>> times;  // seconds, by "cli/10s" or "tovrin/10s"
+    QString failure;                                // the first failure; no figures then
 };
 
 Setup* setup = nullptr;
-
-const SpeechModel& baseModel()
-{
-    static const SpeechModel model = *SpeechModel::find(QStringLiteral("whisper-base-en"));
-    return model;
-}
 
 std::vector<float> speechLikeAudio(int seconds)
 {
@@ -85,83 +82,120 @@ bool writeWav(const QString& path, const std::vector<float>& samples)
 
 QString findCli()
 {
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("whisper-cli"));
-    if (!onPath.isEmpty()) return onPath;
+    const QString named = qEnvironmentVariable("TOVRIN_WHISPER_CLI");
+    if (!named.isEmpty()) return named;
     QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
     if (cache.isEmpty()) cache = QDir::homePath() + QStringLiteral("/.cache");
     return cache + QStringLiteral("/tovrin/whisper-1.9.1/bin/whisper-cli");
 }
 
-void transcribeOnce(SpeechEngine& engine, const std::vector<float>& samples, benchmark::State& state)
+// Runs a program to its end; its wall time in seconds, or -1 when it fails
+// or its output lacks the expected transcript.
+double runTimed(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                QString* output)
 {
-    std::optional<SpeechEngine::Outcome> outcome;
-    engine.transcribe(samples, baseModel(), std::nullopt, {}, nullptr,
-                      [&](const SpeechEngine::Outcome& o) { outcome = o; });
-    // Each 30 s window of audio says the phrase once.
-    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 600000) || !outcome->ok ||
-        !outcome->text.startsWith(SpeechTestModels::expectedText))
-        state.SkipWithError("the engine's transcription failed");
-}
-
-SpeechEngine::Options engineOptions()
-{
-    return SpeechEngine::Options{setup->modelsFolder, setup->settingsFile, 0};
-}
-
-double runCli(int seconds, benchmark::State& state)
-{
-    const QStringList arguments = {QStringLiteral("-m"), setup->modelFile, QStringLiteral("-f"), setup->wavFiles[seconds],
-                                   QStringLiteral("-t"), QString::number(SpeechRecognizer::hardwareThreads()),
-                                   QStringLiteral("-l"), QStringLiteral("en"), QStringLiteral("-bs"), QStringLiteral("1"),
-                                   QStringLiteral("-bo"), QStringLiteral("5"), QStringLiteral("-nt")};
     QProcess process;
-    process.setProgram(setup->cli);
+    process.setProgram(program);
     process.setArguments(arguments);
+    process.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
     process.start();
-    const bool done = process.waitForFinished(600000);
+    const bool finished = process.waitForFinished(600000);
     const double elapsed = double(timer.nsecsElapsed()) / 1e9;
-    if (!done || process.exitCode() != 0 || !process.readAllStandardOutput().contains("Hello world"))
-        state.SkipWithError("whisper-cli failed");
+    *output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return -1;
     return elapsed;
 }
 
-double timed(const std::function<void()>& work)
+double runCli(int seconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
+    const QStringList arguments = {QStringLiteral("-m"), setup->modelFile, QStringLiteral("-f"), setup->wavFiles[seconds],
+                                   QStringLiteral("-t"), QString::number(SpeechRecognizer::defaultThreads()),
+                                   QStringLiteral("-l"), QStringLiteral("en"), QStringLiteral("-bs"), QStringLiteral("1"),
+                                   QStringLiteral("-bo"), QStringLiteral("5"), QStringLiteral("-nt")};
+    QString output;
+    const double elapsed = runTimed(setup->cli, arguments, QProcessEnvironment::systemEnvironment(), &output);
+    if (elapsed < 0 || !output.contains(SpeechTestModels::expectedText)) {
+        if (setup->failure.isEmpty()) setup->failure = QStringLiteral("the reference whisper-cli failed:\n") + output;
+        return -1;
+    }
+    return elapsed;
 }
 
-// Each iteration runs the CLI, then one new engine twice (cold, then warm) on
-// the same file, so a change in machine load hits all three alike. Only one
-// engine exists at a time: whisper.cpp's OpenMP threads of a second engine
-// would change how all of them wait and skew the figures.
+double runTovrin(int seconds)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), setup->home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), setup->home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), setup->home + QStringLiteral("/.local/share"));
+    QString output;
+    const double elapsed =
+        runTimed(setup->tovrin, {QStringLiteral("-transcribe"), setup->wavFiles[seconds]}, environment, &output);
+    if (elapsed < 0 || !output.contains(QStringLiteral("TRANSCRIPT: ") + SpeechTestModels::expectedText)) {
+        if (setup->failure.isEmpty()) setup->failure = QStringLiteral("tovrin -transcribe failed:\n") + output;
+        return -1;
+    }
+    return elapsed;
+}
+
 void compare(benchmark::State& state, int seconds)
 {
-    const std::vector<float>& samples = setup->samples[seconds];
+    bool cliFirst = true;
     for (auto _ : state) {
-        const double cli = runCli(seconds, state);
-        double coldTime = 0, warmTime = 0;
-        {
-            SpeechEngine engine(engineOptions());
-            coldTime = timed([&] { transcribeOnce(engine, samples, state); });
-            warmTime = timed([&] { transcribeOnce(engine, samples, state); });
+        // Taking turns at going first: neither gains from what the other left in the caches.
+        double cli = -1, tovrin = -1;
+        if (cliFirst) {
+            cli = runCli(seconds);
+            if (cli >= 0) tovrin = runTovrin(seconds);
+        } else {
+            tovrin = runTovrin(seconds);
+            if (tovrin >= 0) cli = runCli(seconds);
         }
-        state.SetIterationTime(warmTime);
+        cliFirst = !cliFirst;
+        if (cli < 0 || tovrin < 0) {
+            state.SkipWithError(qPrintable(setup->failure.section(u'\n', 0, 0)));
+            return;
+        }
+        state.SetIterationTime(tovrin);
         setup->times[QStringLiteral("cli/%1s").arg(seconds)].push_back(cli);
-        setup->times[QStringLiteral("engine/warm/%1s").arg(seconds)].push_back(warmTime);
-        setup->times[QStringLiteral("engine/cold/%1s").arg(seconds)].push_back(coldTime);
+        setup->times[QStringLiteral("tovrin/%1s").arg(seconds)].push_back(tovrin);
     }
 }
 
 double median(std::vector<double> values)
 {
-    if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+bool prepare(Setup& data)
+{
+    data.home = data.dir.filePath(QStringLiteral("home"));
+    data.tovrin = QStringLiteral(TOVRIN_BINARY_DIR "/tovrin");
+    data.cli = findCli();
+    if (!QFileInfo(data.cli).isExecutable()) {
+        std::fprintf(stderr, "no reference: %s is not an executable whisper-cli\n", qPrintable(data.cli));
+        return false;
+    }
+    if (!QFileInfo(data.tovrin).isExecutable()) {
+        std::fprintf(stderr, "build the program first: %s is missing\n", qPrintable(data.tovrin));
+        return false;
+    }
+    const QString modelsFolder = data.home + QStringLiteral("/.local/share/Tovrin/Models");
+    QSettings settings(data.home + QStringLiteral("/.config/Tovrin/Tovrin.conf"), QSettings::IniFormat);
+    const SpeechModel model = *SpeechModel::find(kModelID);
+    SpeechTestModels::WhisperSpec spec;
+    spec.dimensions = SpeechTestModels::Dimensions::base;
+    if (!SpeechTestModels::install(model, modelsFolder, settings, spec)) return false;
+    settings.setValue(QStringLiteral("modelID"), model.id);
+    settings.sync();
+    data.modelFile = modelsFolder + QStringLiteral("/whisper-base-en/ggml-base.en.bin");
+    for (int seconds : {10, 60}) {
+        data.wavFiles[seconds] = data.dir.filePath(QStringLiteral("audio-%1s.wav").arg(seconds));
+        if (!writeWav(data.wavFiles[seconds], speechLikeAudio(seconds))) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -171,44 +205,46 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Setup data;
     setup = &data;
-    data.modelsFolder = data.dir.filePath(QStringLiteral("Models"));
-    data.settingsFile = data.dir.filePath(QStringLiteral("settings.ini"));
-    data.cli = findCli();
-    {
-        QSettings settings(data.settingsFile, QSettings::IniFormat);
-        SpeechTestModels::WhisperSpec spec;
-        spec.dimensions = SpeechTestModels::Dimensions::base;
-        if (!SpeechTestModels::install(baseModel(), data.modelsFolder, settings, spec)) return 1;
-    }
-    data.modelFile = data.modelsFolder + QStringLiteral("/whisper-base-en/ggml-base.en.bin");
-    for (int seconds : {10, 60}) {
-        data.samples[seconds] = speechLikeAudio(seconds);
-        data.wavFiles[seconds] = data.dir.filePath(QStringLiteral("audio-%1s.wav").arg(seconds));
-        // The CLI reads 16-bit samples: give the engine exactly the same values.
-        for (float& s : data.samples[seconds]) s = float(qint16(std::clamp(s, -1.0f, 1.0f) * 32767.0f)) / 32768.0f;
-        if (!writeWav(data.wavFiles[seconds], data.samples[seconds])) return 1;
+    if (!prepare(data)) return 1;
+    if (qEnvironmentVariableIsSet("TOVRIN_BENCH_KEEP")) {
+        data.dir.setAutoRemove(false);
+        std::printf("Files kept in %s\n", qPrintable(data.dir.path()));
     }
 
     for (int seconds : {10, 60}) {
-        const std::string name = "engine-vs-cli/" + std::to_string(seconds) + "s";
+        const std::string name = "transcribe-vs-cli/" + std::to_string(seconds) + "s";
         benchmark::RegisterBenchmark(name.c_str(), compare, seconds)
             ->UseManualTime()
-            ->Iterations(3)
+            ->Iterations(7)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nMedian wall time, engine / whisper-cli (target <= 1.05):\n");
-    for (int seconds : {10, 60}) {
-        const double cliTime = median(data.times[QStringLiteral("cli/%1s").arg(seconds)]);
-        if (cliTime <= 0) continue;
-        for (const char* kind : {"warm", "cold"}) {
-            const double engineTime = median(data.times[QStringLiteral("engine/%1/%2s").arg(QLatin1String(kind)).arg(seconds)]);
-            std::printf("  %2d s audio, engine %s: %.3f s, whisper-cli %.3f s, ratio %.3f\n", seconds, kind, engineTime,
-                        cliTime, engineTime / cliTime);
-        }
+    if (!data.failure.isEmpty()) {
+        std::fprintf(stderr, "\nNo figures: %s\n", qPrintable(data.failure));
+        return 1;
     }
+    // Other programs' load comes and goes: each pair ran back to back, so the
+    // median of the pairs' ratios is the figure; the fastest runs of each side
+    // show the same comparison with the least disturbance.
+    std::printf("\nWall time of the whole process, %d threads, tovrin -transcribe / whisper-cli (goal <= %.2f):\n",
+                SpeechRecognizer::defaultThreads(), goal);
+    bool met = true;
+    for (int seconds : {10, 60}) {
+        const auto& cli = data.times[QStringLiteral("cli/%1s").arg(seconds)];
+        const auto& tovrin = data.times[QStringLiteral("tovrin/%1s").arg(seconds)];
+        if (cli.empty() || tovrin.empty()) continue;
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < cli.size(); ++i) ratios.push_back(tovrin[i] / cli[i]);
+        const double ratio = median(ratios);
+        met = met && ratio <= goal;
+        std::printf("  %2d s audio: median tovrin %.3f s, whisper-cli %.3f s; fastest tovrin %.3f s, whisper-cli %.3f s; "
+                    "median ratio of %zu pairs %.3f\n",
+                    seconds, median(tovrin), median(cli), *std::min_element(tovrin.begin(), tovrin.end()),
+                    *std::min_element(cli.begin(), cli.end()), ratios.size(), ratio);
+    }
+    std::printf(met ? "Within the goal.\n" : "Not within the goal.\n");
     return 0;
 }

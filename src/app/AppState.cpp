@@ -184,6 +184,10 @@ void AppState::startRecording(bool command)
     }
 
     m_resetTimer.reset();
+    // The microphone first: looking up the application in front (desktop files,
+    // window properties) must not cost the first syllable.
+    const std::optional<QString> recorderError = m_services.recorder->start();
+    const double startedAt = m_services.clock->monotonic();
     m_targetApp = m_services.frontmost->frontmost();
     std::optional<QString> modeID;
     if (m_services.settings->useAppRules()) modeID = m_services.library->modeID(bundleOf(m_targetApp));
@@ -195,11 +199,11 @@ void AppState::startRecording(bool command)
     m_levels.fill(0.0f);
     emit levelsChanged();
 
-    if (const std::optional<QString> error = m_services.recorder->start()) {
-        show(Phase::notice(*error));
+    if (recorderError) {
+        show(Phase::notice(*recorderError));
         return;
     }
-    m_recordingStartedAt = m_services.clock->monotonic();
+    m_recordingStartedAt = startedAt;
     setPhase(Phase::recording(command));
     if (m_services.settings->showOverlay()) m_services.overlay->show();
     if (m_services.settings->sounds()) m_services.sounds->play(Sound::tink);

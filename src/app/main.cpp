@@ -1,5 +1,6 @@
 #include "app/AppRuntime.h"
 #include "app/SingleInstance.h"
+#include "ui/overlay/RecordingOverlay.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -22,6 +23,9 @@ int main(int argc, char* argv[])
 
     AppRuntime runtime(launch);
     if (launch.transcribePath) return app.exec();
+
+    RecordingOverlay overlay(runtime.state());
+    runtime.setOverlay(&overlay);
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tovrin"));

@@ -7,6 +7,7 @@
 #include "app/Preferences.h"
 #include "model/store/DataFolder.h"
 #include "model/store/Library.h"
+#include "services/audio/AudioRecorder.h"
 #include "services/speech/SpeechEngine.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/PasteTarget.h"
@@ -22,6 +23,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <chrono>
 
 using Phase = AppState::Phase;
 
@@ -54,6 +56,8 @@ private slots:
 
 private:
     void holdDictationKey(int milliseconds, bool shift);
+    // The moments of the last holdDictationKey().
+    std::chrono::steady_clock::time_point m_pressedAt, m_releasedAt;
     bool waitForIdle();
 
     std::unique_ptr<AppRuntime> m_runtime;
@@ -101,12 +105,19 @@ void TestDictationDesktop::holdDictationKey(int milliseconds, bool shift)
     const int shiftKey = X11TestDesktop::keycodeOfKeysym("Shift_L");
     QVERIFY(ralt > 0 && shiftKey > 0);
     if (shift) X11TestDesktop::press(shiftKey);
+    m_pressedAt = std::chrono::steady_clock::now();
     X11TestDesktop::press(ralt);
     QTRY_VERIFY_WITH_TIMEOUT(m_runtime->state().phase().is(Phase::Kind::recording), 5000);
     QCOMPARE(m_runtime->state().phase().command, shift);
+    const AudioRecorder& recorder = m_runtime->recorder();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.firstSampleAt() && *recorder.firstSampleAt() > m_pressedAt, 5000);
+    // A figure for the log, not a limit: timing limits belong in bench/bench_dictation.
+    qInfo("press to first sample: %.1f ms",
+          std::chrono::duration<double, std::milli>(*recorder.firstSampleAt() - m_pressedAt).count());
     if (shift) X11TestDesktop::release(shiftKey);  // modifiers alone are not watched
     m_mic->play(VirtualMicrophone::speech("Hello world, this is a dictation test."));
     QTest::qWait(milliseconds);
+    m_releasedAt = std::chrono::steady_clock::now();
     X11TestDesktop::release(ralt);
 }
 
@@ -119,6 +130,8 @@ void TestDictationDesktop::dictationReachesTheTargetWindow()
 {
     holdDictationKey(2500, false);
     QVERIFY2(m_target->waitForText("Hello world ", 30000), qPrintable(m_target->text()));
+    qInfo("release to text in the target window: %.1f ms",
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_releasedAt).count());
     QTRY_COMPARE_WITH_TIMEOUT(m_runtime->state().phase(), Phase::done("2 words"), 10000);
 
     const QList<TranscriptEntry>& history = m_runtime->library().history();

@@ -3,6 +3,7 @@
 #include "support/X11TestDesktop.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QTest>
 
 PasteTarget::PasteTarget(QObject* parent) : QObject(parent)
@@ -19,8 +20,13 @@ PasteTarget::~PasteTarget()
     }
 }
 
-// Built beside the test programs.
-QString PasteTarget::programPath() { return QCoreApplication::applicationDirPath() + "/paste-target"; }
+// Built beside the test programs; the benchmarks are built in a folder beside theirs.
+QString PasteTarget::programPath()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + "/paste-target";
+    if (QFileInfo::exists(beside)) return beside;
+    return QCoreApplication::applicationDirPath() + "/../tests/paste-target";
+}
 
 bool PasteTarget::open(const QString& windowClass, const QString& instance, int timeoutMs)
 {

@@ -5,7 +5,9 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 #include <cstring>
 
 namespace {
@@ -85,4 +87,29 @@ bool X11TestDesktop::activate(quint64 window, int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     while (activeWindow() != window && !deadline.hasExpired()) QTest::qWait(10);
     return activeWindow() == window;
+}
+
+X11TestDesktop::WindowTraits X11TestDesktop::windowTraits(quint64 window)
+{
+    WindowTraits traits;
+    Display* d = display();
+    if (!d) return traits;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(d, Window(window), &attributes)) {
+        traits.viewable = attributes.map_state == IsViewable;
+        traits.x = attributes.x;
+        traits.y = attributes.y;
+        traits.overrideRedirect = attributes.override_redirect;
+    }
+    if (XWMHints* hints = XGetWMHints(d, Window(window))) {
+        if (hints->flags & InputHint) traits.acceptsFocus = hints->input;
+        XFree(hints);
+    }
+    for (int kind : {ShapeBounding, ShapeInput}) {
+        int count = 0, ordering = 0;
+        XRectangle* rectangles = XShapeGetRectangles(d, Window(window), kind, &count, &ordering);
+        if (rectangles) XFree(rectangles);
+        (kind == ShapeBounding ? traits.boundingRectangles : traits.inputRectangles) = count;
+    }
+    return traits;
 }

@@ -18,4 +18,15 @@ void release(int keycode);
 bool activate(quint64 window, int timeoutMs = 5000);
 quint64 activeWindow();
 
+// What the X server knows about one of our own windows.
+struct WindowTraits {
+    bool viewable = false;
+    int x = 0, y = 0;  // of a window that is a child of the root
+    bool overrideRedirect = false;
+    bool acceptsFocus = true;    // WM_HINTS input: true unless the hint says false
+    int boundingRectangles = 0;  // the outline's shape; 1 for a plain rectangle
+    int inputRectangles = 0;     // 0: every click passes through
+};
+WindowTraits windowTraits(quint64 window);
+
 }  // namespace X11TestDesktop

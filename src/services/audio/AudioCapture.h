@@ -2,9 +2,8 @@
 
 #include "services/audio/AudioError.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QObject>
+#include <QString>
+#include <QtGlobal>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -12,51 +11,60 @@
 #include <optional>
 #include <vector>
 
-class QAudioSource;
-class QIODevice;
+struct pa_stream;
+class SoundServer;
 
-// The recorder's worker on the "tovrin.audio" thread: runs one QAudioSource
-// in push mode, mixes each buffer to mono float, measures its level, and keeps
-// the recording's samples at the input's own rate. Every member function runs
-// on the worker thread; the recorder calls in with blocking queued calls.
-class AudioCapture : public QObject {
-    Q_OBJECT
+// Records the sound server's default input straight through libpulse: one
+// record stream per recording, in the input's own rate and channels as float,
+// handed over in fragments of a few milliseconds so that the first samples
+// arrive right after the start. Each delivery is mixed to mono, measured for
+// its level and kept at the input's rate. Deliveries run on the sound server's
+// event thread ("tovrin.audio"), which owns the samples; open() and close()
+// are called from one other thread (the recorder's).
+class AudioCapture {
 public:
-    using LevelSink = std::function<void(float)>;
+    using LevelSink = std::function<void(float)>;  // called on the event thread
 
     explicit AudioCapture(LevelSink levelSink);
-    ~AudioCapture() override;
+    ~AudioCapture();
+    AudioCapture(const AudioCapture&) = delete;
+    AudioCapture& operator=(const AudioCapture&) = delete;
 
-    // Empties the samples, then starts capturing `device` in `format`;
-    // `requestedAt` is when the recording was asked for.
-    std::optional<AudioError> open(const QAudioDevice& device, const QAudioFormat& format,
-                                   std::chrono::steady_clock::time_point requestedAt);
-    // Takes what the device still holds, stops, and hands the samples over.
+    // Empties the samples, then starts recording the default input.
+    // `requestedAt` is when the recording was asked for. On success the
+    // input's sample rate; "No microphone found." when there is no input.
+    std::optional<AudioError> open(std::chrono::steady_clock::time_point requestedAt, double* rate);
+    // Takes what the server has delivered, stops, and hands the samples over.
     std::vector<float> close();
 
-    // From start() to the first samples; -1 until they arrive. Any thread.
-    qint64 firstSampleDelayMs() const { return m_firstSampleDelayMs.load(); }
+    // When the first samples of the current or last recording arrived; none
+    // until they do. Any thread.
+    std::optional<std::chrono::steady_clock::time_point> firstSampleAt() const;
+    // From open() to the first samples, in microseconds; -1 until they arrive. Any thread.
+    qint64 firstSampleDelayUs() const;
 
-    // How long the audio system buffers before it hands data over: short, so
-    // that the first syllables after the key press are not lost.
-    static constexpr int periodMs = 20;
+    // How much audio the server gathers before it hands it over.
+    static constexpr int fragmentMs = 10;
     // The shortest stretch of audio one input level is measured over, in frames at 48 kHz.
     static constexpr int levelFrames = 2048;
 
 private:
-    void consume();
-    void appendBytes(const char* data, qsizetype size);
-    void measureLevel();
+    struct StreamDeleter {
+        void operator()(pa_stream* stream) const;
+    };
+    std::optional<AudioError> connectStream(const QString& source, int rate, int channels);
+    void readAvailable();
+    void append(const float* interleaved, std::size_t frames);
+    void measureLevel(std::size_t from);
 
     LevelSink m_levelSink;
-    std::unique_ptr<QAudioSource> m_source;
-    QIODevice* m_device = nullptr;  // owned by m_source
-    QAudioFormat m_format;
-    QByteArray m_partialFrame;  // bytes of a frame split between two reads
+    std::unique_ptr<SoundServer> m_server;
+    std::unique_ptr<pa_stream, StreamDeleter> m_stream;
+    int m_rate = 0;
+    int m_channels = 0;
+    std::vector<char> m_partialFrame;  // bytes of a frame split between two deliveries
     std::vector<float> m_samples;
-    std::vector<float> m_interleaved;
-    std::vector<float> m_mono;
     std::vector<float> m_levelWindow;
-    std::chrono::steady_clock::time_point m_requestedAt;
-    std::atomic<qint64> m_firstSampleDelayMs{-1};
+    std::atomic<std::chrono::steady_clock::rep> m_requestedAt{0};
+    std::atomic<std::chrono::steady_clock::rep> m_firstSampleAt{-1};
 };

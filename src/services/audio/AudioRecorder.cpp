@@ -2,79 +2,30 @@
 
 #include "services/audio/AudioCapture.h"
 #include "services/audio/AudioResampler.h"
-#include "services/audio/SoundServer.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QPointer>
 
-namespace {
-
-// The sound server's default input; Qt's own choice when the server can't say.
-QAudioDevice defaultInput(SoundServer& server)
-{
-    const QString name = server.defaultSourceName();
-    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-    if (!name.isEmpty()) {
-        for (const QAudioDevice& input : inputs)
-            if (QString::fromUtf8(input.id()) == name) return input;
-    }
-    return QMediaDevices::defaultAudioInput();
-}
-
-// The input's own rate and channels, as float samples where the device takes them.
-std::optional<QAudioFormat> captureFormat(const QAudioDevice& device)
-{
-    if (device.isNull()) return std::nullopt;
-    const QAudioFormat preferred = device.preferredFormat();
-    if (preferred.sampleRate() <= 0 || preferred.channelCount() <= 0) return std::nullopt;
-    QAudioFormat format = preferred;
-    format.setSampleFormat(QAudioFormat::Float);
-    if (device.isFormatSupported(format)) return format;
-    return preferred.sampleFormat() != QAudioFormat::Unknown ? std::optional(preferred) : std::nullopt;
-}
-
-}  // namespace
-
-AudioRecorder::AudioRecorder(QObject* parent) : QObject(parent), m_soundServer(std::make_unique<SoundServer>())
+AudioRecorder::AudioRecorder(QObject* parent) : QObject(parent)
 {
     QPointer<AudioRecorder> self(this);
-    m_capture = new AudioCapture([self](float level) {
-        // On the worker thread: hand the level over to the recorder's thread.
+    m_capture = std::make_unique<AudioCapture>([self](float level) {
+        // On the sound server's thread: hand the level over to the recorder's thread.
         QMetaObject::invokeMethod(
             self.data(), [self, level] {
                 if (self && self->onLevel) self->onLevel(level);
             },
             Qt::QueuedConnection);
     });
-    m_thread.setObjectName(QStringLiteral("tovrin.audio"));
-    m_capture->moveToThread(&m_thread);
-    m_thread.start();
-    // Connects to the sound server now rather than at the first key press.
-    QMediaDevices::audioInputs();
 }
 
-AudioRecorder::~AudioRecorder()
-{
-    QMetaObject::invokeMethod(m_capture, [capture = m_capture] { delete capture; }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-}
+AudioRecorder::~AudioRecorder() = default;
 
 std::optional<AudioError> AudioRecorder::start()
 {
     if (m_isRecording) return std::nullopt;
-    const auto requestedAt = std::chrono::steady_clock::now();
-    const QAudioDevice device = defaultInput(*m_soundServer);
-    const std::optional<QAudioFormat> format = captureFormat(device);
-    if (!format) return AudioError::noMicrophone();
-    m_nativeRate = format->sampleRate();
-
-    std::optional<AudioError> error;
-    QMetaObject::invokeMethod(
-        m_capture, [&] { error = m_capture->open(device, *format, requestedAt); }, Qt::BlockingQueuedConnection);
-    if (error) return error;
-
+    double rate = 0;
+    if (std::optional<AudioError> error = m_capture->open(std::chrono::steady_clock::now(), &rate)) return error;
+    m_nativeRate = rate;
     m_startedAt = QDateTime::currentDateTime();
     m_isRecording = true;
     emit isRecordingChanged();
@@ -84,16 +35,26 @@ std::optional<AudioError> AudioRecorder::start()
 std::vector<float> AudioRecorder::stop()
 {
     if (!m_isRecording) return {};
-    std::vector<float> samples;
-    QMetaObject::invokeMethod(m_capture, [&] { samples = m_capture->close(); }, Qt::BlockingQueuedConnection);
+    std::vector<float> samples = m_capture->close();
     m_isRecording = false;
     emit isRecordingChanged();
     return resample(std::move(samples), m_nativeRate);
 }
 
+qint64 AudioRecorder::firstSampleDelayUs() const
+{
+    return m_capture->firstSampleDelayUs();
+}
+
+std::optional<std::chrono::steady_clock::time_point> AudioRecorder::firstSampleAt() const
+{
+    return m_capture->firstSampleAt();
+}
+
 qint64 AudioRecorder::firstSampleDelayMs() const
 {
-    return m_capture->firstSampleDelayMs();
+    const qint64 us = firstSampleDelayUs();
+    return us < 0 ? -1 : us / 1000;
 }
 
 DecodedAudio AudioRecorder::loadFile(const QString& path)

@@ -9,19 +9,18 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <QThread>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class AudioCapture;
-class SoundServer;
 
-// Records the default microphone while a dictation is spoken. Capture runs on
-// a worker thread named "tovrin.audio", which owns the samples; every buffer
-// the microphone delivers yields one input level, handed to `onLevel` on this
-// object's thread. `stop()` returns the recording as 16 kHz mono float samples.
+// Records the default microphone while a dictation is spoken, straight through
+// the sound server: its event thread, named "tovrin.audio", owns the samples;
+// every few milliseconds of audio it delivers count towards one input level,
+// handed to `onLevel` on this object's thread. `stop()` returns the recording as 16 kHz mono float samples.
 // `start()` and `stop()` are called on the thread that owns the recorder (the
 // GUI thread); the static functions may be called on any thread.
 class AudioRecorder : public QObject {
@@ -47,9 +46,12 @@ public:
     QDateTime startedAt() const { return m_startedAt; }
     // The sample rate of the microphone input (48,000 until the first start).
     double nativeRate() const { return m_nativeRate; }
-    // Milliseconds from start() to the first samples of the current or last
-    // recording; -1 while none have arrived.
+    // Milliseconds (microseconds) from start() to the first samples of the
+    // current or last recording; -1 while none have arrived.
     qint64 firstSampleDelayMs() const;
+    qint64 firstSampleDelayUs() const;
+    // When those first samples arrived; none while none have.
+    std::optional<std::chrono::steady_clock::time_point> firstSampleAt() const;
 
     // A whole audio or movie file as 16 kHz mono samples, or an error.
     static DecodedAudio loadFile(const QString& path);
@@ -60,9 +62,7 @@ signals:
     void isRecordingChanged();
 
 private:
-    std::unique_ptr<SoundServer> m_soundServer;
-    QThread m_thread;
-    AudioCapture* m_capture = nullptr;  // lives on m_thread
+    std::unique_ptr<AudioCapture> m_capture;
     bool m_isRecording = false;
     QDateTime m_startedAt = QDateTime::currentDateTime();
     double m_nativeRate = 48000;

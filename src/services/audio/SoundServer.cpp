@@ -1,103 +1,115 @@
 #include "services/audio/SoundServer.h"
 
-#include <chrono>
-#include <functional>
+#include <QtGlobal>
 #include <pulse/context.h>
-#include <pulse/introspect.h>
-#include <pulse/mainloop.h>
-#include <pulse/operation.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr auto connectTimeout = std::chrono::milliseconds(500);
-constexpr auto answerTimeout = std::chrono::milliseconds(250);
 
-struct OperationDeleter {
-    void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
+struct Deadline {
+    pa_threaded_mainloop* loop = nullptr;
+    bool passed = false;
 };
-
-// Runs the loop until `done` holds; false when it fails or the deadline passes.
-bool runUntil(pa_mainloop* loop, Clock::time_point deadline, const std::function<bool()>& done)
-{
-    while (!done()) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
-        if (pa_mainloop_prepare(loop, int(left.count())) < 0 || pa_mainloop_poll(loop) < 0
-            || pa_mainloop_dispatch(loop) < 0)
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 
-void SoundServer::MainloopDeleter::operator()(pa_mainloop* loop) const
+void SoundServer::LoopDeleter::operator()(pa_threaded_mainloop* loop) const
 {
-    pa_mainloop_free(loop);
+    pa_threaded_mainloop_free(loop);
 }
 
 void SoundServer::ContextDeleter::operator()(pa_context* context) const
 {
+    pa_context_set_state_callback(context, nullptr, nullptr);
     pa_context_disconnect(context);
     pa_context_unref(context);
 }
 
-SoundServer::SoundServer() : m_loop(pa_mainloop_new())
+SoundServer::Lock::Lock(SoundServer& server) : m_loop(server.m_loop.get())
 {
+    if (m_loop) pa_threaded_mainloop_lock(m_loop);
+}
+
+SoundServer::Lock::~Lock()
+{
+    if (m_loop) pa_threaded_mainloop_unlock(m_loop);
+}
+
+SoundServer::SoundServer() : m_loop(pa_threaded_mainloop_new())
+{
+    if (!m_loop) return;
+    pa_threaded_mainloop_set_name(m_loop.get(), "tovrin.audio");
+    if (pa_threaded_mainloop_start(m_loop.get()) < 0) {
+        qWarning("Tovrin: the sound server's event thread didn't start");
+        m_loop.reset();
+        return;
+    }
+    // Connects now rather than at the first key press.
+    Lock lock(*this);
     connect();
 }
 
 SoundServer::~SoundServer()
 {
+    if (!m_loop) return;
+    pa_threaded_mainloop_stop(m_loop.get());
     m_context.reset();  // before its loop
+}
+
+void SoundServer::wake()
+{
+    pa_threaded_mainloop_signal(m_loop.get(), 0);
+}
+
+bool SoundServer::waitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& done)
+{
+    if (done()) return true;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop.get());
+    Deadline deadline{m_loop.get(), false};
+    timeval when;
+    pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(timeout.count()) * PA_USEC_PER_MSEC);
+    pa_time_event* timer = api->time_new(
+        api, &when,
+        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+            auto* deadline = static_cast<Deadline*>(data);
+            deadline->passed = true;
+            pa_threaded_mainloop_signal(deadline->loop, 0);
+        },
+        &deadline);
+    while (!done() && !deadline.passed) pa_threaded_mainloop_wait(m_loop.get());
+    api->time_free(timer);
+    return done();
 }
 
 bool SoundServer::connect()
 {
     m_context.reset();
-    if (!m_loop) return false;
-    m_context.reset(pa_context_new(pa_mainloop_get_api(m_loop.get()), "Tovrin"));
-    if (!m_context || pa_context_connect(m_context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    pa_context* context = pa_context_new(pa_threaded_mainloop_get_api(m_loop.get()), "Tovrin");
+    if (!context) return false;
+    m_context.reset(context);
+    pa_context_set_state_callback(
+        context, [](pa_context*, void* server) { static_cast<SoundServer*>(server)->wake(); }, this);
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         m_context.reset();
         return false;
     }
-    bool ready = false;
-    const bool settled = runUntil(m_loop.get(), Clock::now() + connectTimeout, [&] {
-        const pa_context_state_t state = pa_context_get_state(m_context.get());
-        ready = state == PA_CONTEXT_READY;
-        return ready || !PA_CONTEXT_IS_GOOD(state);
-    });
-    if (!settled || !ready) {
+    const auto settled = [context] {
+        const pa_context_state_t state = pa_context_get_state(context);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    };
+    if (!waitUntil(connectTimeout, settled) || pa_context_get_state(context) != PA_CONTEXT_READY) {
         m_context.reset();
         return false;
     }
     return true;
 }
 
-std::optional<QString> SoundServer::ask()
+pa_context* SoundServer::context()
 {
-    if (!m_context || pa_context_get_state(m_context.get()) != PA_CONTEXT_READY) return std::nullopt;
-    QString name;
-    std::unique_ptr<pa_operation, OperationDeleter> operation(pa_context_get_server_info(
-        m_context.get(),
-        [](pa_context*, const pa_server_info* info, void* result) {
-            if (info && info->default_source_name)
-                *static_cast<QString*>(result) = QString::fromUtf8(info->default_source_name);
-        },
-        &name));
-    if (!operation) return std::nullopt;
-    const bool answered = runUntil(m_loop.get(), Clock::now() + answerTimeout, [&] {
-        return pa_operation_get_state(operation.get()) != PA_OPERATION_RUNNING;
-    });
-    if (!answered || pa_operation_get_state(operation.get()) != PA_OPERATION_DONE) return std::nullopt;
-    return name;
-}
-
-QString SoundServer::defaultSourceName()
-{
-    if (auto name = ask()) return *name;
-    // The server went away or restarted: connect once more.
-    if (!connect()) return {};
-    return ask().value_or(QString());
+    if (!m_loop) return nullptr;
+    if (m_context && pa_context_get_state(m_context.get()) == PA_CONTEXT_READY) return m_context.get();
+    return connect() ? m_context.get() : nullptr;
 }

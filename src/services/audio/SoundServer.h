@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QString>
+#include <chrono>
+#include <functional>
 #include <memory>
-#include <optional>
 
 struct pa_context;
-struct pa_mainloop;
+struct pa_threaded_mainloop;
 
 // A connection to the sound server (PulseAudio, or PipeWire's PulseAudio
-// service), asked for its default input. Qt 6.4 does not follow the server's
-// default (its "default" input is the first one listed), so the recorder asks
-// the server itself, anew at every start. The connection is kept open so
-// that the question costs a fraction of a millisecond. Use on one thread.
+// service) with its own event thread, named "tovrin.audio". The connection
+// stays open for the recorder's whole life, so that a recording starts with
+// a single short exchange; it opens no device by itself. Stream callbacks run
+// on the event thread with the connection's lock held.
 class SoundServer {
 public:
     SoundServer();
@@ -19,20 +19,38 @@ public:
     SoundServer(const SoundServer&) = delete;
     SoundServer& operator=(const SoundServer&) = delete;
 
-    // The name of the default source (Qt's id of the same device); empty when
-    // no server answers in time.
-    QString defaultSourceName();
+    // Holds the connection's lock: needed for every call into libpulse from
+    // another thread than the event thread.
+    class Lock {
+    public:
+        explicit Lock(SoundServer& server);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        pa_threaded_mainloop* m_loop;
+    };
+
+    // The ready connection, connecting anew when the server went away or
+    // restarted; null when no server answers in time. Call with the lock held.
+    pa_context* context();
+
+    // With the lock held: runs the event thread until `done` holds, woken by
+    // wake(); false when the deadline passes first.
+    bool waitUntil(std::chrono::milliseconds timeout, const std::function<bool()>& done);
+    // Wakes waitUntil() to look again; called from callbacks on the event thread.
+    void wake();
 
 private:
-    struct MainloopDeleter {
-        void operator()(pa_mainloop* loop) const;
+    struct LoopDeleter {
+        void operator()(pa_threaded_mainloop* loop) const;
     };
     struct ContextDeleter {
         void operator()(pa_context* context) const;
     };
     bool connect();
-    std::optional<QString> ask();
 
-    std::unique_ptr<pa_mainloop, MainloopDeleter> m_loop;
+    std::unique_ptr<pa_threaded_mainloop, LoopDeleter> m_loop;
     std::unique_ptr<pa_context, ContextDeleter> m_context;
 };

@@ -72,7 +72,7 @@ SpeechEngine::SpeechEngine(const Options& options, QObject* parent)
     : QObject(parent),
       m_modelsFolder(options.modelsFolder.isEmpty() ? DataFolder::path() + QStringLiteral("/Models")
                                                     : options.modelsFolder),
-      m_threads(options.threads > 0 ? options.threads : SpeechRecognizer::hardwareThreads()),
+      m_threads(options.threads > 0 ? options.threads : SpeechRecognizer::defaultThreads()),
       m_settings(options.settingsFile.isEmpty()
                      ? std::make_unique<QSettings>(QStringLiteral("Tovrin"), QStringLiteral("Tovrin"))
                      : std::make_unique<QSettings>(options.settingsFile, QSettings::IniFormat))

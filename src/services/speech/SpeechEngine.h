@@ -98,7 +98,7 @@ public:
     struct Options {
         QString modelsFolder;  // default: DataFolder::path() + "/Models"
         QString settingsFile;  // an INI file; default: QSettings("Tovrin", "Tovrin")
-        int threads = 0;       // default (0): all hardware threads
+        int threads = 0;       // default (0): SpeechRecognizer::defaultThreads()
     };
 
     static constexpr int sampleRate = 16000;

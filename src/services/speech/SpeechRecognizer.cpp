@@ -51,6 +51,11 @@ int SpeechRecognizer::hardwareThreads()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+int SpeechRecognizer::defaultThreads()
+{
+    return std::min(4, hardwareThreads());
+}
+
 // ---- Whisper family
 
 WhisperRecognizer::WhisperRecognizer(std::shared_ptr<whisper_context> context, int threads)

@@ -31,16 +31,21 @@ public:
                                         const QStringList& vocabulary) = 0;
 
     static int hardwareThreads();
+    // How many threads recognition uses unless told otherwise: whisper.cpp's
+    // own default, at most four. More threads than that gain little on the
+    // encoder's matrix work, and every thread beyond the cores that are free
+    // stalls the others at each step, since they all wait for the slowest.
+    static int defaultThreads();
 
 protected:
-    explicit SpeechRecognizer(int threads) : m_threads(threads > 0 ? threads : hardwareThreads()) {}
+    explicit SpeechRecognizer(int threads) : m_threads(threads > 0 ? threads : defaultThreads()) {}
     const int m_threads;  // for recognition
 };
 
 class WhisperRecognizer final : public SpeechRecognizer {
 public:
     // Loads a Whisper-family ggml file; null when it cannot be loaded.
-    // Recognition uses `threads` threads (0: all hardware threads).
+    // Recognition uses `threads` threads (0: defaultThreads()).
     static std::shared_ptr<WhisperRecognizer> load(const QString& path, int threads = 0);
 
     RecognizerResult transcribe(const std::vector<float>& samples, const std::optional<QString>& language,

@@ -177,6 +177,26 @@ private slots:
                  qPrintable(QStringLiteral("%1 vs %2").arg(rms(recorded)).arg(expected)));
     }
 
+    // The connection to the sound server stays, the microphone does not: no
+    // record stream exists between recordings, nor after a recorder is gone.
+    void theMicrophoneIsOpenOnlyWhileRecording()
+    {
+        {
+            AudioRecorder recorder;
+            QCOMPARE(recordStreams(), 0);
+            for (int i = 0; i < 2; ++i) {
+                QVERIFY(!recorder.start());
+                QCOMPARE(recordStreams(), 1);
+                QTest::qWait(100);
+                recorder.stop();
+                QTRY_COMPARE(recordStreams(), 0);
+            }
+            QVERIFY(!recorder.start());
+            QCOMPARE(recordStreams(), 1);
+        }
+        QTRY_COMPARE(recordStreams(), 0);
+    }
+
     void followsTheDefaultInputAtEveryStart()
     {
         // A second, silent input at the server's default rate (44.1 kHz stereo).
@@ -211,6 +231,15 @@ private:
     static bool pactl(const QStringList& arguments)
     {
         return QProcess::execute(QStringLiteral("pactl"), arguments) == 0;
+    }
+    // The record streams the sound server has open, ours or anyone's.
+    static int recordStreams()
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+        if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0) return -1;
+        const QList<QByteArray> lines = pactl.readAllStandardOutput().split('\n');
+        return int(std::count_if(lines.begin(), lines.end(), [](const QByteArray& line) { return !line.trimmed().isEmpty(); }));
     }
     static bool hasInput(const char* id)
     {

@@ -1,0 +1,107 @@
+#include "ui/mascot/MenuBarIcon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <cmath>
+
+namespace MenuBarIcon {
+
+namespace {
+
+// The drawing is laid out with the origin at the bottom-left and y growing
+// upwards; these turn such a point or box into the image's own coordinates.
+constexpr double height = 18;
+
+QPointF up(double x, double y)
+{
+    return {x, height - y};
+}
+
+QRectF up(double x, double y, double w, double h)
+{
+    return {x, height - y - h, w, h};
+}
+
+// The arc of the circle about `centre` from `from` to `to` radians,
+// counter-clockwise in upward coordinates.
+QPainterPath arc(QPointF centre, double radius, double from, double to)
+{
+    const QPointF c = up(centre.x(), centre.y());
+    const QRectF box(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
+    const double degrees = 180.0 / M_PI;
+    QPainterPath path;
+    // Qt's angles turn counter-clockwise on screen, as upward angles do.
+    path.arcMoveTo(box, from * degrees);
+    path.arcTo(box, from * degrees, (to - from) * degrees);
+    return path;
+}
+
+void draw(QPainter& p, bool recording, const QColor& color)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, 1.5, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(up(9.3, 13.6), up(7.8, 16.2));
+    p.drawLine(up(11, 13.6), up(11.2, 17.1));
+    p.drawLine(up(12.7, 13.6), up(14.4, 16.2));
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(up(3.7, 1.1, 14.6, 13));
+
+    // Eyes and the mouth are holes cut out of the head.
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    p.setBrush(Qt::black);
+    p.drawEllipse(up(6.85, 8.2, 2.1, 2.8));
+    p.drawEllipse(up(13.05, 8.2, 2.1, 2.8));
+    p.drawEllipse(recording ? up(7.1, 1.7, 7.8, 6.4) : up(7, 4, 8, 4));
+
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setBrush(color);
+    p.drawEllipse(recording ? up(8, 5.6, 6, 2.2) : up(8, 4.9, 6, 2.2));
+
+    if (recording) {
+        pen.setWidthF(1.3);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(arc({11, 7.6}, 9.8, -0.42, 0.42));
+        p.drawPath(arc({11, 7.6}, 9.8, M_PI - 0.42, M_PI + 0.42));
+    }
+}
+
+QIcon makeIcon(bool recording)
+{
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0}) icon.addPixmap(QPixmap::fromImage(image(recording, ratio)));
+    icon.setIsMask(true);
+    return icon;
+}
+
+}  // namespace
+
+QImage image(bool recording, qreal devicePixelRatio, const QColor& color)
+{
+    const QSize pixels(qRound(size.width() * devicePixelRatio), qRound(size.height() * devicePixelRatio));
+    QImage result(pixels, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    result.setDevicePixelRatio(devicePixelRatio);
+    QPainter painter(&result);
+    draw(painter, recording, color);
+    return result;
+}
+
+const QIcon& idle()
+{
+    static const QIcon icon = makeIcon(false);
+    return icon;
+}
+
+const QIcon& recording()
+{
+    static const QIcon icon = makeIcon(true);
+    return icon;
+}
+
+}  // namespace MenuBarIcon
