@@ -1,9 +1,14 @@
 #include "app/AppRuntime.h"
+#include "app/QuitOnSignal.h"
 #include "app/SingleInstance.h"
+#include "services/input/TextInserter.h"
+#include "ui/kit/Kit.h"
 #include "ui/overlay/RecordingOverlay.h"
+#include "ui/shell/PopupAccessibility.h"
+#include "ui/shell/ShellApplication.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -14,8 +19,12 @@ int main(int argc, char* argv[])
     if (launch.transcribePath) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
+    PopupAccessibility::install();
+    Kit::initResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tovrin.svg")));
     QApplication::setOrganizationName(QStringLiteral("Tovrin"));
     QApplication::setApplicationName(QStringLiteral("Tovrin"));
+    QApplication::setDesktopFileName(QStringLiteral("tovrin"));
 
     // One instance per user; the headless run may go beside it.
     SingleInstance instance;
@@ -27,14 +36,13 @@ int main(int argc, char* argv[])
     RecordingOverlay overlay(runtime.state());
     runtime.setOverlay(&overlay);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tovrin"));
-    window.resize(960, 640);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
-    window.show();
+    ShellApplication shell(runtime);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &ShellApplication::bringForward);
+    // Leave the user's clipboard as it was before the last paste, also when the
+    // session ends.
+    QuitOnSignal::install();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { TextInserter::restorePendingClipboard(); });
+
+    shell.start();
     return app.exec();
 }

@@ -25,6 +25,14 @@ public:
         });
     }
     quint64 changes = 0;
+
+    // The restore that waits for its time: the clipboard to put back and the
+    // change count it belongs to.
+    struct PendingRestore {
+        ClipboardSnapshot snapshot;
+        quint64 mark = 0;
+    };
+    std::optional<PendingRestore> pending;
 };
 
 ClipboardWatch& watch()
@@ -88,8 +96,11 @@ void putBack(const ClipboardSnapshot& snapshot)
 void restoreAfterPaste(const ClipboardSnapshot& snapshot, quint64 mark, std::shared_ptr<const bool> fetched,
                        QElapsedTimer sincePaste, int delayMs)
 {
+    watch().pending = ClipboardWatch::PendingRestore{snapshot, mark};
     QTimer::singleShot(delayMs, &watch(), [=] {
-        if (watch().changes != mark) return;  // a newer copy wins
+        ClipboardWatch& changes = watch();
+        if (changes.pending && changes.pending->mark == mark) changes.pending.reset();
+        if (changes.changes != mark) return;  // a newer copy wins
         if (!*fetched && sincePaste.elapsed() < TextInserter::slowPasteLimitMs)
             return restoreAfterPaste(snapshot, mark, fetched, sincePaste, 50);
         putBack(snapshot);
@@ -172,6 +183,15 @@ void TextInserter::insert(const QString& text, bool restoreClipboard, bool submi
         if (submit) submitAfterPaste(pastedInto, fetched, sincePaste, TextInserter::submitDelayMs);
         if (restore) restoreAfterPaste(snapshot, changes.changes, fetched, sincePaste, TextInserter::restoreDelayMs);
     });
+}
+
+void TextInserter::restorePendingClipboard()
+{
+    ClipboardWatch& changes = watch();
+    if (!changes.pending) return;
+    const ClipboardWatch::PendingRestore restore = *changes.pending;
+    changes.pending.reset();
+    if (changes.changes == restore.mark) putBack(restore.snapshot);
 }
 
 void TextInserter::copySelection(QObject* context, std::function<void(std::optional<QString>)> done)

@@ -52,6 +52,11 @@ inline constexpr int slowPasteLimitMs = 3000;  // longest wait for a slow target
 void insert(const QString& text, bool restoreClipboard, bool submit, QObject* context = nullptr,
             std::function<void(bool pasted)> done = {});
 
+// Puts the previous clipboard back now when a restore is still waiting for its
+// time (unless something else changed the clipboard meanwhile); called before
+// the program quits, which would otherwise leave the pasted text behind.
+void restorePendingClipboard();
+
 // Copies the active window's selection and answers with its text; nothing when
 // there is no keyboard access, nothing was copied within `copyWaitMs`, or the
 // copied content is not text. The previous clipboard is put back afterwards.

@@ -147,6 +147,31 @@ private slots:
         QCOMPARE(clipboardFormats(), (Formats{{"text/plain", "copied by the user"}}));
     }
 
+    // Before quitting, a restore still waiting for its time runs at once; one
+    // whose clipboard the user has replaced meanwhile does not.
+    void aPendingRestoreRunsOnRequest_data()
+    {
+        QTest::addColumn<bool>("userCopied");
+        QTest::newRow("clipboard untouched") << false;
+        QTest::newRow("the user copied meanwhile") << true;
+    }
+    void aPendingRestoreRunsOnRequest()
+    {
+        QFETCH(bool, userCopied);
+        setClipboard(threeFormats);
+        QVERIFY(insert("dictated", true, false).pasted);
+        const Formats copied{{"text/plain", "copied by the user"}};
+        if (userCopied) setClipboard(copied);
+        TextInserter::restorePendingClipboard();
+        QCOMPARE(clipboardFormats(), userCopied ? copied : threeFormats);
+        // The timer finds nothing left to do.
+        setClipboard({{"text/plain", "later"}});
+        QTest::qWait(TextInserter::restoreDelayMs + 100);
+        QCOMPARE(clipboardFormats(), (Formats{{"text/plain", "later"}}));
+        TextInserter::restorePendingClipboard();
+        QCOMPARE(clipboardFormats(), (Formats{{"text/plain", "later"}}));
+    }
+
     void withoutRestoreTheTextStaysUnmarked()
     {
         setClipboard(threeFormats);

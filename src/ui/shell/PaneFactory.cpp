@@ -1,0 +1,67 @@
+#include "ui/shell/PaneFactory.h"
+
+#include "services/system/LoginItem.h"
+#include "ui/shell/UiEnvironment.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+// A neutral stand-in for a pane whose view is not there yet.
+QWidget* placeholder(Pane pane, QWidget* parent)
+{
+    auto* view = new QWidget(parent);
+    view->setAccessibleName(Panes::title(pane));
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(8);
+
+    auto* title = new QLabel(Panes::title(pane), view);
+    title->setTextFormat(Qt::PlainText);
+    title->setAccessibleName(Panes::title(pane));
+    QFont font = title->font();
+    font.setPixelSize(26);
+    font.setBold(true);
+    title->setFont(font);
+
+    auto* note = new QLabel(QStringLiteral("Coming soon"), view);
+    note->setTextFormat(Qt::PlainText);
+    note->setAccessibleName(QStringLiteral("Coming soon"));
+    note->setForegroundRole(QPalette::PlaceholderText);
+
+    layout->addWidget(title);
+    layout->addWidget(note);
+    layout->addStretch(1);
+    return view;
+}
+}  // namespace
+
+QWidget* createPaneView(Pane pane, const UiEnvironment& env, std::function<void(Pane)> go, QWidget* parent)
+{
+    Q_UNUSED(env);
+    Q_UNUSED(go);
+    switch (pane) {
+    case Pane::home: return placeholder(pane, parent);
+    case Pane::history: return placeholder(pane, parent);
+    case Pane::files: return placeholder(pane, parent);
+    case Pane::dictionary: return placeholder(pane, parent);
+    case Pane::snippets: return placeholder(pane, parent);
+    case Pane::modes: return placeholder(pane, parent);
+    case Pane::models: return placeholder(pane, parent);
+    case Pane::settings: {
+        // Whether Tovrin starts at login, as it stands when the pane is built.
+        const bool launchAtLogin = LoginItem::isEnabled();
+        Q_UNUSED(launchAtLogin);
+        return placeholder(pane, parent);
+    }
+    }
+    return placeholder(pane, parent);
+}
+
+QWidget* createOnboardingView(const UiEnvironment& env, QWidget* parent)
+{
+    Q_UNUSED(env);
+    Q_UNUSED(parent);
+    return nullptr;
+}

@@ -1,0 +1,403 @@
+#include "ui/shell/TrayWindow.h"
+
+#include "app/AppState.h"
+#include "app/Preferences.h"
+#include "model/Mode.h"
+#include "model/SpeechModel.h"
+#include "model/store/Library.h"
+#include "services/speech/SpeechEngine.h"
+#include "services/system/RelativeDate.h"
+#include "ui/shell/DictateButton.h"
+#include "ui/shell/MenuRow.h"
+#include "ui/shell/PopupAccessibility.h"
+#include "ui/shell/ShellCommands.h"
+#include "ui/shell/ShellStyle.h"
+#include "ui/shell/StatusDot.h"
+#include "ui/kit/Card.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/SectionTitle.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/Theme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCursor>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// The duck's dark tile in the header.
+class DuckTile : public QWidget {
+public:
+    explicit DuckTile(QWidget* parent) : QWidget(parent) { setFixedSize(42, 42); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath tile;
+        tile.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
+        painter.fillPath(tile, QColor::fromRgbF(0.05f, 0.05f, 0.06f));
+        painter.strokePath(tile, QPen(QColor::fromRgbF(1, 1, 1, 0.1f), 1));
+    }
+};
+
+Label* plainLabel(const QString& text, const QFont& font, QWidget* parent, Theme::Tone tone = Theme::Tone::primary)
+{
+    auto* label = new Label(text, font, tone, parent);
+    label->setAccessibleName(text);
+    return label;
+}
+
+// A row of the settings card: symbol, title, and the control at its natural size.
+QWidget* settingRow(const QString& icon, const QString& title, QWidget* control, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(10, 6, 6, 6);
+    layout->setSpacing(10);
+    auto* symbol = new SymbolView(icon, 14, row);
+    symbol->setTone(Theme::Tone::secondary);
+    symbol->setFixedWidth(18);
+    layout->addWidget(symbol);
+    layout->addWidget(plainLabel(title, ShellStyle::font(ShellStyle::TextStyle::body), row));
+    layout->addStretch(1);
+    control->setAccessibleName(title);
+    layout->addWidget(control);
+    return row;
+}
+}  // namespace
+
+TrayWindow::TrayWindow(const UiEnvironment& env, Actions actions, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_env(env), m_actions(std::move(actions))
+{
+    setAccessibleName(QStringLiteral("Tovrin"));
+    setWindowTitle(QStringLiteral("Tovrin"));
+    setFixedWidth(width);
+    PopupAccessibility::add(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(12);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    column->addWidget(buildHeader());
+    m_dictate = new DictateButton(this);
+    m_dictate->setFixedWidth(width - 24);
+    connect(m_dictate, &QAbstractButton::clicked, this, &TrayWindow::dictate);
+    column->addWidget(m_dictate);
+    column->addWidget(buildSettingsCard());
+    column->addWidget(buildLastDictationCard());
+    column->addWidget(buildCommands());
+
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, [this] {
+        if (m_actions.quit) m_actions.quit();
+    });
+
+    if (AppState* state = env.state) {
+        connect(state, &AppState::phaseChanged, this, &TrayWindow::onPhaseChanged);
+        connect(state, &AppState::levelsChanged, this, [this] { m_dictate->setLevels(m_env.state->levels()); });
+        connect(state, &AppState::micGrantedChanged, this, &TrayWindow::refreshStatus);
+        connect(state, &AppState::accessibilityGrantedChanged, this, &TrayWindow::refreshStatus);
+        m_wasRecording = state->phase().is(DictationPhase::Kind::recording);
+    }
+    if (SpeechEngine* engine = env.engine) {
+        connect(engine, &SpeechEngine::loadStateChanged, this, &TrayWindow::refreshStatus);
+        connect(engine, &SpeechEngine::installedChanged, this, &TrayWindow::refreshStatus);
+        connect(engine, &SpeechEngine::installedChanged, this, &TrayWindow::refreshModels);
+    }
+    if (Preferences* prefs = env.prefs) {
+        connect(prefs, &Preferences::modelIDChanged, this, &TrayWindow::refreshStatus);
+        connect(prefs, &Preferences::modelIDChanged, this, &TrayWindow::refreshModels);
+        connect(prefs, &Preferences::defaultModeIDChanged, this, &TrayWindow::refreshModes);
+        connect(prefs, &Preferences::hotkeyChanged, this, &TrayWindow::refreshButton);
+    }
+    if (Library* library = env.library) {
+        connect(library, &Library::historyChanged, this, &TrayWindow::refreshStatus);
+        connect(library, &Library::historyChanged, this, &TrayWindow::refreshLastDictation);
+        connect(library, &Library::dayChanged, this, &TrayWindow::refreshStatus);
+        connect(library, &Library::customModesChanged, this, &TrayWindow::refreshModes);
+    }
+    refreshStatus();
+    refreshButton();
+    refreshModes();
+    refreshModels();
+    refreshLastDictation();
+}
+
+QWidget* TrayWindow::buildHeader()
+{
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(11);
+    row->addWidget(new DuckTile(header), 0, Qt::AlignVCenter);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(1);
+    QFont name = ShellStyle::font(ShellStyle::TextStyle::title3, QFont::Bold);
+    text->addWidget(plainLabel(QStringLiteral("Tovrin"), name, header));
+    auto* status = new QHBoxLayout;
+    status->setSpacing(5);
+    m_dot = new StatusDot(6, header);
+    m_status = plainLabel(QString(), ShellStyle::font(ShellStyle::TextStyle::callout), header, Theme::Tone::secondary);
+    status->addWidget(m_dot, 0, Qt::AlignVCenter);
+    status->addWidget(m_status, 1, Qt::AlignVCenter);
+    text->addLayout(status);
+    row->addLayout(text, 1);
+    return header;
+}
+
+QWidget* TrayWindow::buildSettingsCard()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_modes = new QComboBox(content);
+    m_models = new QComboBox(content);
+    m_modes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_models->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    column->addWidget(settingRow(QStringLiteral("wand.and.stars"), QStringLiteral("Mode"), m_modes, content));
+    auto* divider = new QFrame(content);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    divider->setForegroundRole(QPalette::Mid);
+    auto* indent = new QHBoxLayout;
+    indent->setContentsMargins(38, 0, 0, 0);
+    indent->addWidget(divider);
+    column->addLayout(indent);
+    column->addWidget(settingRow(QStringLiteral("cpu"), QStringLiteral("Model"), m_models, content));
+
+    connect(m_modes, &QComboBox::activated, this, [this](int index) {
+        if (m_env.prefs && index >= 0) m_env.prefs->setDefaultModeID(m_modes->itemData(index).toString());
+    });
+    connect(m_models, &QComboBox::activated, this, &TrayWindow::chooseModel);
+    return Kit::card(content, false, 0, this);
+}
+
+QWidget* TrayWindow::buildLastDictationCard()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* header = new QHBoxLayout;
+    header->addWidget(new SectionTitle(QStringLiteral("Last dictation"), content));
+    header->addStretch(1);
+    m_copy = new QToolButton(content);
+    m_copy->setAutoRaise(true);
+    m_copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_copy->setFont(ShellStyle::font(ShellStyle::TextStyle::caption, QFont::Medium));
+    m_copy->setCursor(Qt::PointingHandCursor);
+    connect(m_copy, &QToolButton::clicked, this, &TrayWindow::copyLastDictation);
+    header->addWidget(m_copy);
+    column->addLayout(header);
+
+    m_lastText = plainLabel(QString(), ShellStyle::font(ShellStyle::TextStyle::callout), content);
+    m_lastText->setWordWrap(true);
+    m_lastText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(m_lastText);
+    m_lastCaption = plainLabel(QString(), ShellStyle::font(ShellStyle::TextStyle::caption), content, Theme::Tone::tertiary);
+    column->addWidget(m_lastCaption);
+
+    m_last = Kit::card(content, false, 12, this);
+    m_last->setAccessibleName(QStringLiteral("Last dictation"));
+    refreshCopyButton();
+    return m_last;
+}
+
+QWidget* TrayWindow::buildCommands()
+{
+    m_commands = new QWidget(this);
+    auto* column = new QVBoxLayout(m_commands);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+
+    auto* open = new MenuRow(QStringLiteral("Open Tovrin"), QStringLiteral("macwindow"), {}, m_commands);
+    connect(open, &QAbstractButton::clicked, this, [this] {
+        hide();
+        if (m_actions.openMainWindow) m_actions.openMainWindow();
+    });
+    column->addWidget(open);
+    if (ShellCommands::canCheckForUpdates(m_env)) {
+        auto* check = new MenuRow(QStringLiteral("Check for Updates…"), QStringLiteral("arrow.triangle.2.circlepath"),
+                                  {}, m_commands);
+        connect(check, &QAbstractButton::clicked, this, [this] {
+            hide();
+            ShellCommands::checkForUpdates(m_env);
+        });
+        column->addWidget(check);
+    }
+    auto* quit = new MenuRow(QStringLiteral("Quit Tovrin"), QStringLiteral("power"), QStringLiteral("Ctrl+Q"), m_commands);
+    connect(quit, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.quit) m_actions.quit();
+    });
+    column->addWidget(quit);
+    return m_commands;
+}
+
+QList<MenuRow*> TrayWindow::commandRows() const
+{
+    return m_commands->findChildren<MenuRow*>(Qt::FindDirectChildrenOnly);
+}
+
+QString TrayWindow::statusText() const
+{
+    return m_status->text();
+}
+
+StatusTone TrayWindow::statusTone() const
+{
+    return m_dot->tone();
+}
+
+void TrayWindow::refreshStatus()
+{
+    const StatusLine line = ShellStatus::tray(StatusInputs::of(m_env));
+    m_status->setText(line.text);
+    m_status->setAccessibleName(line.text);
+    m_dot->setTone(line.tone);
+}
+
+void TrayWindow::refreshButton()
+{
+    if (m_env.state) {
+        m_dictate->setPhase(m_env.state->phase());
+        m_dictate->setLevels(m_env.state->levels());
+    }
+    if (m_env.prefs) m_dictate->setKeyLabel(keyLabel(m_env.prefs->hotkey()));
+}
+
+void TrayWindow::onPhaseChanged()
+{
+    refreshStatus();
+    refreshButton();
+    const bool recording = m_env.state->phase().is(DictationPhase::Kind::recording);
+    // The text goes to the window the user was in: out of its way once the recording is done.
+    if (m_wasRecording && !recording && m_env.state->isBusy()) hide();
+    m_wasRecording = recording;
+}
+
+void TrayWindow::refreshModes()
+{
+    QList<Mode> modes = Mode::builtIns();
+    if (m_env.library) modes += m_env.library->customModes();
+    const QString selected = m_env.prefs ? m_env.prefs->defaultModeID() : QString();
+    m_modes->clear();
+    const QColor secondary = Theme::secondary(palette());
+    for (const Mode& mode : modes) m_modes->addItem(QIcon(ShellStyle::symbol(mode.icon, secondary, 14)), mode.name, mode.id);
+    m_modes->setCurrentIndex(m_modes->findData(selected));
+}
+
+void TrayWindow::refreshModels()
+{
+    const QSet<QString> installed = m_env.engine ? m_env.engine->installed() : QSet<QString>();
+    const QString selected = m_env.prefs ? m_env.prefs->modelID() : QString();
+    m_models->clear();
+    for (const SpeechModel& model : SpeechModel::catalog())
+        if (installed.contains(model.id)) m_models->addItem(model.name, model.id);
+    if (!installed.contains(selected)) m_models->addItem(QStringLiteral("None downloaded"), selected);
+    m_models->setCurrentIndex(m_models->findData(selected));
+}
+
+void TrayWindow::chooseModel(int index)
+{
+    if (index < 0 || !m_env.prefs) return;
+    const std::optional<SpeechModel> model = SpeechModel::find(m_models->itemData(index).toString());
+    if (!model) return;
+    m_env.prefs->setModelID(model->id);
+    if (m_env.state) m_env.state->warmUp();
+}
+
+void TrayWindow::refreshLastDictation()
+{
+    const bool any = m_env.library && !m_env.library->history().isEmpty();
+    m_last->setVisible(any);
+    if (!any) return;
+    const TranscriptEntry& entry = m_env.library->history().first();
+    // At most three lines of the text.
+    const QFontMetrics metrics(m_lastText->font());
+    m_lastText->setMaximumHeight(metrics.lineSpacing() * 3);
+    m_lastText->setText(entry.text);
+    m_lastText->setAccessibleName(entry.text);
+    QStringList caption;
+    if (entry.appName && !entry.appName->isEmpty()) caption << *entry.appName;
+    caption << RelativeDate::describe(entry.date);
+    m_lastCaption->setText(caption.join(QStringLiteral(" · ")));
+    m_lastCaption->setAccessibleName(m_lastCaption->text());
+}
+
+void TrayWindow::refreshCopyButton()
+{
+    const QString text = m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy");
+    const QColor color = m_copied ? ShellStyle::green() : Theme::secondary(palette());
+    m_copy->setText(text);
+    m_copy->setAccessibleName(text);
+    m_copy->setIcon(QIcon(ShellStyle::symbol(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), color, 12)));
+}
+
+void TrayWindow::copyLastDictation()
+{
+    if (!m_env.library || m_env.library->history().isEmpty()) return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(m_env.library->history().first().text);
+    m_copied = true;
+    refreshCopyButton();
+    QTimer::singleShot(copiedMs, this, [this] {
+        m_copied = false;
+        refreshCopyButton();
+    });
+}
+
+void TrayWindow::dictate()
+{
+    AppState* state = m_env.state;
+    if (!state) return;
+    if (state->phase().is(DictationPhase::Kind::recording)) state->finishRecording();
+    else state->startRecording(false);
+}
+
+QPoint TrayWindow::placement(const QRect& anchor, const QSize& size, const QRect& available)
+{
+    // Below the icon when it sits in the upper half of the screen, above it otherwise.
+    int x = anchor.x() + (anchor.width() - size.width()) / 2;
+    int y = anchor.center().y() < available.center().y() ? anchor.bottom() + 5 : anchor.top() - size.height() - 5;
+    x = std::clamp(x, available.left(), std::max(available.left(), available.right() - size.width() + 1));
+    y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() - size.height() + 1));
+    return {x, y};
+}
+
+void TrayWindow::popUp(const QRect& anchor)
+{
+    const QRect icon = anchor.isValid() && !anchor.isEmpty() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
+    QScreen* screen = QGuiApplication::screenAt(icon.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    refreshLastDictation();
+    adjustSize();
+    move(placement(icon, sizeHint(), screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800)));
+    show();
+}
+
+void TrayWindow::paintEvent(QPaintEvent*)
+{
+    // A panel of its own: the window colour inside a faint edge.
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    QColor edge = palette().color(QPalette::WindowText);
+    edge.setAlphaF(0.18f);
+    painter.setPen(edge);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}

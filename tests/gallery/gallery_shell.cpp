@@ -1,0 +1,84 @@
+// The shell's windows, for the gallery: the main window on each pane, and the
+// tray window in each phase of a dictation.
+#include <QVBoxLayout>
+#include <deque>
+
+#include "Gallery.h"
+#include "app/DemoData.h"
+#include "app/Preferences.h"
+#include "model/store/Library.h"
+#include "support/UiRig.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/TrayWindow.h"
+
+namespace {
+
+Launch demo()
+{
+    Launch launch;
+    launch.demo = true;
+    return launch;
+}
+
+// Holds the shared objects for as long as the window it shows.
+class ShellSample : public QWidget {
+public:
+    ShellSample() : rig(demo())
+    {
+        DemoData::fill(*rig.library);
+        rig.install(QStringLiteral("parakeet-v3"));
+        rig.prefs->setModelID(QStringLiteral("parakeet-v3"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void hold(QWidget* window)
+    {
+        window->setWindowFlags(Qt::Widget);
+        layout()->addWidget(window);
+    }
+    UiRig rig;
+};
+
+QWidget* mainWindowOn(Pane pane)
+{
+    auto* sample = new ShellSample;
+    auto* window = new MainWindow(sample->rig.env());
+    window->setSection(pane);
+    sample->hold(window);
+    return sample;
+}
+
+const bool panesRegistered = [] {
+    static std::deque<Gallery::Registrar> entries;
+    for (Pane pane : Panes::all())
+        entries.emplace_back(QStringLiteral("shell-main-") + Panes::rawValue(pane), [pane] { return mainWindowOn(pane); },
+                             QSize(1040, 700));
+    return true;
+}();
+
+QWidget* trayWindowIn(const QString& phase)
+{
+    auto* sample = new ShellSample;
+    UiRig& rig = sample->rig;
+    rig.controller.speech.hold = true;
+    if (phase != "idle") {
+        rig.state->startRecording(false);
+        for (int i = 0; i < 28; ++i) rig.controller.recorder.emitLevel(float((i * 37) % 100) / 100.0f);
+    }
+    if (phase == "transcribing" || phase == "done") {
+        rig.controller.clock.advance(1.0);
+        rig.state->finishRecording();
+    }
+    if (phase == "done") rig.controller.speech.releaseAll();
+    sample->hold(new TrayWindow(rig.env(), {}));
+    return sample;
+}
+
+const QSize traySize(TrayWindow::width, 420);
+const Gallery::Registrar trayIdle("shell-tray-idle", [] { return trayWindowIn("idle"); }, traySize);
+const Gallery::Registrar trayRecording("shell-tray-recording", [] { return trayWindowIn("recording"); }, traySize);
+const Gallery::Registrar trayTranscribing("shell-tray-transcribing", [] { return trayWindowIn("transcribing"); },
+                                          traySize);
+const Gallery::Registrar trayDone("shell-tray-done", [] { return trayWindowIn("done"); }, traySize);
+
+}  // namespace

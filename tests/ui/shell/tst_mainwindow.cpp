@@ -1,0 +1,320 @@
+// The main window frame: the first pane from the "pane" setting, switching
+// panes, the sidebar footer, the first-run sheet and the error alert.
+#include "app/Preferences.h"
+#include "services/speech/SpeechEngine.h"
+#include "support/UiRig.h"
+#include "ui/shell/ErrorAlert.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/Sidebar.h"
+#include "ui/shell/SidebarFooter.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+// Stands in for the first-run guide: a widget that says when it is done.
+class StandInGuide : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+signals:
+    void finished();
+};
+
+QStringList rowTexts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
+}
+
+QString paneTitle(const MainWindow& window)
+{
+    const auto* title = window.paneView()->findChild<QLabel*>();
+    return title ? title->text() : QString();
+}
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstPane_data();
+    void firstPane();
+    void sidebarListsTheSections();
+    void switchingBuildsTheViewAnew();
+    void clearingTheSelectionShowsHome();
+    void footerFollowsTheState();
+    void sheet_data();
+    void sheet();
+    void dismissingTheSheetOnboards_data();
+    void dismissingTheSheetOnboards();
+    void turningOnboardingOffBringsTheSheetBack();
+    void alertShowsAndClearsTheError_data();
+    void alertShowsAndClearsTheError();
+    void alertGoesOverTheSheet();
+
+private:
+    QPointer<StandInGuide> m_guide;
+    FirstRunSheet::GuideFactory guideFactory()
+    {
+        return [this](QWidget* parent) {
+            auto* guide = new StandInGuide(parent);
+            guide->setMinimumSize(200, 100);
+            m_guide = guide;
+            return guide;
+        };
+    }
+};
+
+void MainWindowTest::firstPane_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<Pane>("pane");
+    QTest::newRow("models") << QVariant(QStringLiteral("models")) << Pane::models;
+    QTest::newRow("settings") << QVariant(QStringLiteral("settings")) << Pane::settings;
+    QTest::newRow("capitalised") << QVariant(QStringLiteral("Models")) << Pane::home;
+    QTest::newRow("empty") << QVariant(QString()) << Pane::home;
+    QTest::newRow("unknown word") << QVariant(QStringLiteral("banana")) << Pane::home;
+    QTest::newRow("missing") << QVariant() << Pane::home;
+}
+
+void MainWindowTest::firstPane()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(Pane, pane);
+    UiRig rig;
+    if (stored.isValid()) rig.prefs->settings().setValue(QStringLiteral("pane"), stored);
+    rig.prefs->settings().sync();
+
+    MainWindow window(rig.env(), guideFactory());
+    QCOMPARE(window.shownPane(), pane);
+    QCOMPARE(window.sidebar()->selected(), std::optional(pane));
+    QCOMPARE(paneTitle(window), Panes::title(pane));
+    // The window never writes the key.
+    window.setSection(Pane::files);
+    QCOMPARE(rig.prefs->settings().value(QStringLiteral("pane")), stored);
+}
+
+void MainWindowTest::sidebarListsTheSections()
+{
+    UiRig rig;
+    MainWindow window(rig.env(), guideFactory());
+    QCOMPARE(rowTexts(window.sidebar()->list()),
+             (QStringList{"Home", "History", "Files", "Personalize", "Dictionary", "Snippets", "Modes", "App", "Models",
+                          "Settings"}));
+    QVERIFY(window.minimumWidth() >= 860 && window.minimumHeight() >= 580);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Tovrin"));
+    // No updates in this run: the menu's command is there but disabled.
+    QAction* check = nullptr;
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == QStringLiteral("Check for Updates…")) check = action;
+    QVERIFY(check);
+    QVERIFY(!check->isEnabled());
+}
+
+void MainWindowTest::switchingBuildsTheViewAnew()
+{
+    UiRig rig;
+    MainWindow window(rig.env(), guideFactory());
+    QListWidget* list = window.sidebar()->list();
+
+    QPointer<QWidget> home = window.paneView();
+    list->setCurrentRow(rowTexts(list).indexOf("Snippets"));
+    QCOMPARE(window.section(), std::optional(Pane::snippets));
+    QCOMPARE(paneTitle(window), QStringLiteral("Snippets"));
+    QTRY_VERIFY(home.isNull());  // the pane left is gone with its state
+
+    // A section header is not a pane: clicking it keeps the pane.
+    QListWidgetItem* header = list->item(rowTexts(list).indexOf("App"));
+    QVERIFY(!(header->flags() & Qt::ItemIsSelectable));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(header).center());
+    QCOMPARE(window.section(), std::optional(Pane::snippets));
+    QCOMPARE(window.sidebar()->selected(), std::optional(Pane::snippets));
+
+    QPointer<QWidget> snippets = window.paneView();
+    window.setSection(Pane::history);
+    window.setSection(Pane::snippets);
+    QVERIFY(window.paneView() != snippets.data() || snippets.isNull());
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("Snippets"));
+}
+
+void MainWindowTest::clearingTheSelectionShowsHome()
+{
+    UiRig rig;
+    MainWindow window(rig.env(), guideFactory());
+    window.setSection(Pane::models);
+    window.sidebar()->list()->clearSelection();
+    QCOMPARE(window.section(), std::nullopt);
+    QCOMPARE(window.shownPane(), Pane::home);
+    QCOMPARE(paneTitle(window), QStringLiteral("Home"));
+    QVERIFY(window.sidebar()->list()->selectedItems().isEmpty());
+}
+
+void MainWindowTest::footerFollowsTheState()
+{
+    UiRig rig;
+    rig.prefs->setModelID(QStringLiteral("parakeet-v3"));
+    MainWindow window(rig.env(), guideFactory());
+    SidebarFooter* footer = window.sidebar()->footer();
+    QCOMPARE(footer->statusText(), QStringLiteral("No model downloaded"));
+    QCOMPARE(footer->keyText(), QStringLiteral("Right Alt"));
+
+    rig.install(QStringLiteral("parakeet-v3"));
+    QCOMPARE(footer->statusText(), QStringLiteral("Idle"));
+
+    rig.state->startRecording(false);
+    QCOMPARE(footer->statusText(), QStringLiteral("Listening"));
+    QCOMPARE(footer->statusTone(), StatusTone::red);
+    rig.state->cancelRecording();
+
+    rig.controller.permissions.access = false;
+    rig.state->refreshPermissions();
+    QCOMPARE(footer->statusText(), QStringLiteral("Keyboard access needed"));
+
+    rig.prefs->setHotkey(HotkeyChoice::rightControl);
+    QCOMPARE(footer->keyText(), QStringLiteral("Right Ctrl"));
+}
+
+void MainWindowTest::sheet_data()
+{
+    QTest::addColumn<bool>("onboarded");
+    QTest::addColumn<bool>("demo");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("new user") << false << false << true;
+    QTest::newRow("onboarded") << true << false << false;
+    QTest::newRow("demo, new user") << false << true << false;
+    QTest::newRow("demo, onboarded") << true << true << false;
+}
+
+void MainWindowTest::sheet()
+{
+    QFETCH(bool, onboarded);
+    QFETCH(bool, demo);
+    QFETCH(bool, shown);
+    Launch launch;
+    launch.demo = demo;
+    UiRig rig(launch);
+    rig.prefs->setOnboarded(onboarded);
+    MainWindow window(rig.env(), guideFactory());
+    window.show();
+    if (shown) {
+        QTRY_VERIFY(window.firstRunSheet()->dialog() && window.firstRunSheet()->dialog()->isVisible());
+        QVERIFY(m_guide);
+        QCOMPARE(m_guide->window(), window.firstRunSheet()->dialog());
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!window.firstRunSheet()->dialog());
+    }
+    QCOMPARE(rig.prefs->onboarded(), onboarded);
+}
+
+void MainWindowTest::dismissingTheSheetOnboards_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the guide finishes") << "finished";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("closing it") << "close";
+}
+
+void MainWindowTest::dismissingTheSheetOnboards()
+{
+    QFETCH(QString, how);
+    UiRig rig;
+    MainWindow window(rig.env(), guideFactory());
+    window.show();
+    QTRY_VERIFY(window.firstRunSheet()->dialog());
+    QDialog* sheet = window.firstRunSheet()->dialog();
+    if (how == "finished") emit m_guide->finished();
+    else if (how == "escape") QTest::keyClick(sheet, Qt::Key_Escape);
+    else sheet->close();
+    QVERIFY(rig.prefs->onboarded());
+    QTRY_VERIFY(!window.firstRunSheet()->dialog());
+
+    // Closing and opening the window again brings no sheet.
+    window.hide();
+    window.show();
+    QTest::qWait(50);
+    QVERIFY(!window.firstRunSheet()->dialog());
+}
+
+void MainWindowTest::turningOnboardingOffBringsTheSheetBack()
+{
+    UiRig rig;
+    rig.prefs->setOnboarded(true);
+    MainWindow window(rig.env(), guideFactory());
+    window.show();
+    QTest::qWait(20);
+    QVERIFY(!window.firstRunSheet()->dialog());
+    rig.prefs->setOnboarded(false);
+    QVERIFY(window.firstRunSheet()->dialog());
+    QVERIFY(m_guide);  // a new guide, at its start
+}
+
+void MainWindowTest::alertShowsAndClearsTheError_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("OK") << "ok";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("closing it") << "close";
+}
+
+void MainWindowTest::alertShowsAndClearsTheError()
+{
+    QFETCH(QString, how);
+    UiRig rig;
+    rig.prefs->setOnboarded(true);
+    MainWindow window(rig.env(), guideFactory());
+    window.show();
+    QTest::qWait(20);
+    QVERIFY(!window.errorAlert()->box());
+
+    rig.engine->setLastError(QStringLiteral("The download of <b>Whisper</b> failed."));
+    QMessageBox* box = window.errorAlert()->box();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("Something went wrong"));
+    QCOMPARE(box->text(), QStringLiteral("The download of <b>Whisper</b> failed."));
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+
+    // A new error while it is shown changes the message.
+    rig.engine->setLastError(QStringLiteral("Transcription failed."));
+    QCOMPARE(window.errorAlert()->box(), box);
+    QCOMPARE(box->text(), QStringLiteral("Transcription failed."));
+
+    QCOMPARE(box->buttons().size(), 1);
+    if (how == "ok") box->buttons().first()->click();
+    else if (how == "escape") QTest::keyClick(box, Qt::Key_Escape);
+    else box->close();
+    QCOMPARE(rig.engine->lastError(), std::nullopt);
+    QTRY_VERIFY(!window.errorAlert()->box());
+
+    // Cleared elsewhere, it goes away by itself.
+    rig.engine->setLastError(QStringLiteral("again"));
+    QVERIFY(window.errorAlert()->box());
+    rig.engine->setLastError(std::nullopt);
+    QTRY_VERIFY(!window.errorAlert()->box());
+}
+
+void MainWindowTest::alertGoesOverTheSheet()
+{
+    UiRig rig;
+    rig.engine->setLastError(QStringLiteral("Model failed"));
+    MainWindow window(rig.env(), guideFactory());
+    window.show();
+    QTRY_VERIFY(window.firstRunSheet()->dialog() && window.errorAlert()->box());
+    QCOMPARE(window.errorAlert()->box()->parentWidget(), window.firstRunSheet()->dialog());
+    QTest::keyClick(window.errorAlert()->box(), Qt::Key_Return);
+    QCOMPARE(rig.engine->lastError(), std::nullopt);
+    QVERIFY(!rig.prefs->onboarded());  // the sheet stays until the user is done with it
+    QVERIFY(window.firstRunSheet()->dialog());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,320 @@
+// The tray window: its status line, the dictate button in each phase, the
+// mode and model pickers, the last dictation with its Copy button, and the
+// commands.
+#include "app/Preferences.h"
+#include "app/Updater.h"
+#include "model/store/Library.h"
+#include "services/speech/SpeechEngine.h"
+#include "support/UiRig.h"
+#include "ui/shell/DictateButton.h"
+#include "ui/shell/MenuRow.h"
+#include "ui/shell/TrayWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+
+namespace {
+QStringList itemTexts(const QComboBox* box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    return texts;
+}
+
+TranscriptEntry entry(const QString& text, std::optional<QString> app, QDateTime date)
+{
+    TranscriptEntry e;
+    e.text = text;
+    e.rawText = QStringLiteral("um ") + text;
+    e.appName = std::move(app);
+    e.date = date;
+    return e;
+}
+
+QStringList labelTexts(const QWidget* parent)
+{
+    QStringList texts;
+    for (const QLabel* label : parent->findChildren<QLabel*>()) texts << label->text();
+    return texts;
+}
+}  // namespace
+
+class TrayWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void buttonByPhase_data();
+    void buttonByPhase();
+    void buttonStartsAndStops();
+    void statusFollowsTheWordsOfToday();
+    void modelPicker_data();
+    void modelPicker();
+    void choosingAModelLoadsIt();
+    void modePickerListsCustomModesAfterBuiltIns();
+    void lastDictation();
+    void copyPutsTheTextOnTheClipboard();
+    void commands();
+    void checkForUpdatesWhenTheyArePossible();
+    void placement_data();
+    void placement();
+};
+
+void TrayWindowTest::buttonByPhase_data()
+{
+    QTest::addColumn<DictationPhase>("phase");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("idle") << DictationPhase::idle() << "Start dictating" << true;
+    QTest::newRow("recording") << DictationPhase::recording(false) << "Stop and type" << true;
+    QTest::newRow("command recording") << DictationPhase::recording(true) << "Stop and type" << true;
+    QTest::newRow("transcribing") << DictationPhase::transcribing() << "Transcribing…" << false;
+    QTest::newRow("polishing") << DictationPhase::polishing() << "Transcribing…" << false;
+    QTest::newRow("done") << DictationPhase::done(QStringLiteral("3 words")) << "Start dictating" << true;
+    QTest::newRow("notice") << DictationPhase::notice(QStringLiteral("Didn't catch that")) << "Start dictating" << true;
+}
+
+void TrayWindowTest::buttonByPhase()
+{
+    QFETCH(DictationPhase, phase);
+    QFETCH(QString, label);
+    QFETCH(bool, enabled);
+    DictateButton button;
+    button.setPhase(phase);
+    QCOMPARE(button.text(), label);
+    QCOMPARE(button.accessibleName(), label);
+    QCOMPARE(button.isEnabled(), enabled);
+}
+
+void TrayWindowTest::buttonStartsAndStops()
+{
+    UiRig rig;
+    rig.controller.speech.hold = true;
+    TrayWindow window(rig.env(), {});
+    window.popUp(QRect(100, 0, 22, 22));
+    DictateButton* button = window.dictateButton();
+    QCOMPARE(button->accessibleDescription(), QStringLiteral("Right Alt"));
+
+    button->click();
+    QCOMPARE(rig.state->phase(), DictationPhase::recording(false));  // never a command recording
+    QCOMPARE(button->text(), QStringLiteral("Stop and type"));
+    QVERIFY(window.isVisible());
+
+    rig.controller.clock.advance(1.0);
+    button->click();
+    QCOMPARE(rig.state->phase(), DictationPhase::transcribing());
+    QVERIFY(!button->isEnabled());
+    // Out of the way, so the text goes to the window the user was in.
+    QVERIFY(!window.isVisible());
+
+    rig.controller.speech.releaseAll();
+    QCOMPARE(rig.state->phase().kind, DictationPhase::Kind::done);
+    QCOMPARE(button->text(), QStringLiteral("Start dictating"));
+    button->click();
+    QCOMPARE(rig.state->phase(), DictationPhase::recording(false));
+}
+
+void TrayWindowTest::statusFollowsTheWordsOfToday()
+{
+    UiRig rig;
+    rig.prefs->setModelID(QStringLiteral("parakeet-v3"));
+    TrayWindow window(rig.env(), {});
+    QCOMPARE(window.statusText(), QStringLiteral("No model downloaded"));
+    rig.install(QStringLiteral("parakeet-v3"));
+    QCOMPARE(window.statusText(), QStringLiteral("0 words today"));
+    QCOMPARE(window.statusTone(), StatusTone::green);
+    rig.library->add(entry(QStringLiteral("one two three"), std::nullopt, QDateTime::currentDateTime()),
+                     HistoryRetention::forever);
+    QCOMPARE(window.statusText(), QStringLiteral("3 words today"));
+    rig.controller.permissions.microphone = false;
+    rig.state->refreshPermissions();
+    QCOMPARE(window.statusText(), QStringLiteral("Needs permission"));
+}
+
+void TrayWindowTest::modelPicker_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("none installed") << QStringList{} << "parakeet-v3" << QStringList{"None downloaded"}
+                                    << "None downloaded";
+    QTest::newRow("selected installed") << QStringList{"parakeet-v3", "parakeet-v2"} << "parakeet-v2"
+                                        << QStringList{"Parakeet v3", "Parakeet v2"} << "Parakeet v2";
+    QTest::newRow("selected missing, two others installed")
+        << QStringList{"parakeet-v2", "parakeet-v3"} << "whisper-small"
+        << QStringList{"Parakeet v3", "Parakeet v2", "None downloaded"} << "None downloaded";
+}
+
+void TrayWindowTest::modelPicker()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(QString, selected);
+    QFETCH(QStringList, options);
+    QFETCH(QString, shown);
+    UiRig rig;
+    for (const QString& id : installed) rig.install(id);
+    rig.prefs->setModelID(selected);
+    TrayWindow window(rig.env(), {});
+    QCOMPARE(itemTexts(window.modelPicker()), options);
+    QCOMPARE(window.modelPicker()->currentText(), shown);
+}
+
+void TrayWindowTest::choosingAModelLoadsIt()
+{
+    UiRig rig;
+    rig.install(QStringLiteral("parakeet-v2"));
+    rig.install(QStringLiteral("parakeet-v3"));
+    rig.prefs->setModelID(QStringLiteral("whisper-small"));
+    TrayWindow window(rig.env(), {});
+    QComboBox* picker = window.modelPicker();
+    const int before = int(rig.controller.speech.loads.size());
+    emit picker->activated(itemTexts(picker).indexOf("Parakeet v2"));
+    QCOMPARE(rig.prefs->modelID(), QStringLiteral("parakeet-v2"));
+    QCOMPARE(picker->currentText(), QStringLiteral("Parakeet v2"));
+    QCOMPARE(itemTexts(picker), (QStringList{"Parakeet v3", "Parakeet v2"}));
+    QVERIFY(rig.controller.speech.loads.size() > before);
+}
+
+void TrayWindowTest::modePickerListsCustomModesAfterBuiltIns()
+{
+    UiRig rig;
+    Mode first{QStringLiteral("custom-b"), QStringLiteral("Zeta notes"), QStringLiteral("sparkles"), {}, {}, true, false};
+    Mode second{QStringLiteral("custom-a"), QStringLiteral("Alpha mail"), QStringLiteral("envelope"), {}, {}, true, false};
+    rig.library->setCustomModes({first, second});
+    TrayWindow window(rig.env(), {});
+    QComboBox* picker = window.modePicker();
+    QCOMPARE(picker->count(), Mode::builtIns().size() + 2);
+    QCOMPARE(picker->itemText(0), Mode::builtIns().first().name);
+    QCOMPARE(picker->itemText(picker->count() - 2), QStringLiteral("Zeta notes"));
+    QCOMPARE(picker->itemText(picker->count() - 1), QStringLiteral("Alpha mail"));
+    QCOMPARE(picker->itemData(picker->currentIndex()).toString(), rig.prefs->defaultModeID());
+
+    emit picker->activated(picker->count() - 1);
+    QCOMPARE(rig.prefs->defaultModeID(), QStringLiteral("custom-a"));
+}
+
+void TrayWindowTest::lastDictation()
+{
+    UiRig rig;
+    TrayWindow window(rig.env(), {});
+    window.popUp({});
+    QVERIFY(!window.lastDictationCard()->isVisible());
+
+    const QDateTime now = QDateTime::currentDateTime();
+    rig.library->add(entry(QStringLiteral("Older text"), QStringLiteral("Kate"), now.addSecs(-7200)),
+                     HistoryRetention::forever);
+    rig.library->add(entry(QStringLiteral("Send the <i>report</i> today"), QStringLiteral("Firefox"), now.addSecs(-180)),
+                     HistoryRetention::forever);
+    QVERIFY(window.lastDictationCard()->isVisible());
+    QStringList texts = labelTexts(window.lastDictationCard());
+    QVERIFY2(texts.contains("Send the <i>report</i> today"), qPrintable(texts.join('|')));
+    QVERIFY2(texts.contains("Firefox · 3 minutes ago"), qPrintable(texts.join('|')));
+
+    rig.library->setHistory({entry(QStringLiteral("No app"), std::nullopt, now.addDays(-1).addSecs(-3600))});
+    texts = labelTexts(window.lastDictationCard());
+    QVERIFY2(texts.contains("yesterday"), qPrintable(texts.join('|')));
+}
+
+void TrayWindowTest::copyPutsTheTextOnTheClipboard()
+{
+    UiRig rig;
+    rig.library->add(entry(QStringLiteral("Cleaned text."), std::nullopt, QDateTime::currentDateTime()),
+                     HistoryRetention::forever);
+    TrayWindow window(rig.env(), {});
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+
+    QToolButton* copy = window.copyButton();
+    QCOMPARE(copy->text(), QStringLiteral("Copy"));
+    QElapsedTimer timer;
+    timer.start();
+    copy->click();
+    QCOMPARE(clipboard->text(), QStringLiteral("Cleaned text."));
+    const QMimeData* data = clipboard->mimeData();
+    QVERIFY(!data->hasFormat(QStringLiteral("org.nspasteboard.TransientType")));
+    QVERIFY(!data->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
+    QCOMPARE(copy->text(), QStringLiteral("Copied"));
+    QCOMPARE(copy->accessibleName(), QStringLiteral("Copied"));
+
+    QTest::qWait(500);
+    copy->click();  // a second press does not stretch the first one's time
+    QTRY_VERIFY_WITH_TIMEOUT(!window.copied(), 3000);
+    QVERIFY2(timer.elapsed() >= TrayWindow::copiedMs && timer.elapsed() < TrayWindow::copiedMs + 400,
+             qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(copy->text(), QStringLiteral("Copy"));
+}
+
+void TrayWindowTest::commands()
+{
+    UiRig rig;
+    int opened = 0, quits = 0;
+    TrayWindow window(rig.env(), {[&] { ++opened; }, [&] { ++quits; }});
+    window.popUp({});
+    const QList<MenuRow*> rows = window.commandRows();
+    QStringList titles;
+    for (MenuRow* row : rows) titles << row->text();
+    // Without updates in this run (the updater is off), two rows.
+    QCOMPARE(titles, (QStringList{"Open Tovrin", "Quit Tovrin"}));
+
+    rows.first()->click();
+    QCOMPARE(opened, 1);
+    QVERIFY(!window.isVisible());
+
+    window.popUp({});
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(quits, 1);
+    rows.last()->click();
+    QCOMPARE(quits, 2);
+}
+
+void TrayWindowTest::checkForUpdatesWhenTheyArePossible()
+{
+    UiRig rig;
+    QSettings store(rig.folder.filePath(QStringLiteral("updates.ini")), QSettings::IniFormat);
+    Updater::Config config;
+    config.feed = QUrl(QStringLiteral("https://127.0.0.1:9/feed.json"));  // nothing answers there
+    config.currentVersion = QStringLiteral("1.0.0");
+    config.timeLimit = std::chrono::milliseconds(2000);
+    Updater updater(Launch{}, store, config);
+    QVERIFY(updater.isEnabled());
+    UiEnvironment env = rig.env();
+    env.updater = &updater;
+
+    TrayWindow window(env, {});
+    window.popUp({});
+    QStringList titles;
+    for (MenuRow* row : window.commandRows()) titles << row->text();
+    QCOMPARE(titles, (QStringList{"Open Tovrin", "Check for Updates…", "Quit Tovrin"}));
+
+    QSignalSpy started(&updater, &Updater::checkStarted);
+    window.commandRows().at(1)->click();
+    QCOMPARE(started.count(), 1);
+    QVERIFY(!window.isVisible());
+    updater.cancelCheck();
+}
+
+void TrayWindowTest::placement_data()
+{
+    QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("top tray, below the icon") << QRect(600, 0, 24, 24) << QPoint(452, 28);
+    QTest::newRow("bottom tray, above the icon") << QRect(600, 776, 24, 24) << QPoint(452, 371);
+    QTest::newRow("near the right edge") << QRect(1270, 0, 10, 24) << QPoint(960, 28);
+    QTest::newRow("near the left edge") << QRect(0, 0, 24, 24) << QPoint(0, 28);
+}
+
+void TrayWindowTest::placement()
+{
+    QFETCH(QRect, anchor);
+    QFETCH(QPoint, at);
+    QCOMPARE(TrayWindow::placement(anchor, QSize(320, 400), QRect(0, 0, 1280, 800)), at);
+}
+
+QTEST_MAIN(TrayWindowTest)
+#include "tst_traywindow.moc"
