@@ -123,6 +123,7 @@ void AICleanupCard::build()
     m_test = new QPushButton(QStringLiteral("Test"), m_testRow);
     m_test->setAccessibleName(QStringLiteral("Test"));
     connect(m_test, &QPushButton::clicked, this, &AICleanupCard::test);
+    m_test->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     testRow->addWidget(m_test, 0, Qt::AlignVCenter);
     m_result = new Label({}, Theme::callout(), Theme::Tone::secondary, m_testRow);
     m_result->setWordWrap(true);

@@ -81,6 +81,8 @@ QList<Mode> ModesView::modes() const
 
 QList<ModeCard*> ModesView::cards() const { return m_cards; }
 
+ModeEditor* ModesView::editor() const { return m_editor.data(); }
+
 int ModesView::columnCount() const
 {
     const int width = m_gridBox->width() > 0 ? m_gridBox->width() : m_page->viewport()->width() - 2 * Page::kPadding;

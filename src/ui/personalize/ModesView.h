@@ -34,7 +34,7 @@ public:
     AICleanupCard* aiCard() const { return m_aiCard; }
     AppRulesCard* rulesCard() const { return m_rulesCard; }
     // The open editor, if any.
-    ModeEditor* editor() const { return m_editor; }
+    ModeEditor* editor() const;
 
     // Opens the editor on a fresh mode, or on a copy of a custom mode.
     void newMode();

@@ -1,6 +1,7 @@
 #include "ui/shell/PaneFactory.h"
 
 #include "services/system/LoginItem.h"
+#include "ui/personalize/ModesView.h"
 #include "ui/shell/UiEnvironment.h"
 
 #include <QLabel>
@@ -47,7 +48,7 @@ QWidget* createPaneView(Pane pane, const UiEnvironment& env, std::function<void(
     case Pane::files: return placeholder(pane, parent);
     case Pane::dictionary: return placeholder(pane, parent);
     case Pane::snippets: return placeholder(pane, parent);
-    case Pane::modes: return placeholder(pane, parent);
+    case Pane::modes: return new ModesView(env, parent);
     case Pane::models: return placeholder(pane, parent);
     case Pane::settings: {
         // Whether Tovrin starts at login, as it stands when the pane is built.
