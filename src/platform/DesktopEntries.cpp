@@ -79,6 +79,8 @@ std::optional<DesktopEntry> parseDesktopEntry(const QString& id, const QByteArra
         else if (key == QLatin1String("StartupWMClass")) entry.startupWMClass = value;
         else if (key == QLatin1String("Categories")) entry.categories = value.split(';', Qt::SkipEmptyParts);
         else if (key == QLatin1String("Hidden")) hidden = value == QLatin1String("true");
+        else if (key == QLatin1String("Icon")) entry.icon = value;
+        else if (key == QLatin1String("NoDisplay")) entry.noDisplay = value == QLatin1String("true");
     }
     // A hidden entry stands for a deleted one: it hides the same ID in later folders.
     if (!sawEntry || hidden) return std::nullopt;

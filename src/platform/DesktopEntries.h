@@ -12,6 +12,8 @@ struct DesktopEntry {
     QString name;             // Name
     QString startupWMClass;   // StartupWMClass
     QStringList categories;   // Categories
+    QString icon;             // Icon: a theme icon name or an absolute path
+    bool noDisplay = false;   // NoDisplay: not shown in menus
 };
 
 // The folders searched, most important first: $XDG_DATA_HOME/applications,

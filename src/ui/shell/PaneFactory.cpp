@@ -6,6 +6,7 @@
 #include "ui/home/HomeView.h"
 #include "ui/models/ModelsView.h"
 #include "ui/personalize/DictionaryView.h"
+#include "ui/personalize/ModesView.h"
 #include "ui/personalize/SnippetsView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/UiEnvironment.h"
@@ -52,7 +53,7 @@ QWidget* createPaneView(Pane pane, const UiEnvironment& env, std::function<void(
     case Pane::files: return new FilesView(env, parent);
     case Pane::dictionary: return new DictionaryView(env, parent);
     case Pane::snippets: return new SnippetsView(env, parent);
-    case Pane::modes: return placeholder(pane, parent);
+    case Pane::modes: return new ModesView(env, parent);
     case Pane::models: return new ModelsView(env, parent);
     case Pane::settings: {
         // Whether Tovrin starts at login, as it stands when the pane is built.

@@ -1,0 +1,280 @@
+#include "ui/personalize/AppRulesCard.h"
+
+#include "app/Preferences.h"
+#include "model/store/Library.h"
+#include "ui/kit/Label.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/Theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+constexpr int kIconSize = 22;
+
+QIcon iconOf(const DesktopEntry& entry)
+{
+    if (entry.icon.isEmpty()) return {};
+    // An absolute path is read as an image file; anything else is a theme name.
+    if (QFileInfo(entry.icon).isAbsolute()) return QFileInfo(entry.icon).isFile() ? QIcon(entry.icon) : QIcon();
+    if (entry.icon.contains(u'/')) return {};
+    return QIcon::fromTheme(entry.icon);
+}
+
+const DesktopEntry* findEntry(const QList<DesktopEntry>& entries, const QString& id)
+{
+    for (const DesktopEntry& entry : entries)
+        if (entry.id == id) return &entry;
+    return nullptr;
+}
+}  // namespace
+
+AppIcon::AppIcon(const QString& bundleID, const QList<DesktopEntry>& installed, QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(kIconSize, kIconSize);
+    if (const DesktopEntry* entry = findEntry(installed, bundleID)) {
+        m_found = true;
+        const QIcon icon = iconOf(*entry);
+        if (!icon.isNull()) m_pixmap = icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF());
+    }
+    if (m_pixmap.isNull())
+        m_pixmap = Symbols::icon(QStringLiteral("app.dashed"), Theme::secondary(), kIconSize, devicePixelRatioF());
+}
+
+void AppIcon::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), m_pixmap);
+}
+
+AppRulesCard::AppChooser AppRulesCard::dialogChooser()
+{
+    return [](const QList<DesktopEntry>& installed, QWidget* parent) -> std::optional<DesktopEntry> {
+        QList<DesktopEntry> apps;
+        for (const DesktopEntry& entry : installed)
+            if (!entry.noDisplay && !entry.name.isEmpty()) apps << entry;
+        std::sort(apps.begin(), apps.end(), [](const DesktopEntry& a, const DesktopEntry& b) {
+            return QString::localeAwareCompare(a.name, b.name) < 0;
+        });
+
+        QDialog dialog(parent);
+        dialog.setWindowModality(Qt::WindowModal);
+        dialog.setWindowTitle(QStringLiteral("Add app"));
+        dialog.setAccessibleName(QStringLiteral("Add app"));
+        dialog.resize(380, 460);
+        auto* column = new QVBoxLayout(&dialog);
+        auto* search = new QLineEdit(&dialog);
+        search->setPlaceholderText(QStringLiteral("Search"));
+        search->setAccessibleName(QStringLiteral("Search"));
+        column->addWidget(search);
+        auto* list = new QListWidget(&dialog);
+        list->setAccessibleName(QStringLiteral("Applications"));
+        list->setIconSize(QSize(kIconSize, kIconSize));
+        for (qsizetype i = 0; i < apps.size(); ++i) {
+            auto* item = new QListWidgetItem(iconOf(apps[i]), apps[i].name, list);
+            item->setData(Qt::UserRole, int(i));
+            item->setToolTip(apps[i].id.toHtmlEscaped());
+        }
+        column->addWidget(list, 1);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Add"));
+        buttons->button(QDialogButtonBox::Ok)->setAccessibleName(QStringLiteral("Add"));
+        buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(QStringLiteral("Cancel"));
+        buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
+        column->addWidget(buttons);
+        QObject::connect(search, &QLineEdit::textChanged, list, [list](const QString& text) {
+            for (int row = 0; row < list->count(); ++row)
+                list->item(row)->setHidden(!list->item(row)->text().contains(text, Qt::CaseInsensitive));
+        });
+        QObject::connect(list, &QListWidget::currentItemChanged, buttons, [buttons](QListWidgetItem* item) {
+            buttons->button(QDialogButtonBox::Ok)->setEnabled(item != nullptr);
+        });
+        QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        if (dialog.exec() != QDialog::Accepted || !list->currentItem()) return std::nullopt;
+        return apps.value(list->currentItem()->data(Qt::UserRole).toInt());
+    };
+}
+
+AppRulesCard::AppRulesCard(Library* library, Preferences* prefs, QWidget* parent)
+    : AppRulesCard(library, prefs, loadDesktopEntries(applicationFolders()), dialogChooser(), parent)
+{
+}
+
+AppRulesCard::AppRulesCard(Library* library, Preferences* prefs, QList<DesktopEntry> installed, AppChooser chooser,
+                           QWidget* parent)
+    : QWidget(parent), m_library(library), m_prefs(prefs), m_installed(std::move(installed)), m_chooser(std::move(chooser))
+{
+    setAccessibleName(QStringLiteral("Per-app modes"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* symbol = new SymbolView(QStringLiteral("app.badge"), 16, this);
+    symbol->setColor(Theme::accent());
+    header->addWidget(symbol);
+    header->addWidget(new Label(QStringLiteral("Per-app modes"), Theme::headline(), Theme::Tone::primary, this));
+    header->addStretch(1);
+    m_switch = new QCheckBox(this);
+    m_switch->setAccessibleName(QStringLiteral("Per-app modes"));
+    m_switch->setChecked(prefs->useAppRules());
+    header->addWidget(m_switch);
+    column->addLayout(header);
+
+    m_explanation = new Label({}, Theme::callout(), Theme::Tone::secondary, this);
+    m_explanation->setWordWrap(true);
+    column->addWidget(m_explanation);
+
+    m_rowsBox = new QWidget(this);
+    m_rows = new QVBoxLayout(m_rowsBox);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(8);
+    column->addWidget(m_rowsBox);
+
+    m_add = new QPushButton(QIcon(Symbols::icon(QStringLiteral("plus"), Theme::primary(), 14)),
+                            QStringLiteral("Add app…"), this);
+    m_add->setAccessibleName(QStringLiteral("Add app…"));
+    m_add->setAutoDefault(false);
+    column->addWidget(m_add, 0, Qt::AlignLeft);
+
+    connect(m_switch, &QCheckBox::toggled, m_prefs, &Preferences::setUseAppRules);
+    connect(m_prefs, &Preferences::useAppRulesChanged, this, [this] {
+        const bool on = m_prefs->useAppRules();
+        m_switch->setChecked(on);
+        m_rowsBox->setEnabled(on);
+        m_add->setEnabled(on);
+    });
+    connect(m_add, &QPushButton::clicked, this, &AppRulesCard::addApp);
+    connect(m_prefs, &Preferences::defaultModeIDChanged, this, &AppRulesCard::updateExplanation);
+    connect(m_library, &Library::customModesChanged, this, [this] {
+        updateExplanation();
+        rebuildRows();
+    });
+    connect(m_library, &Library::appRulesChanged, this, &AppRulesCard::rebuildRows);
+
+    m_rowsBox->setEnabled(prefs->useAppRules());
+    m_add->setEnabled(prefs->useAppRules());
+    updateExplanation();
+    rebuildRows();
+}
+
+void AppRulesCard::updateExplanation()
+{
+    m_explanation->setText(QStringLiteral("Tovrin switches mode based on the app you're dictating into. Everywhere "
+                                          "else it uses ")
+                           + m_library->mode(m_prefs->defaultModeID()).name
+                           + QStringLiteral(". Tick Send to press Return for you when you let go of the key."));
+}
+
+void AppRulesCard::updateRule(const QUuid& id, const std::function<void(AppRule&)>& change)
+{
+    QList<AppRule> rules = m_library->appRules();
+    for (AppRule& rule : rules) {
+        if (rule.id != id) continue;
+        change(rule);
+        m_library->setAppRules(rules);
+        return;
+    }
+}
+
+void AppRulesCard::rebuildRows()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    QList<Mode> modes = Mode::builtIns();
+    modes += m_library->customModes();
+
+    for (const AppRule& rule : m_library->appRules()) {
+        auto* row = new QWidget(m_rowsBox);
+        row->setAccessibleName(rule.appName);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        line->addWidget(new AppIcon(rule.bundleID, m_installed, row));
+        line->addWidget(new Label(rule.appName, Theme::body(), Theme::Tone::primary, row));
+        line->addStretch(1);
+
+        auto* send = new QCheckBox(QStringLiteral("Send"), row);
+        send->setAccessibleName(QStringLiteral("Send"));
+        send->setAccessibleDescription(rule.appName);
+        send->setToolTip(QStringLiteral("Press Return after dictating, so the message is sent as soon as you let go "
+                                        "of the key"));
+        send->setChecked(rule.autoSubmit);
+        line->addWidget(send);
+
+        auto* picker = new QComboBox(row);
+        picker->setFixedWidth(150);
+        picker->setAccessibleName(QStringLiteral("Mode for ") + rule.appName);
+        for (const Mode& mode : modes) picker->addItem(mode.name, mode.id);
+        // An id that names no mode shows no selection; the rule keeps it until the user picks one.
+        picker->setCurrentIndex(picker->findData(rule.modeID));
+        line->addWidget(picker);
+
+        auto* remove = new QPushButton(QIcon(Symbols::icon(QStringLiteral("minus.circle"), Theme::secondary(), 16)),
+                                       {}, row);
+        remove->setFlat(true);
+        remove->setAutoDefault(false);
+        remove->setAccessibleName(QStringLiteral("Remove ") + rule.appName);
+        remove->setToolTip(QStringLiteral("Remove"));
+        line->addWidget(remove);
+
+        const QUuid id = rule.id;
+        connect(send, &QCheckBox::toggled, this,
+                [this, id](bool on) { updateRule(id, [on](AppRule& r) { r.autoSubmit = on; }); });
+        connect(picker, &QComboBox::activated, this, [this, id, picker](int index) {
+            const QString modeID = picker->itemData(index).toString();
+            updateRule(id, [modeID](AppRule& r) { r.modeID = modeID; });
+        });
+        connect(remove, &QPushButton::clicked, this, [this, id] {
+            QList<AppRule> rules = m_library->appRules();
+            rules.removeIf([&](const AppRule& r) { return r.id == id; });
+            m_library->setAppRules(rules);
+        });
+        m_rows->addWidget(row);
+    }
+    m_rowsBox->setVisible(!m_library->appRules().isEmpty());
+}
+
+std::optional<QList<AppRule>> AppRulesCard::withRuleFor(const QList<AppRule>& rules, const DesktopEntry& app,
+                                                        const QString& modeID)
+{
+    if (app.id.isEmpty()) return std::nullopt;
+    for (const AppRule& rule : rules)
+        if (rule.bundleID == app.id) return std::nullopt;
+    AppRule rule;
+    rule.bundleID = app.id;
+    rule.appName = app.name.isEmpty() ? app.id : app.name;
+    rule.modeID = modeID;
+    rule.autoSubmit = false;
+    QList<AppRule> result = rules;
+    result.append(rule);
+    return result;
+}
+
+void AppRulesCard::addApp()
+{
+    if (!m_chooser) return;
+    const std::optional<DesktopEntry> app = m_chooser(m_installed, window());
+    if (!app) return;
+    if (auto rules = withRuleFor(m_library->appRules(), *app, m_prefs->defaultModeID())) m_library->setAppRules(*rules);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/Mode.h"
+#include "ui/kit/Card.h"
+
+#include <QColor>
+#include <functional>
+
+class Pill;
+class QPushButton;
+
+// One card of the mode grid: the mode's symbol, name, badge and summary, and
+// an "Edit" link for the user's own modes. Clicking the card (or Space/Return
+// while it has focus) runs `select`.
+class ModeCard : public Card {
+    Q_OBJECT
+public:
+    struct Badge {
+        QString text;
+        QColor color;
+        bool filled = false;
+        bool operator==(const Badge&) const = default;
+    };
+    // The badge: "Default" for the default mode, "AI" for a mode with
+    // instructions (violet once AI is set up), else "On-device".
+    static Badge badgeFor(const Mode& mode, bool selected, bool aiReady);
+
+    ModeCard(const Mode& mode, bool selected, bool aiReady, std::function<void()> select,
+             std::function<void()> edit = {}, QWidget* parent = nullptr);
+
+    const Mode& mode() const { return m_mode; }
+    bool selected() const { return highlighted(); }
+    Pill* badge() const { return m_badge; }
+    QPushButton* editButton() const { return m_edit; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Mode m_mode;
+    std::function<void()> m_select;
+    Pill* m_badge = nullptr;
+    QPushButton* m_edit = nullptr;
+};

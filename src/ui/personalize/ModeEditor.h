@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/Mode.h"
+
+#include <QDialog>
+
+class Label;
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The window-modal editor of one custom mode. Edits stay in the editor's copy
+// until "Save", which emits saved() with it; "Delete" emits deleteRequested();
+// both then close the editor, as "Cancel" and Escape do without a signal.
+// Return saves (when the name is not blank); it never deletes.
+class ModeEditor : public QDialog {
+    Q_OBJECT
+public:
+    explicit ModeEditor(const Mode& mode, QWidget* parent = nullptr);
+
+    // The mode as edited so far.
+    const Mode& mode() const { return m_mode; }
+
+    QLineEdit* nameField() const { return m_name; }
+    QLineEdit* summaryField() const { return m_summary; }
+    QPlainTextEdit* promptField() const { return m_prompt; }
+    QCheckBox* fillersToggle() const { return m_fillers; }
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* deleteButton() const { return m_delete; }
+
+    // A name counts when something other than spaces and tabs is left.
+    static bool isBlankName(const QString& name);
+
+signals:
+    void saved(const Mode& mode);
+    void deleteRequested();
+
+private:
+    void updateTitle();
+
+    Mode m_mode;
+    Label* m_title;
+    QLineEdit* m_name;
+    QLineEdit* m_summary;
+    QPlainTextEdit* m_prompt;
+    QCheckBox* m_fillers;
+    QPushButton* m_delete;
+    QPushButton* m_cancel;
+    QPushButton* m_save;
+};

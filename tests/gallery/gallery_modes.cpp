@@ -1,0 +1,64 @@
+// The Modes page, empty and filled, and the mode editor, for the gallery.
+#include <QDir>
+#include <QSettings>
+#include <QUuid>
+
+#include "Gallery.h"
+#include "app/DemoData.h"
+#include "app/Preferences.h"
+#include "model/store/Library.h"
+#include "ui/personalize/AICleanupCard.h"
+#include "ui/personalize/AppRulesCard.h"
+#include "ui/personalize/ModeEditor.h"
+#include "ui/personalize/ModesView.h"
+
+namespace {
+// Settings of their own in the temporary folder, never the user's.
+Preferences* scratchPreferences(QObject* parent)
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("tovrin-gallery-%1.conf").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    return new Preferences(std::make_unique<QSettings>(path, QSettings::IniFormat), parent);
+}
+
+// A keyring stand-in: the gallery never touches the real one.
+AICleanupCard::KeyStore fixedKey(const QString& key)
+{
+    return {[key](const QString&) -> std::optional<QString> { return key; }, [](const QString&, const QString&) { return true; }};
+}
+
+QWidget* page(bool filled)
+{
+    auto* library = new Library(true);
+    auto* prefs = scratchPreferences(library);
+    QList<DesktopEntry> installed;
+    if (filled) {
+        DemoData::fill(*library);
+        library->setCustomModes({Mode{QStringLiteral("standup"), QStringLiteral("Stand-up notes"), QStringLiteral("sparkle"),
+                                      QStringLiteral("Yesterday, today, blockers."),
+                                      QStringLiteral("Format as a stand-up update."), true, false},
+                                 Mode{QStringLiteral("plain"), QStringLiteral("Plain"), QStringLiteral("sparkle"), {}, {},
+                                      false, false}});
+        prefs->setDefaultModeID(QStringLiteral("polished"));
+        prefs->setAiProvider(AIProvider::openai);
+    } else {
+        library->setAppRules({});
+    }
+    const UiEnvironment env{nullptr, prefs, nullptr, library, nullptr};
+    auto* ai = new AICleanupCard(prefs, fixedKey(filled ? QStringLiteral("sk-gallery") : QString()));
+    auto* rules = new AppRulesCard(library, prefs, installed, {});
+    auto* view = new ModesView(env, ai, rules);
+    library->setParent(view);
+    return view;
+}
+
+const Gallery::Registrar empty("modes-empty", [] { return page(false); }, QSize(900, 1500));
+const Gallery::Registrar filled("modes-filled", [] { return page(true); }, QSize(900, 1700));
+const Gallery::Registrar editor("modes-editor", [] {
+    Mode mode = ModesView::freshMode();
+    mode.name = QStringLiteral("Customer reply");
+    mode.summary = QStringLiteral("Friendly answers to support tickets.");
+    mode.prompt = QStringLiteral("Rewrite as a friendly reply to a customer. Keep it under four sentences.");
+    return new ModeEditor(mode);
+});
+const Gallery::Registrar newEditor("modes-editor-new", [] { return new ModeEditor(ModesView::freshMode()); });
+}  // namespace

@@ -1,0 +1,154 @@
+// The per-app modes card: adding applications from their desktop entries,
+// editing and removing rules, and rules that name a mode that is gone (offscreen).
+#include "app/Preferences.h"
+#include "model/store/Library.h"
+#include "ui/kit/Kit.h"
+#include "ui/kit/Label.h"
+#include "ui/personalize/AppRulesCard.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+AppRule rule(const QString& bundleID, const QString& modeID, bool autoSubmit = false)
+{
+    AppRule r;
+    r.bundleID = bundleID;
+    r.appName = bundleID + QStringLiteral(" app");
+    r.modeID = modeID;
+    r.autoSubmit = autoSubmit;
+    return r;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QSettings librarySettings{dir.filePath(QStringLiteral("library.conf")), QSettings::IniFormat};
+    Library library{Library::Setup{false, dir.path(), &librarySettings, {}, false, false}};
+    Preferences prefs{std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.conf")), QSettings::IniFormat)};
+    std::optional<DesktopEntry> chosen;
+    QList<DesktopEntry> installed;
+    std::unique_ptr<AppRulesCard> card;
+
+    Fixture(QList<AppRule> rules)
+    {
+        library.setAppRules(rules);
+        DesktopEntry mail{QStringLiteral("org.example.Mail"), QStringLiteral("Mail"), {}, {}, {}, false};
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        mail.icon = dir.filePath(QStringLiteral("mail.png"));
+        image.save(mail.icon);
+        installed = {mail};
+        card = std::make_unique<AppRulesCard>(&library, &prefs, installed,
+                                              [this](const QList<DesktopEntry>&, QWidget*) { return chosen; });
+    }
+    QByteArray file()
+    {
+        library.waitForSaves();
+        QFile f(dir.filePath(QString::fromLatin1(Library::appRulesFile)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+}  // namespace
+
+class TestAppRulesCard : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Kit::initResources(); }
+
+    void addApp_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("rules");
+        QTest::newRow("new app") << false << "org.example.Mail" << 2;
+        QTest::newRow("app with a rule") << false << "org.example.Chat" << 1;
+        QTest::newRow("cancelled") << true << "org.example.Mail" << 1;
+    }
+    void addApp()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QString, id);
+        QFETCH(int, rules);
+        Fixture f({rule("org.example.Chat", "message", true)});
+        f.prefs.setDefaultModeID(QStringLiteral("email"));
+        const QByteArray before = f.file();
+        if (!cancel) f.chosen = DesktopEntry{id, QStringLiteral("Mail"), {}, {}, {}, false};
+        f.card->addButton()->click();
+        QCOMPARE(f.library.appRules().size(), rules);
+        if (rules == 1) {
+            QCOMPARE(f.file(), before);
+            return;
+        }
+        const AppRule added = f.library.appRules().last();
+        QCOMPARE(added.bundleID, id);
+        QCOMPARE(added.appName, QStringLiteral("Mail"));
+        QCOMPARE(added.modeID, QStringLiteral("email"));
+        QVERIFY(!added.autoSubmit);
+        QVERIFY(f.file().contains("org.example.Mail"));
+        QTRY_COMPARE(f.card->rowsBox()->findChildren<QComboBox*>().size(), 2);
+    }
+
+    void unknownModeIsKeptWhileTheRuleIsEdited()
+    {
+        Fixture f({rule("org.example.Chat", "gone")});
+        QTRY_COMPARE(f.card->rowsBox()->findChildren<QComboBox*>().size(), 1);
+        QComboBox* picker = f.card->rowsBox()->findChildren<QComboBox*>().first();
+        QCOMPARE(picker->currentIndex(), -1);
+        QCOMPARE(picker->count(), Mode::builtIns().size());
+        f.card->rowsBox()->findChildren<QCheckBox*>().first()->click();
+        QCOMPARE(f.library.appRules().first().modeID, QStringLiteral("gone"));
+        QVERIFY(f.library.appRules().first().autoSubmit);
+        QVERIFY(f.file().contains("\"gone\""));
+
+        // Picking a mode writes it.
+        QTRY_COMPARE(f.card->rowsBox()->findChildren<QComboBox*>().size(), 1);
+        picker = f.card->rowsBox()->findChildren<QComboBox*>().first();
+        picker->setCurrentIndex(2);
+        emit picker->activated(2);
+        QCOMPARE(f.library.appRules().first().modeID, QStringLiteral("polished"));
+    }
+
+    void iconsAndRemoval()
+    {
+        Fixture f({rule("org.example.Mail", "clean"), rule("not.installed", "clean")});
+        const auto icons = f.card->rowsBox()->findChildren<AppIcon*>();
+        QCOMPARE(icons.size(), 2);
+        QVERIFY(icons.at(0)->found());
+        QVERIFY(!icons.at(1)->found());
+        const auto removes = f.card->rowsBox()->findChildren<QPushButton*>();
+        QCOMPARE(removes.size(), 2);
+        QCOMPARE(removes.at(1)->accessibleName(), QStringLiteral("Remove not.installed app"));
+        removes.at(1)->click();
+        QCOMPARE(f.library.appRules().size(), 1);
+        QVERIFY(!f.file().contains("not.installed"));
+    }
+
+    void switchAndExplanation()
+    {
+        Fixture f({rule("org.example.Chat", "clean")});
+        QVERIFY(f.card->explanation()->text().contains(QStringLiteral("Everywhere else it uses Clean.")));
+        f.prefs.setDefaultModeID(QStringLiteral("notes"));
+        QVERIFY(f.card->explanation()->text().contains(QStringLiteral("Everywhere else it uses Notes.")));
+        f.prefs.setDefaultModeID(QStringLiteral("no-such-mode"));
+        QVERIFY(f.card->explanation()->text().contains(QStringLiteral("Everywhere else it uses Clean.")));
+
+        f.card->masterSwitch()->click();
+        QVERIFY(!f.prefs.useAppRules());
+        QVERIFY(!f.card->rowsBox()->isEnabled());
+        QVERIFY(!f.card->addButton()->isEnabled());
+        QVERIFY(f.card->masterSwitch()->isEnabled());
+        QCOMPARE(f.library.appRules().size(), 1);
+        f.card->masterSwitch()->click();
+        QVERIFY(f.card->rowsBox()->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestAppRulesCard)
+#include "tst_apprulescard.moc"
