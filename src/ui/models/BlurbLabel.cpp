@@ -1,13 +1,13 @@
-#include "ui/models/ElidedLabel.h"
+#include "ui/models/BlurbLabel.h"
 
 #include <QPainter>
 
-QSize ElidedLabel::minimumSizeHint() const
+QSize BlurbLabel::minimumSizeHint() const
 {
     return {0, Label::minimumSizeHint().height()};
 }
 
-void ElidedLabel::paintEvent(QPaintEvent*)
+void BlurbLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(textColor());

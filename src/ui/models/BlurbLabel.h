@@ -4,7 +4,7 @@
 
 // A one-line label that ends in "…" when it is narrower than its text; the
 // whole text stays its accessible name and tooltip.
-class ElidedLabel : public Label {
+class BlurbLabel : public Label {
     Q_OBJECT
 public:
     using Label::Label;

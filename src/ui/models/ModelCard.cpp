@@ -8,7 +8,7 @@
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
-#include "ui/models/ElidedLabel.h"
+#include "ui/models/BlurbLabel.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -61,7 +61,7 @@ ModelCard::ModelCard(const SpeechModel& model, const UiEnvironment& env, QWidget
     divider->setStyleSheet(QStringLiteral("color: rgba(128, 128, 128, 60);"));
     column()->addWidget(divider);
 
-    auto* blurb = new ElidedLabel(model.blurb, Theme::callout(), Theme::Tone::secondary, this);
+    auto* blurb = new BlurbLabel(model.blurb, Theme::callout(), Theme::Tone::secondary, this);
     blurb->setToolTip(model.blurb);
     column()->addWidget(blurb);
 
