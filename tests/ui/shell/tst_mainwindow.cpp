@@ -36,8 +36,11 @@ QStringList rowTexts(const QListWidget* list)
     return texts;
 }
 
+// The pane a view shows: its accessible name where it has one (Home's title
+// is a greeting), else its first label, the page title.
 QString paneTitle(const MainWindow& window)
 {
+    if (!window.paneView()->accessibleName().isEmpty()) return window.paneView()->accessibleName();
     const auto* title = window.paneView()->findChild<QLabel*>();
     return title ? title->text() : QString();
 }
