@@ -4,10 +4,22 @@
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
+#include <QLocale>
+
 #include <cmath>
 #include <memory>
 
 namespace {
+// The ICU locale of the user's language settings, as Qt reads them.
+icu::Locale userLocale()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray tag = QLocale().bcp47Name().toLatin1();
+    icu::Locale locale = icu::Locale::forLanguageTag(tag.constData(), status);
+    if (U_FAILURE(status) || locale.isBogus()) return icu::Locale::getDefault();
+    return locale;
+}
+
 struct Span {
     double amount;
     URelativeDateTimeUnit unit;
@@ -34,13 +46,13 @@ namespace RelativeDate {
 QString describe(const QDateTime& date, const QDateTime& now)
 {
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale::getDefault(), nullptr, UDAT_STYLE_LONG,
+    icu::RelativeDateTimeFormatter formatter(userLocale(), nullptr, UDAT_STYLE_LONG,
                                              UDISPCTX_CAPITALIZATION_NONE, status);
-    if (U_FAILURE(status)) return date.toString(Qt::TextDate);
+    if (U_FAILURE(status)) return QLocale().toString(date, QLocale::ShortFormat);
     const Span span = largestUnit(date, now);
     icu::UnicodeString text;
     formatter.format(span.amount, span.unit, text, status);
-    if (U_FAILURE(status)) return date.toString(Qt::TextDate);
+    if (U_FAILURE(status)) return QLocale().toString(date, QLocale::ShortFormat);
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 

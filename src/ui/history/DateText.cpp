@@ -1,12 +1,13 @@
 #include "ui/history/DateText.h"
 
+#include "services/system/RelativeDate.h"
+
 #include <QHash>
 #include <QLocale>
 #include <optional>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
-#include <unicode/reldatefmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -63,26 +64,6 @@ QString formatDay(QDate day, const char* skeleton)
     return toQString(text);
 }
 
-struct Span {
-    double amount;
-    URelativeDateTimeUnit unit;
-};
-
-Span largestUnit(const QDateTime& date, const QDateTime& now)
-{
-    const qint64 seconds = now.secsTo(date);  // negative for the past
-    const qint64 size = std::llabs(seconds);
-    const int sign = seconds < 0 ? -1 : 1;
-    if (size < 60) return {double(seconds), UDAT_REL_UNIT_SECOND};
-    if (size < 3600) return {double(sign * (size / 60)), UDAT_REL_UNIT_MINUTE};
-    if (size < 86400) return {double(sign * (size / 3600)), UDAT_REL_UNIT_HOUR};
-    const qint64 days = size / 86400;
-    if (days < 7) return {double(sign * days), UDAT_REL_UNIT_DAY};
-    if (days < 30) return {double(sign * (days / 7)), UDAT_REL_UNIT_WEEK};
-    if (days < 365) return {double(sign * (days / 30)), UDAT_REL_UNIT_MONTH};
-    return {double(sign * (days / 365)), UDAT_REL_UNIT_YEAR};
-}
-
 }  // namespace
 
 namespace DateText {
@@ -105,15 +86,7 @@ QString dateAndTime(const QDateTime& date, const QTimeZone& zone)
 
 QString relative(const QDateTime& date, const QDateTime& now)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(userLocale(), nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE,
-                                             status);
-    if (U_FAILURE(status)) return QLocale().toString(date, QLocale::ShortFormat);
-    const Span span = largestUnit(date, now);
-    icu::UnicodeString text;
-    formatter.format(span.amount, span.unit, text, status);
-    if (U_FAILURE(status)) return QLocale().toString(date, QLocale::ShortFormat);
-    return toQString(text);
+    return RelativeDate::describe(date, now);
 }
 
 }  // namespace DateText
