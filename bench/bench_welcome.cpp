@@ -6,6 +6,8 @@
 #include "ui/kit/FrameClock.h"
 #include "ui/onboarding/WelcomeHero.h"
 
+#include "AnimationCost.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -16,30 +18,6 @@
 #include <ctime>
 
 namespace {
-
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-void runEventLoop(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 void BM_WelcomeAt60fps(benchmark::State& state)
 {
