@@ -9,8 +9,13 @@
 #          so Qt programs show their widgets to AT-SPI clients (implies x11 and dbus)
 # pulse    PulseAudio with a null sink "out" and a virtual microphone "mic" (the default source),
 #          fed through the FIFO named in TOVRIN_TEST_MIC_FIFO (16 kHz mono s16le)
-# Every test gets its own HOME and XDG folders under a temporary folder, removed afterwards.
+# Every test gets its own HOME and XDG folders under a temporary folder, removed afterwards,
+# and nothing of the session it was started from: no display, bus or sound server but the
+# private ones asked for (D-Bus calls without "dbus" fail at once; no sound server is ever
+# started on demand). With no services named it gives a test just that.
 # A missing service skips the test (exit 77), except under CI=true, where it fails.
+# A test still running after TOVRIN_TEST_TIME_LIMIT seconds (default 240, below CTest's 300)
+# fails with the stacks of its threads; one test function may take 150 s of that.
 set -u
 
 needs=()
@@ -27,9 +32,35 @@ missing() {
   exit 77
 }
 
+# Runs the test program; past the time limit, prints its threads' stacks and ends it.
+test_pid=""
+run_test() {
+  local limit=${TOVRIN_TEST_TIME_LIMIT:-240}
+  "$@" &
+  test_pid=$!
+  (
+    # read -t waits without a child process that could outlive us.
+    read -r -t "$limit" <> <(:) || true
+    kill -0 "$test_pid" 2>/dev/null || exit 0
+    echo "with-services: $1 still running after $limit s: stopped as hung. Its threads:" >&2
+    if command -v gdb >/dev/null; then
+      timeout 60 gdb -p "$test_pid" -batch -nx -ex "thread apply all bt" </dev/null 2>&1 | grep -E '^(Thread|#)' >&2
+    fi
+    kill -KILL "$test_pid" 2>/dev/null
+  ) &
+  local watchdog=$!
+  wait "$test_pid"
+  local status=$?
+  kill "$watchdog" 2>/dev/null
+  wait "$watchdog" 2>/dev/null
+  return "$status"
+}
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-150000}
+
 # Inside the private bus (second stage): keyring, then the rest.
 if [ "${TOVRIN_WS_STAGE:-}" = "bus" ]; then
   unset TOVRIN_WS_STAGE
+  trap '[ -n "$test_pid" ] && kill "$test_pid" 2>/dev/null; exit 130' INT TERM
   if has keyring; then
     command -v gnome-keyring-daemon >/dev/null || missing gnome-keyring-daemon
     out=$(echo -n tovrin-test | env -u DISPLAY gnome-keyring-daemon --unlock --components=secrets 2>/dev/null) \
@@ -55,16 +86,16 @@ if [ "${TOVRIN_WS_STAGE:-}" = "bus" ]; then
       || { cat "$TOVRIN_TEST_TMP/atspi.log" >&2; kill "$atspi_pid" 2>/dev/null; missing "the AT-SPI bus (start failed)"; }
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
     trap 'kill "$atspi_pid" 2>/dev/null; wait "$atspi_pid" 2>/dev/null' EXIT
-    "$@"
-    exit $?
   fi
-  exec "$@"
+  run_test "$@"
+  exit $?
 fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tovrin-test.XXXXXX")
 pids=()
 cleanup() {
   local p
+  [ -n "$test_pid" ] && kill "$test_pid" 2>/dev/null
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
   rm -rf "$tmp"
@@ -77,7 +108,11 @@ export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/run XDG_CONFIG_HOME=$tmp/home/.config
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export TOVRIN_TEST_TMP=$tmp
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS PULSE_SERVER
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY SESSION_MANAGER AT_SPI_BUS_ADDRESS XDG_SESSION_TYPE XDG_SESSION_ID \
+      XDG_SEAT XDG_VTNR PULSE_SERVER PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_COOKIE
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus"
+printf 'autospawn = no\n' >"$tmp/pulse-client.conf"
+export PULSE_CLIENTCONFIG=$tmp/pulse-client.conf
 
 if has x11; then
   command -v Xvfb >/dev/null || missing Xvfb
@@ -144,4 +179,4 @@ if has dbus || has keyring; then
   TOVRIN_WS_STAGE=bus dbus-run-session -- "$0" "${needs[@]}" -- "$@"
   exit $?
 fi
-"$@"
+run_test "$@"

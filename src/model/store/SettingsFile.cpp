@@ -131,8 +131,13 @@ SaveCheck::SaveCheck(const QSettings& settings)
 bool SaveCheck::failed() const
 {
     if (!m_errorBefore && m_settings.status() != QSettings::NoError) return true;
-    // Not written at all (the file could not even be created), or written short.
-    return m_checkedFormat && (saves == m_savesBefore || lastSaveFailed);
+    if (!m_checkedFormat) return false;
+    if (saves == m_savesBefore) {
+        // Qt creates no file for settings without keys: nothing was due.
+        if (m_settings.allKeys().isEmpty() && !QFileInfo::exists(m_settings.fileName())) return false;
+        return true;  // not written at all (the file could not even be created)
+    }
+    return lastSaveFailed;  // written short
 }
 
 }  // namespace SettingsFile

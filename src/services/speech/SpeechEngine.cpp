@@ -1,6 +1,7 @@
 #include "services/speech/SpeechEngine.h"
 
 #include "model/store/DataFolder.h"
+#include "model/store/SettingsFile.h"
 #include "services/speech/ModelFileCheck.h"
 #include "services/speech/PartialFile.h"
 #include "services/speech/SpeechModelFiles.h"
@@ -88,8 +89,8 @@ SpeechEngine::SpeechEngine(const Options& options, QObject* parent)
                                                     : options.modelsFolder),
       m_threads(options.threads > 0 ? options.threads : SpeechRecognizer::defaultThreads()),
       m_settings(options.settingsFile.isEmpty()
-                     ? std::make_unique<QSettings>(QStringLiteral("Tovrin"), QStringLiteral("Tovrin"))
-                     : std::make_unique<QSettings>(options.settingsFile, QSettings::IniFormat))
+                     ? SettingsFile::open()
+                     : std::make_unique<QSettings>(options.settingsFile, SettingsFile::format()))
 {
     m_workers.setMaxThreadCount(4);
     if (const int swept = PartialFile::sweep(m_modelsFolder, downloadPrefix))
@@ -135,6 +136,17 @@ std::optional<QString> SpeechEngine::whisperFolder(const SpeechModel& model) con
     const QString path = value.toString();
     if (path.isEmpty()) return std::nullopt;
     return path;
+}
+
+// A save that fails (a full disk) leaves the file as it was; the change stays
+// pending in memory and goes out with the next save that works.
+void SpeechEngine::saveSettings()
+{
+    const SettingsFile::SaveCheck check(*m_settings);
+    m_settings->sync();
+    if (!check.failed()) return;
+    qWarning("Tovrin: couldn't save the settings to %s", qPrintable(m_settings->fileName()));
+    setLastError(QStringLiteral("Couldn't save the settings"));
 }
 
 QString SpeechEngine::modelFolder(const SpeechModel& model) const
@@ -186,7 +198,7 @@ void SpeechEngine::deleteModel(const SpeechModel& model)
     }
     if (model.engine == SpeechModel::Engine::whisper) {
         m_settings->remove(whisperKey(model));
-        m_settings->sync();
+        saveSettings();
     }
     refreshInstalled();
 }
@@ -484,7 +496,7 @@ void SpeechEngine::finishDownload(const QString& id)
     } else {
         if (job.model.engine == SpeechModel::Engine::whisper) {
             m_settings->setValue(whisperKey(job.model), modelFolder(job.model));
-            m_settings->sync();
+            saveSettings();
         }
         m_activeDownloads.erase(it);
         refreshInstalled();

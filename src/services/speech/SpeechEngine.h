@@ -45,6 +45,10 @@ class SpeechRecognizer;
 // (never inside the call itself) and is dropped when the context object has
 // been destroyed by then. A context of nullptr means "always call".
 //
+// The "whisperFolder.<id>" settings are saved through SettingsFile's checked
+// format: a save that fails (a full disk) keeps the file as it was and sets
+// lastError to "Couldn't save the settings".
+//
 // At most one model is loaded: loading (or transcribing with) another model
 // unloads the current one first. A load overtaken by unload(), another load
 // or a deletion ends with Outcome::cancelled and changes no state. Running
@@ -97,7 +101,7 @@ public:
     // recognition uses; tests change them.
     struct Options {
         QString modelsFolder;  // default: DataFolder::path() + "/Models"
-        QString settingsFile;  // an INI file; default: QSettings("Tovrin", "Tovrin")
+        QString settingsFile;  // an INI file; default: the program's settings (SettingsFile::open())
         int threads = 0;       // default (0): SpeechRecognizer::defaultThreads()
     };
 
@@ -173,6 +177,7 @@ private:
     bool installDownload(Download& download, QString* error);
     void deliver(QObject* context, Callback done, Outcome outcome);
     std::optional<QString> whisperFolder(const SpeechModel& model) const;
+    void saveSettings();
     QString modelFolder(const SpeechModel& model) const;
     bool insideModelsFolder(const QString& path) const;
 

@@ -2,6 +2,7 @@
 #include "model/store/Library.h"
 #include "model/store/RecordCoding.h"
 #include "model/store/FileContents.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/SmallTmpfs.h"
 
@@ -14,13 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
-#include <csignal>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <ctime>
 #include <limits>
-#include <sys/resource.h>
 #include <unicode/uchar.h>
 
 using namespace Qt::StringLiterals;
@@ -44,22 +43,6 @@ public:
 private:
     bool m_had;
     QByteArray m_old;
-};
-
-// Limits the size of files this process may write, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);  // fail the write instead of ending the process
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        const rlimit limit{bytes, m_old.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old{};
 };
 
 QDateTime local(QDate day, int hour, int minute) { return QDateTime(day, QTime(hour, minute), Qt::LocalTime); }

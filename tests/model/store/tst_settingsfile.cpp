@@ -2,15 +2,14 @@
 // text, so a full disk never replaces the settings with a short file.
 #include "app/Preferences.h"
 #include "model/store/SettingsFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/SmallTmpfs.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 namespace {
 QByteArray contents(const QString& path)
@@ -18,21 +17,6 @@ QByteArray contents(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
-
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        const rlimit limit{bytes, m_old.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old{};
-};
 }  // namespace
 
 class TestSettingsFile : public QObject {
@@ -62,6 +46,18 @@ private slots:
         QSettings back(native, SettingsFile::format());
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             QCOMPARE(back.value(it.key()).toString(), it.value().toString());
+    }
+
+    // Qt writes no file for settings without keys: removing a key that was
+    // never saved is nothing to report.
+    void nothingToSaveIsNoFailure()
+    {
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath("Tovrin.conf"), SettingsFile::format());
+        settings.remove("whisperFolder.whisper-small");
+        const SettingsFile::SaveCheck check(settings);
+        settings.sync();
+        QVERIFY(!check.failed());
     }
 
     void failedSaveKeepsTheSettings_data()

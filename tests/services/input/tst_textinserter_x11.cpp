@@ -6,8 +6,10 @@
 #include "support/X11TestDesktop.h"
 
 #include <QDir>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
@@ -27,6 +29,24 @@ QStringList typesOf(const Formats& formats)
     for (const auto& format : formats) types << format.first;
     return types;
 }
+
+// Notes the clipboard changes this process sees that other programs made.
+class ForeignCopies : public QObject {
+public:
+    ForeignCopies()
+    {
+        connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode != QClipboard::Clipboard) return;
+            if (QGuiApplication::clipboard()->ownsClipboard()) ++ours;
+            else ++theirs;
+        });
+    }
+    int ours = 0;
+    int theirs = 0;
+};
+
+// How many times a scenario whose timing a very busy machine cannot keep is tried.
+constexpr int attempts = 4;
 
 void compareClipboard(const Formats& expected)
 {
@@ -52,20 +72,24 @@ class TestTextInserterX11 : public QObject {
             pasted = p;
             if (afterPaste) afterPaste();
         });
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(30000);
         while (!called && !deadline.hasExpired()) QTest::qWait(10);
         return called && pasted;
     }
 
-    std::optional<QString> copyTheSelection()
+    // Copies the selection; `late` tells whether, by the time the inserter had
+    // stopped waiting for the copy, this process had seen no copy by another program.
+    std::optional<QString> copyTheSelection(bool* late = nullptr)
     {
+        ForeignCopies copies;
         bool called = false;
         std::optional<QString> selection;
         TextInserter::copySelection(this, [&](std::optional<QString> s) {
             called = true;
             selection = s;
+            if (late) *late = copies.theirs == 0;
         });
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(30000);
         while (!called && !deadline.hasExpired()) QTest::qWait(10);
         return selection;
     }
@@ -123,10 +147,11 @@ private slots:
         QVERIFY(first.open());
         QVERIFY(second.open());
         QVERIFY(X11TestDesktop::activate(first.window()));
-        // Right after the paste keys, the user switches windows.
-        QVERIFY(insert("hello", false, true, nullptr, [&] { X11TestDesktop::activate(second.window(), 0); }));
+        // Right after the paste keys, before Return is due, the user switches windows.
+        bool switched = false;
+        QVERIFY(insert("hello", false, true, nullptr, [&] { switched = X11TestDesktop::activate(second.window(), 20000); }));
+        QVERIFY(switched);
         QVERIFY(first.waitForText("hello"));
-        QTRY_COMPARE(X11TestDesktop::activeWindow(), second.window());
         QTest::qWait(TextInserter::submitDelayMs + 400);
         QCOMPARE(first.text(), QStringLiteral("hello"));
         QVERIFY(!first.keys().contains("Return"));
@@ -139,26 +164,44 @@ private slots:
         auto owner = PasteTarget::ownClipboard(threeFormats);
         PasteTarget target;
         QVERIFY(target.open());
-        QElapsedTimer pastedAt;
-        QVERIFY(insert("dictated", true, false, &pastedAt));
+        QVERIFY(insert("dictated", true, false));
         QVERIFY(target.waitForText("dictated"));
-        while (pastedAt.elapsed() < 700) QTest::qWait(10);
+        // Put back by this process, which serves the old formats from then on.
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QString("before ✓"), 20000);
         compareClipboard(threeFormats);
     }
 
+    // Another program copies at 0.3 s, while the restore waits for its time:
+    // the new copy stays. The copy has to reach this process before the
+    // restore's 0.6 s are up; where a very busy machine does not manage that,
+    // the attempt shows nothing and is made again.
     void aCopyByAnotherProgramSurvives()
     {
-        auto owner = PasteTarget::ownClipboard(threeFormats);
         const Formats later{{"text/plain", "copied at 0.3 s"}};
-        auto laterOwner = PasteTarget::readyToOwnClipboard(later);
-        PasteTarget target;
-        QVERIFY(target.open());
-        QElapsedTimer pastedAt;
-        QVERIFY(insert("dictated", true, false, &pastedAt));
-        while (pastedAt.elapsed() < 300) QTest::qWait(5);
-        QVERIFY(PasteTarget::takeClipboard(*laterOwner));
-        while (pastedAt.elapsed() < TextInserter::restoreDelayMs + 300) QTest::qWait(10);
-        compareClipboard(later);
+        bool shown = false;
+        for (int attempt = 1; attempt <= attempts && !shown; ++attempt) {
+            auto owner = PasteTarget::ownClipboard(threeFormats);
+            auto laterOwner = PasteTarget::readyToOwnClipboard(later);
+            PasteTarget target;
+            QVERIFY(target.open());
+            ForeignCopies copies;
+            QElapsedTimer pastedAt;
+            QVERIFY(insert("dictated", true, false, &pastedAt));
+            const int oursAtPaste = copies.ours;
+            while (pastedAt.elapsed() < 300) QTest::qWait(5);
+            QVERIFY(PasteTarget::takeClipboard(*laterOwner));
+            QTRY_VERIFY_WITH_TIMEOUT(copies.theirs > 0, 20000);
+            if (copies.ours != oursAtPaste) {
+                qInfo("attempt %d: the copy arrived after the restore (%lld ms after the paste)", attempt,
+                      (long long)pastedAt.elapsed());
+                continue;
+            }
+            shown = true;
+            while (pastedAt.elapsed() < TextInserter::restoreDelayMs + 300) QTest::qWait(10);
+            QCOMPARE(copies.ours, oursAtPaste);  // nothing put back over the new copy
+            compareClipboard(later);
+        }
+        QVERIFY2(shown, "the machine was too busy to copy within 0.6 s of the paste in any attempt");
     }
 
     void copySelection_data()
@@ -167,19 +210,38 @@ private slots:
         QTest::newRow("selection") << QStringLiteral("the selected wörds");
         QTest::newRow("nothing selected") << QString();
     }
+    // The target has copyWaitMs to answer the copy keys. Where a very busy
+    // machine lets its copy reach this process only later, the attempt shows
+    // nothing (the late copy then replaces the clipboard) and is made again;
+    // a copy seen in time must be the answer.
     void copySelection()
     {
         QFETCH(QString, selected);
-        auto owner = PasteTarget::ownClipboard(threeFormats);
         PasteTarget target;
         QVERIFY(target.open());
         if (!selected.isEmpty()) target.setSelectedText(selected);
-        QTest::qWait(300);  // the target has settled and answers the copy keys at once
-        const std::optional<QString> copied = copyTheSelection();
-        if (selected.isEmpty()) QVERIFY(!copied);
-        else QCOMPARE(copied, std::optional<QString>(selected));
-        QTRY_VERIFY(target.keys().contains("Ctrl+C"));
-        compareClipboard(threeFormats);
+        for (int attempt = 1; attempt <= attempts; ++attempt) {
+            auto owner = PasteTarget::ownClipboard(threeFormats);
+            const qsizetype keysBefore = target.keys().size();
+            ForeignCopies copies;
+            bool late = false;
+            const std::optional<QString> copied = copyTheSelection(&late);
+            QTRY_VERIFY_WITH_TIMEOUT(target.keys().size() > keysBefore, 20000);
+            QCOMPARE(target.keys().last(), QStringLiteral("Ctrl+C"));
+            if (selected.isEmpty()) {
+                QVERIFY(!copied);
+                compareClipboard(threeFormats);
+                return;
+            }
+            if (copied || !late) {
+                QCOMPARE(copied, std::optional<QString>(selected));
+                compareClipboard(threeFormats);
+                return;
+            }
+            qInfo("attempt %d: the copy came after the wait", attempt);
+            QTRY_VERIFY_WITH_TIMEOUT(copies.theirs > 0, 20000);  // not in the middle of the next attempt
+        }
+        QFAIL("the target never copied within the wait in any attempt: the machine is too busy");
     }
 
     void terminalsGetShiftedChords()
@@ -188,7 +250,7 @@ private slots:
         QVERIFY(terminal.open("XTerm", "xterm"));
         QVERIFY(insert("ls", false, false));
         copyTheSelection();
-        QTRY_VERIFY2(terminal.keys().size() >= 2, qPrintable(terminal.keys().join(", ")));
+        QTRY_VERIFY2_WITH_TIMEOUT(terminal.keys().size() >= 2, qPrintable(terminal.keys().join(", ")), 20000);
         QCOMPARE(terminal.keys(), (QStringList{"Ctrl+Shift+V", "Ctrl+Shift+C"}));
     }
 

@@ -2,6 +2,7 @@
 #include "services/speech/SpeechEngine.h"
 #include "services/speech/SpeechModelFiles.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/SmallTmpfs.h"
 #include "support/SpeechTestModels.h"
 
 #include <QDirIterator>
@@ -199,6 +200,42 @@ private slots:
         // A new engine over the same folders finds nothing either.
         SpeechEngine fresh(SpeechEngine::Options{modelsFolder(), settingsFile(), testThreads});
         QVERIFY(fresh.installed().isEmpty());
+    }
+
+    // The model arrives while the disk holding the settings is full: it is
+    // there for this run, the user is told that the settings couldn't be
+    // saved, and the settings file stays whole until a save works again.
+    void aDownloadWhileTheSettingsDiskIsFull()
+    {
+        SmallTmpfs disk;
+        TOVRIN_REQUIRE_TMPFS(disk);
+        const QString file = disk.path() + QStringLiteral("/Tovrin.conf");
+        QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("language"), QStringLiteral("de"));
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QByteArray before = stored.readAll();
+        stored.close();
+        m_engine = std::make_unique<SpeechEngine>(SpeechEngine::Options{modelsFolder(), file, testThreads});
+        Response response;
+        response.body = m_whisperFile;
+        serve(response);
+
+        QVERIFY(disk.fill());
+        const SpeechModel model = catalogModel("whisper-tiny");
+        bool success = false;
+        QVERIFY(downloadAndWait(model, &success));
+        QVERIFY(success);
+        QVERIFY(m_engine->installed().contains(model.id));
+        QCOMPARE(m_engine->lastErrorText(), QStringLiteral("Couldn't save the settings"));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), before);
+        stored.close();
+
+        disk.makeRoom();
+        m_engine.reset();  // the pending setting is saved on the way out
+        const QSettings after(file, QSettings::IniFormat);
+        QCOMPARE(after.value(QStringLiteral("language")).toString(), QStringLiteral("de"));
+        QCOMPARE(after.value("whisperFolder." + model.id).toString(), SpeechModelFiles::folder(modelsFolder(), model));
     }
 
     // A file that can't be written whole (here: past the process's file-size

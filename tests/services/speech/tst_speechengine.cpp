@@ -1,9 +1,12 @@
 #include "services/speech/SpeechEngine.h"
 #include "services/speech/SpeechModelFiles.h"
 #include "services/speech/SpeechRecognizer.h"
+#include "support/FileSizeLimit.h"
+#include "support/SmallTmpfs.h"
 #include "support/SpeechTestModels.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,6 +26,12 @@ const int testThreads = 2;
 SpeechModel catalogModel(const char* id)
 {
     return *SpeechModel::find(QString::fromUtf8(id));
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
 std::vector<float> tone(int count)
@@ -379,6 +388,55 @@ private slots:
         QVERIFY(after.wait());
         QTest::qWait(50);
         QVERIFY(!called);
+    }
+
+    // The engine's settings live in the file of all the program's settings: a
+    // save that fails (a full disk) keeps that file whole and says so, and the
+    // change goes out with the next save that works.
+    void aFailedSettingsSaveKeepsTheFile_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("full filesystem") << true;
+        QTest::newRow("file-size limit") << false;
+    }
+    void aFailedSettingsSaveKeepsTheFile()
+    {
+        QFETCH(bool, fullDisk);
+        SmallTmpfs disk;
+        if (fullDisk) TOVRIN_REQUIRE_TMPFS(disk);
+        const QString file = (fullDisk ? disk.path() : m_dir->path()) + QStringLiteral("/Tovrin.conf");
+        const SpeechModel tiny = catalogModel("whisper-tiny");
+        const SpeechModel base = catalogModel("whisper-base-en");
+        {
+            QSettings settings(file, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("language"), QStringLiteral("de"));
+            settings.setValue(QStringLiteral("sounds"), false);
+            for (const SpeechModel& model : {tiny, base})
+                settings.setValue("whisperFolder." + model.id, SpeechModelFiles::folder(modelsFolder(), model));
+        }
+        const QByteArray before = contents(file);
+        SpeechEngine engine(SpeechEngine::Options{modelsFolder(), file, testThreads});
+        QVERIFY(engine.installed().contains(tiny.id));
+
+        {
+            std::optional<FileSizeLimit> limit;
+            if (fullDisk) QVERIFY(disk.fill());
+            else limit.emplace(8);
+            engine.deleteModel(tiny);
+        }
+        QCOMPARE(contents(file), before);
+        QCOMPARE(engine.lastErrorText(), QStringLiteral("Couldn't save the settings"));
+        QVERIFY(!engine.installed().contains(tiny.id));
+
+        disk.makeRoom();
+        engine.setLastError(std::nullopt);
+        engine.deleteModel(base);
+        QCOMPARE(engine.lastError(), std::nullopt);
+        const QSettings after(file, QSettings::IniFormat);
+        QCOMPARE(after.value(QStringLiteral("language")).toString(), QStringLiteral("de"));
+        QCOMPARE(after.value(QStringLiteral("sounds")).toString(), QStringLiteral("false"));
+        QVERIFY(!after.contains("whisperFolder." + tiny.id));
+        QVERIFY(!after.contains("whisperFolder." + base.id));
     }
 
     void sizeOnDisk()
