@@ -2,7 +2,9 @@
 
 #include "support/X11TestDesktop.h"
 
+#include <QClipboard>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QTest>
 
@@ -95,6 +97,29 @@ bool waitForLine(QProcess& process, const QByteArray& line)
     return out.contains(line + '\n');
 }
 
+// Counts the clipboard changes by other programs that this process hears of.
+// News of a change comes a moment after the change itself (later still on a
+// busy machine): a test waits for it, so that it cannot arrive in the middle
+// of what the test does next.
+class ForeignChanges : public QObject {
+public:
+    ForeignChanges()
+    {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+        connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard && !QGuiApplication::clipboard()->ownsClipboard()) ++count;
+        });
+    }
+    bool heard()
+    {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return true;
+        return QTest::qWaitFor([this] { return count > 0; }, 15000);
+    }
+
+private:
+    int count = 0;
+};
+
 HelperProcess startOwner(const QList<QPair<QString, QByteArray>>& formats, bool onTake)
 {
     HelperProcess process(new QProcess);
@@ -102,8 +127,9 @@ HelperProcess startOwner(const QList<QPair<QString, QByteArray>>& formats, bool 
     QStringList args{"own-clipboard"};
     if (onTake) args << "--on-take";
     for (const auto& [type, data] : formats) args << type + '=' + QString::fromLatin1(data.toBase64());
+    ForeignChanges changes;
     process->start(PasteTarget::programPath(), args);
-    waitForLine(*process, onTake ? "waiting" : "owned");
+    if (waitForLine(*process, onTake ? "waiting" : "owned") && !onTake) changes.heard();
     return process;
 }
 }  // namespace
@@ -120,8 +146,9 @@ HelperProcess PasteTarget::readyToOwnClipboard(const QList<QPair<QString, QByteA
 
 bool PasteTarget::takeClipboard(QProcess& owner)
 {
+    ForeignChanges changes;
     owner.write("take\n");
-    return waitForLine(owner, "owned");
+    return waitForLine(owner, "owned") && changes.heard();
 }
 
 QHash<QString, QByteArray> PasteTarget::readClipboard(const QStringList& types)

@@ -39,12 +39,13 @@ public:
     // Replaces the text and selects all of it.
     void setSelectedText(const QString& text);
 
-    // Starts a process owning the clipboard with these formats; waits until it owns it.
+    // Starts a process owning the clipboard with these formats; waits until it owns it
+    // and (in a GUI program) until this process has heard so.
     static HelperProcess ownClipboard(const QList<QPair<QString, QByteArray>>& formats);
     // Starts such a process that takes the clipboard only when `takeClipboard` tells it to,
     // so a test can time the copy of "another program" to the millisecond.
     static HelperProcess readyToOwnClipboard(const QList<QPair<QString, QByteArray>>& formats);
-    static bool takeClipboard(QProcess& owner);
+    static bool takeClipboard(QProcess& owner);  // waits as ownClipboard() does
     // Reads these formats of the clipboard from another process; "formats" maps to the format list.
     static QHash<QString, QByteArray> readClipboard(const QStringList& types);
 

@@ -190,7 +190,6 @@ private slots:
             const int oursAtPaste = copies.ours;
             while (pastedAt.elapsed() < 300) QTest::qWait(5);
             QVERIFY(PasteTarget::takeClipboard(*laterOwner));
-            QTRY_VERIFY_WITH_TIMEOUT(copies.theirs > 0, 20000);
             if (copies.ours != oursAtPaste) {
                 qInfo("attempt %d: the copy arrived after the restore (%lld ms after the paste)", attempt,
                       (long long)pastedAt.elapsed());
