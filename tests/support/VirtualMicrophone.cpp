@@ -10,6 +10,8 @@
 #include <cstring>
 #include <cmath>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <numbers>
 #include <unistd.h>
 
@@ -31,6 +33,12 @@ VirtualMicrophone::VirtualMicrophone(const QString& fifoPath)
     }
     ::fcntl(m_fd, F_SETPIPE_SZ, 4096);  // the smallest pipe: 128 ms of audio
     m_thread = std::thread([this] { run(); });
+    // A real microphone delivers in time however busy the machine is; the thread
+    // standing in for it runs before ordinary work where the system allows
+    // (it sleeps nearly all the time). Otherwise a busy machine would delay it,
+    // and the burst it then writes would overflow the small pipe and be lost.
+    const sched_param realtime{.sched_priority = 10};
+    m_realtime = pthread_setschedparam(m_thread.native_handle(), SCHED_FIFO, &realtime) == 0;
 }
 
 VirtualMicrophone::~VirtualMicrophone()

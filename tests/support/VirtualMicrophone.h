@@ -23,6 +23,8 @@ public:
     VirtualMicrophone& operator=(const VirtualMicrophone&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    // Whether the writing thread runs with real-time priority (it does as root).
+    bool isRealtime() const { return m_realtime; }
     QString errorString() const { return m_error; }
 
     // Plays these samples (16 kHz mono, -1...1) after whatever is still queued.
@@ -46,5 +48,6 @@ private:
     std::condition_variable m_played;
     std::deque<float> m_queue;
     std::atomic<bool> m_stopping{false};
+    bool m_realtime = false;
     std::thread m_thread;
 };

@@ -61,6 +61,7 @@ private slots:
     {
         mic = std::make_unique<VirtualMicrophone>();
         QVERIFY2(mic->isOpen(), qPrintable(mic->errorString()));
+        if (!mic->isRealtime()) qInfo("the virtual microphone runs without real-time priority: a busy machine may delay it");
     }
 
     void cleanup() { mic->silence(); }
@@ -165,6 +166,8 @@ private slots:
         QVERIFY(speech.size() > 16000);
         AudioRecorder recorder;
         QVERIFY(!recorder.start());
+        // Spoken once the recording is live, as someone waiting for the overlay would.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.firstSampleDelayMs() >= 0, 10000);
         mic->play(speech);
         QVERIFY(mic->waitUntilPlayed(10000));
         QTest::qWait(300);
