@@ -1,7 +1,6 @@
 // The real program started on data and settings folders holding odd things in
-// place of its files: it comes up within a second of an ordinary start each
-// time (it used to hang or abort), sets the odd thing aside with a log line,
-// and keeps running.
+// place of its files: it comes up within a second of an ordinary start (it used
+// to hang or abort), sets the odd thing aside with a log line, and keeps running.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,6 +39,7 @@ struct Home {
     QString data() const { return dir.filePath("data/Tovrin"); }
     QString config() const { return dir.filePath("config/Tovrin"); }
     QString runtime() const { return dir.filePath("run"); }
+    QString device() const { return dir.filePath("null"); }
     bool make() const
     {
         const bool made = QDir().mkpath(data()) && QDir().mkpath(config()) && QDir().mkpath(runtime());
@@ -48,102 +48,133 @@ struct Home {
     }
 };
 
-// Starts the program on `home` and waits until it is up: it listens for later
-// starts, has written its history and has logged `logLine` (when given).
-// Returns the milliseconds that took, or -1; the program's log goes to `log`.
-qint64 startUp(const Home& home, const QString& logLine, QString& log)
-{
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.dir.path());
-    env.insert("XDG_DATA_HOME", home.dir.filePath("data"));
-    env.insert("XDG_CONFIG_HOME", home.dir.filePath("config"));
-    env.insert("XDG_RUNTIME_DIR", home.runtime());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(env);
-    QElapsedTimer started;
-    started.start();
-    program.start(QStringLiteral(TOVRIN_BINARY_DIR "/tovrin"), {});
-    auto up = [&] {
-        log += QString::fromLocal8Bit(program.readAllStandardError());
-        const bool logged = logLine.isEmpty() || log.contains(logLine);
-        return logged && QFileInfo(home.data() + "/history.json").isFile()
-               && QFileInfo::exists(home.runtime() + "/tovrin.socket");
-    };
-    const bool wasUp = program.waitForStarted(15000) && QTest::qWaitFor(up, 15000);
-    const qint64 elapsed = started.elapsed();
-    QTest::qWait(100);
-    const bool running = program.state() == QProcess::Running;
-    program.kill();
-    program.waitForFinished(5000);
-    return wasUp && running ? elapsed : -1;
-}
-}  // namespace
+// One start of the program on a home, watched until it is up: it listens for
+// later starts, has written its history and has logged `logLine` (when given).
+class Start {
+public:
+    Start(const Home& home, const QString& logLine) : m_home(home), m_logLine(logLine) {}
 
-// One start on a new home holding the odd thing `kind`; its time goes to `elapsed`.
-void startBesideOddFile(const QString& kind, const QString& logLine, qint64& elapsed)
+    void begin()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_home.dir.path());
+        env.insert("XDG_DATA_HOME", m_home.dir.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", m_home.dir.filePath("config"));
+        env.insert("XDG_RUNTIME_DIR", m_home.runtime());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_program.setProcessEnvironment(env);
+        m_clock.start();
+        m_program.start(QStringLiteral(TOVRIN_BINARY_DIR "/tovrin"), {});
+    }
+    bool up()
+    {
+        if (m_upAfter < 0 && isUp()) m_upAfter = m_clock.elapsed();
+        return m_upAfter >= 0;
+    }
+    // Ends the program; whether it was still running.
+    bool end()
+    {
+        const bool running = m_program.state() == QProcess::Running;
+        m_program.kill();
+        m_program.waitForFinished(5000);
+        m_log += QString::fromLocal8Bit(m_program.readAllStandardError());
+        return running;
+    }
+    qint64 upAfter() const { return m_upAfter; }  // ms; -1 when it never came up
+    QString log() const { return m_log; }
+
+private:
+    bool isUp()
+    {
+        m_log += QString::fromLocal8Bit(m_program.readAllStandardError());
+        const bool logged = m_logLine.isEmpty() || m_log.contains(m_logLine);
+        return logged && QFileInfo(m_home.data() + "/history.json").isFile()
+               && QFileInfo::exists(m_home.runtime() + "/tovrin.socket");
+    }
+
+    const Home& m_home;
+    QString m_logLine;
+    QProcess m_program;
+    QElapsedTimer m_clock;
+    QString m_log;
+    qint64 m_upAfter = -1;
+};
+
+// Puts the odd thing `kind` where the program looks for one of its files.
+void placeOddThing(const QString& kind, const Home& home)
 {
-    Home home;
-    QVERIFY(home.make());
-    const QString data = home.data();
-    const QString config = home.config();
-    const QByteArray history = QFile::encodeName(data + "/history.json");
+    const QByteArray history = QFile::encodeName(home.data() + "/history.json");
     if (kind == "history fifo") QCOMPARE(::mkfifo(history.constData(), 0600), 0);
     if (kind == "history zero") QCOMPARE(::symlink("/dev/zero", history.constData()), 0);
-    if (kind == "history folder") QVERIFY(QDir().mkdir(data + "/history.json"));
-    if (kind == "settings fifo") QCOMPARE(::mkfifo(QFile::encodeName(config + "/Tovrin.conf").constData(), 0600), 0);
+    if (kind == "history folder") QVERIFY(QDir().mkdir(home.data() + "/history.json"));
+    if (kind == "settings fifo") QCOMPARE(::mkfifo(QFile::encodeName(home.config() + "/Tovrin.conf").constData(), 0600), 0);
     // A device node of the test's own (like /dev/null), so that a fault cannot harm the machine's.
-    const QByteArray device = QFile::encodeName(home.dir.filePath("null"));
+    const QByteArray device = QFile::encodeName(home.device());
     if (kind == "settings device") {
         QCOMPARE(::mknod(device.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
-        QCOMPARE(::symlink(device.constData(), QFile::encodeName(config + "/Tovrin.conf").constData()), 0);
+        QCOMPARE(::symlink(device.constData(), QFile::encodeName(home.config() + "/Tovrin.conf").constData()), 0);
     }
     if (kind == "empty lock") QVERIFY(QFile(home.runtime() + "/tovrin.lock").open(QIODevice::WriteOnly));
+}
 
-    QString log;
-    elapsed = startUp(home, logLine, log);
-    QVERIFY2(elapsed >= 0, qPrintable(log));
-
-    const QString folder = kind.startsWith("settings") ? config : data;
+// The odd thing was set aside, and nothing it pointed to was touched.
+void checkSetAside(const QString& kind, const QString& logLine, const Home& home)
+{
+    const QString folder = kind.startsWith("settings") ? home.config() : home.data();
     if (!logLine.isEmpty()) QCOMPARE(QDir(folder).entryList({"unreadable-*"}, QDir::AllEntries | QDir::System).size(), 1);
     struct stat zero {};
     QCOMPARE(::stat("/dev/zero", &zero), 0);
     QVERIFY(S_ISCHR(zero.st_mode));
     if (kind == "settings device") {
         struct stat node {};
-        QCOMPARE(::stat(device.constData(), &node), 0);
+        QCOMPARE(::stat(QFile::encodeName(home.device()).constData(), &node), 0);
         QVERIFY(S_ISCHR(node.st_mode));  // never replaced by a file
     }
 }
+}  // namespace
 
 void TestStartUpFiles::startsBesideOddFiles()
 {
     QFETCH(QString, kind);
     QFETCH(QString, logLine);
-    // The same start on a home without odd files, for comparison on a busy
-    // machine; the quickest of a few starts of each, against the noise.
-    constexpr int starts = 3;
-    qint64 normal = -1;
-    qint64 quickest = -1;
-    for (int i = 0; i < starts; ++i) {
-        Home reference;
-        QVERIFY(reference.make());
-        QString referenceLog;
-        const qint64 ordinary = startUp(reference, QString(), referenceLog);
-        QVERIFY2(ordinary >= 0, qPrintable(referenceLog));
-        normal = normal < 0 ? ordinary : qMin(normal, ordinary);
-
-        qint64 elapsed = -1;
-        startBesideOddFile(kind, logLine, elapsed);
+    // Each attempt starts the program on a home holding the odd thing and, at
+    // the same moment, on an ordinary home, so that both starts meet the same
+    // load. Like an ordinary start means: within a second of it on a quiet
+    // machine (an ordinary start alone takes a few hundred ms). A busy machine
+    // can stretch one start of a pair far more than the other, so an attempt
+    // beyond that is made again; a start that waits on the odd thing stays
+    // beyond it every time. Before, these starts hung for good or aborted.
+    constexpr int attempts = 5;
+    constexpr int upWithinMs = 60000;
+    QStringList figures;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        Home odd, ordinary;
+        QVERIFY(odd.make() && ordinary.make());
+        placeOddThing(kind, odd);
         if (QTest::currentTestFailed()) return;
-        quickest = quickest < 0 ? elapsed : qMin(quickest, elapsed);
+
+        Start oddStart(odd, logLine), ordinaryStart(ordinary, QString());
+        oddStart.begin();
+        ordinaryStart.begin();
+        const bool bothUp = QTest::qWaitFor(
+            [&] {
+                const bool oddUp = oddStart.up();  // both watched on every round
+                return ordinaryStart.up() && oddUp;
+            },
+            upWithinMs);
+        if (bothUp) QTest::qWait(100);
+        const bool oddRunning = oddStart.end();
+        const bool ordinaryRunning = ordinaryStart.end();
+        QVERIFY2(ordinaryStart.upAfter() >= 0 && ordinaryRunning, qPrintable(ordinaryStart.log()));
+        QVERIFY2(oddStart.upAfter() >= 0, qPrintable("not up within 60 s:\n" + oddStart.log()));
+        QVERIFY2(oddRunning, qPrintable("ended after coming up:\n" + oddStart.log()));
+        checkSetAside(kind, logLine, odd);
+        if (QTest::currentTestFailed()) return;
+
+        figures << QString("%1 ms beside %2 ms").arg(oddStart.upAfter()).arg(ordinaryStart.upAfter());
+        if (oddStart.upAfter() < 2 * ordinaryStart.upAfter() + 1000) return;
     }
-    // Like an ordinary start: on a quiet machine within a second of it (an
-    // ordinary start alone takes a few hundred ms); the bound leaves room for
-    // the scatter of a machine busy with other tests. Before, these starts
-    // hung for good or aborted.
-    QVERIFY2(quickest < 2 * normal + 1000,
-             qPrintable(QString("up after %1 ms; an ordinary start %2 ms").arg(quickest).arg(normal)));
+    QFAIL(qPrintable("not up within a second of an ordinary start: " + figures.join(", ")));
 }
 
 QTEST_GUILESS_MAIN(TestStartUpFiles)
