@@ -60,6 +60,9 @@ private:
     std::chrono::steady_clock::time_point m_pressedAt, m_releasedAt;
     bool waitForIdle();
 
+    // Every phase the controller went through, as described: a short one (done
+    // lasts 1.1 s) may be over by the time a busy machine lets the test look.
+    QStringList m_phases;
     std::unique_ptr<AppRuntime> m_runtime;
     std::unique_ptr<PasteTarget> m_target;
     std::unique_ptr<VirtualMicrophone> m_mic;
@@ -83,6 +86,8 @@ void TestDictationDesktop::initTestCase()
     QVERIFY2(m_mic->isOpen(), qPrintable(m_mic->errorString()));
 
     m_runtime = std::make_unique<AppRuntime>(Launch{});
+    connect(&m_runtime->state(), &AppState::phaseChanged, this,
+            [this](const DictationPhase& phase) { m_phases << phase.describe(); });
     QVERIFY(m_runtime->engine().installed().contains(model.id));
     QTRY_VERIFY_WITH_TIMEOUT(m_runtime->state().accessibilityGranted(), 5000);
     // The warm-up started at start-up; let the model load before the first dictation.
@@ -123,16 +128,18 @@ void TestDictationDesktop::holdDictationKey(int milliseconds, bool shift)
 
 bool TestDictationDesktop::waitForIdle()
 {
-    return QTest::qWaitFor([&] { return m_runtime->state().phase().is(Phase::Kind::idle); }, 10000);
+    return QTest::qWaitFor([&] { return m_runtime->state().phase().is(Phase::Kind::idle); }, 30000);
 }
 
 void TestDictationDesktop::dictationReachesTheTargetWindow()
 {
+    m_phases.clear();
     holdDictationKey(2500, false);
     QVERIFY2(m_target->waitForText("Hello world ", 30000), qPrintable(m_target->text()));
     qInfo("release to text in the target window: %.1f ms",
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_releasedAt).count());
-    QTRY_COMPARE_WITH_TIMEOUT(m_runtime->state().phase(), Phase::done("2 words"), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_phases.contains(Phase::done("2 words").describe()), qPrintable(m_phases.join(", ")),
+                              10000);
 
     const QList<TranscriptEntry>& history = m_runtime->library().history();
     QCOMPARE(history.size(), 1);

@@ -57,6 +57,7 @@ void TestSystemClock::handleDroppedFromItsOwnCall()
         ++fired;
         handle.reset();
     });
+    QTRY_COMPARE(fired, 1);
     QTest::qWait(100);
     QCOMPARE(fired, 1);
 }

@@ -55,6 +55,13 @@ void X11TestDesktop::release(int keycode)
     XSync(display(), False);
 }
 
+void X11TestDesktop::queue(int keycode, bool down, int delayMs)
+{
+    XTestFakeKeyEvent(display(), unsigned(keycode), down ? True : False, CurrentTime + (unsigned long)(delayMs));
+}
+
+void X11TestDesktop::sync() { XSync(display(), False); }
+
 quint64 X11TestDesktop::activeWindow()
 {
     Display* d = display();

@@ -13,6 +13,12 @@ int keycode(const QByteArray& xkbName);
 int keycodeOfKeysym(const char* keysymName);
 void press(int keycode);
 void release(int keycode);
+// Queues a press or release for the server to play `delayMs` after what this
+// client sent before (XTest's own delay), without waiting: key events sent in
+// one go keep their spacing in server time however busy this process is.
+// sync() returns once the server has played everything queued.
+void queue(int keycode, bool down, int delayMs);
+void sync();
 
 // Asks the window manager to activate the window and waits until _NET_ACTIVE_WINDOW says so.
 bool activate(quint64 window, int timeoutMs = 5000);

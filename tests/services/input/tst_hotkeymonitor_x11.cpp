@@ -18,29 +18,33 @@ class TestHotkeyMonitorX11 : public QObject {
     bool recording = false;
     QStringList events;
 
-    // Plays "+RALT" (press), "-RALT" (release) by XKB key name or "+sym:XF86WakeUp" by keysym;
-    // "~N" waits N ms.
+    // Plays "+RALT" (press), "-RALT" (release) by XKB key name or "+sym:XF86WakeUp" by keysym,
+    // 30 ms apart; "~N" waits N ms more. The keys go to the server in one go and
+    // it keeps the spacing, so a tap stays a tap on a busy machine.
     void play(const QString& script)
     {
+        int delayMs = 0;
         for (const QString& step : script.split(' ', Qt::SkipEmptyParts)) {
             if (step.startsWith('~')) {
-                QTest::qWait(step.mid(1).toInt());
+                delayMs += step.mid(1).toInt();
                 continue;
             }
             if (step.startsWith('!')) {  // keys Tovrin posts itself: "!enter", "!paste"
+                X11TestDesktop::sync();  // after the keys before it
+                QTest::qWait(delayMs);
                 const SyntheticKey key = step == "!enter" ? SyntheticKey::enter : SyntheticKey::v;
                 QVERIFY(DesktopSession::current().post({key == SyntheticKey::v, false, key}));
-                QTest::qWait(30);
+                delayMs = 30;
                 continue;
             }
             const QString name = step.mid(1);
             const int code = name.startsWith("sym:") ? X11TestDesktop::keycodeOfKeysym(name.mid(4).toLatin1())
                                                      : X11TestDesktop::keycode(name.toLatin1());
             QVERIFY2(code > 0, qPrintable(name));
-            if (step.startsWith('+')) X11TestDesktop::press(code);
-            else X11TestDesktop::release(code);
-            QTest::qWait(30);
+            X11TestDesktop::queue(code, step.startsWith('+'), delayMs);
+            delayMs = 30;
         }
+        X11TestDesktop::sync();
     }
 
 private slots:

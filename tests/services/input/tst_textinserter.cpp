@@ -64,7 +64,7 @@ class TestTextInserter : public QObject {
             result.called = true;
             result.pasted = pasted;
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(result.called, 5000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(result.called, 20000); }();
         return result;
     }
 
@@ -133,8 +133,7 @@ private slots:
         QCOMPARE(during->text(), QStringLiteral("dictated"));
         QVERIFY(during->hasFormat(TextInserter::transientType));
         QCOMPARE(during->data(TextInserter::passwordManagerHintType), QByteArray("secret"));
-        QTest::qWait(TextInserter::restoreDelayMs + 100);
-        QCOMPARE(clipboardFormats(), before);
+        QTRY_COMPARE_WITH_TIMEOUT(clipboardFormats(), before, 10000);
     }
 
     void aNewCopyDuringTheDelayWins()
@@ -201,8 +200,12 @@ private slots:
             if (switchWindow) desktop->active = window(2);
         });
         QTRY_VERIFY(called);
-        QTest::qWait(TextInserter::submitDelayMs + 200);
-        QCOMPARE(desktop->posted, expected);
+        if (expected.contains(enter)) {
+            QTRY_COMPARE_WITH_TIMEOUT(desktop->posted, expected, 10000);
+        } else {
+            QTest::qWait(TextInserter::submitDelayMs + 200);
+            QCOMPARE(desktop->posted, expected);
+        }
     }
 
     void aSlowTargetIsWaitedFor_data()
@@ -230,7 +233,7 @@ private slots:
         if (fetchAfterMs < 0) {
             // (hasFormat does not fetch the data.)
             QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->mimeData()->hasFormat(TextInserter::transientType),
-                                     TextInserter::slowPasteLimitMs + 1000);
+                                     TextInserter::slowPasteLimitMs + 10000);
             QVERIFY(sincePaste.elapsed() >= TextInserter::slowPasteLimitMs);
             QCOMPARE(clipboardFormats(), threeFormats);
             QCOMPARE(desktop->posted, QList<Chord>{ctrlV});  // no Return after a paste nobody took
@@ -260,16 +263,19 @@ private slots:
     void heldModifiersDelayThePaste()
     {
         desktop->heldModifiers = true;
-        QTimer::singleShot(300, this, [this] { desktop->heldModifiers = false; });
+        QList<Chord> postedWhileHeld{ctrlV};
+        QTimer::singleShot(300, this, [&] {
+            postedWhileHeld = desktop->posted;
+            desktop->heldModifiers = false;
+        });
         bool called = false, pasted = false;
         TextInserter::insert("dictated", true, false, this, [&](bool p) {
             called = true;
             pasted = p;
             QVERIFY(!desktop->heldModifiers);
         });
-        QTest::qWait(150);
-        QVERIFY(desktop->posted.isEmpty());
-        QTRY_VERIFY(called);
+        QTRY_VERIFY_WITH_TIMEOUT(called, 20000);
+        QVERIFY(postedWhileHeld.isEmpty());
         QVERIFY(pasted);
         QCOMPARE(desktop->posted, QList<Chord>{ctrlV});
     }

@@ -106,11 +106,16 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Final text"));
         QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasHtml());
         QVERIFY(row.copied());
-        // A second press 0.5 s later does not lengthen the first one's check mark.
+        // A second press 0.5 s later does not lengthen the first one's check mark:
+        // it goes before the second press's own time is up (however late a busy
+        // machine runs the timer).
         QTest::qWait(500);
+        QVERIFY(row.copied());
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
         row.copyButton()->click();
-        QTest::qWait(EntryRow::kCopiedMs - 500 + 150);
-        QVERIFY(!row.copied());
+        QTRY_VERIFY_WITH_TIMEOUT(!row.copied(), 10 * EntryRow::kCopiedMs);
+        QVERIFY2(sinceSecond.elapsed() < EntryRow::kCopiedMs, qPrintable(QString::number(sinceSecond.elapsed())));
     }
 };
 

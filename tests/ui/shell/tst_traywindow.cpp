@@ -243,10 +243,14 @@ void TrayWindowTest::copyPutsTheTextOnTheClipboard()
     QCOMPARE(copy->accessibleName(), QStringLiteral("Copied"));
 
     QTest::qWait(500);
+    QVERIFY(window.copied());
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
     copy->click();  // a second press does not stretch the first one's time
-    QTRY_VERIFY_WITH_TIMEOUT(!window.copied(), 3000);
-    QVERIFY2(timer.elapsed() >= TrayWindow::copiedMs && timer.elapsed() < TrayWindow::copiedMs + 400,
-             qPrintable(QString::number(timer.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.copied(), 10 * TrayWindow::copiedMs);
+    // At the first press's time, not the second's (however late a busy machine runs the timer).
+    QVERIFY2(timer.elapsed() >= TrayWindow::copiedMs && sinceSecond.elapsed() < TrayWindow::copiedMs,
+             qPrintable(QString("%1 ms after the first press").arg(timer.elapsed())));
     QCOMPARE(copy->text(), QStringLiteral("Copy"));
 }
 
