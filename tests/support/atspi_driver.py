@@ -27,7 +27,9 @@ import sys
 import tempfile
 import time
 
-DEFAULT_TIMEOUT = 10.0
+# Generous: a start and a search take far less on a quiet machine, and a
+# machine busy with other tests can stretch them several times over.
+DEFAULT_TIMEOUT = 30.0
 
 
 def missing(what):

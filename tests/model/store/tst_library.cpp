@@ -677,6 +677,7 @@ private slots:
         Fixture f;
         auto library = f.open();
         library->setHistory({entry(f.now.addYears(-3), u"old"_s)});
+        f.settle();  // saved on the writer thread: removed only once it is there
         QVERIFY(QFile::remove(f.path(Library::historyFile)));
         QSignalSpy changed(library.get(), &Library::historyChanged);
         library->add(entry(f.now, u"new"_s), HistoryRetention::never);
@@ -684,6 +685,7 @@ private slots:
         library->prune(HistoryRetention::forever);
         QCOMPARE(library->history().size(), 1);
         QCOMPARE(changed.count(), 0);
+        f.settle();
         QVERIFY(!QFileInfo::exists(f.path(Library::historyFile)));
     }
 
@@ -692,11 +694,13 @@ private slots:
         Fixture f;
         auto library = f.open();
         library->setHistory({entry(f.now, u"today"_s), entry(f.now.addDays(-10), u"ten days ago"_s)});
+        f.settle();
         QVERIFY(QFile::remove(f.path(Library::historyFile)));
         QSignalSpy changed(library.get(), &Library::historyChanged);
 
         library->prune(HistoryRetention::month);  // removes nothing
         QCOMPARE(changed.count(), 0);
+        f.settle();
         QVERIFY(!QFileInfo::exists(f.path(Library::historyFile)));
 
         library->prune(HistoryRetention::week);
