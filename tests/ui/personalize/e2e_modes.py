@@ -2,8 +2,9 @@
 """The real `tovrin -demo`: the Modes page shows the built-in modes with the
 default marked, a mode made in the editor appears as a card that can be made
 the default, and deleting it removes the card and gives the default back to Clean."""
-import subprocess
 import unittest
+
+import pyatspi
 
 from atspi_driver import App, wait_for
 
@@ -47,11 +48,13 @@ class ModesPage(unittest.TestCase):
 
             app.find("push button", "Edit Standup notes", within=detail, showing=True)
             new_card = card(app, detail, "Standup notes")
-            # The card is chosen from the keyboard: focus, then Space.
-            app.activate(new_card, "SetFocus")
-            subprocess.run(["xdotool", "key", "space"], check=True, timeout=10)
+            # Screen readers see the cards as radio buttons, pressed to choose the default.
+            self.assertEqual(new_card.getRoleName(), "radio button")
+            self.assertFalse(new_card.getState().contains(pyatspi.STATE_CHECKED))
+            app.activate(new_card, "Press")
             wait_for(lambda: card(app, detail, "Standup notes").description == "Default", what="the new default")
             self.assertEqual(card(app, detail, "Clean").description, "", app.report(detail))
+            self.assertTrue(card(app, detail, "Standup notes").getState().contains(pyatspi.STATE_CHECKED))
 
             app.activate(app.find("push button", "Edit Standup notes", within=detail, showing=True))
             editor = app.find(None, "Mode editor", showing=True)
