@@ -347,6 +347,8 @@ private slots:
         QVERIFY(guide);
         QCOMPARE(guide->step(), 0);
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->size(), QSize(OnboardingView::kWidth, OnboardingView::kHeight));
+        QCOMPARE(sheet->maximumSize(), sheet->minimumSize());  // not resizable
         if (how == "finish") {
             for (int step = 0; step < Guide::stepCount; ++step) {
                 QVERIFY(!rig.prefs->onboarded());
