@@ -33,8 +33,10 @@ constexpr double kBadgePadX = 11;
 constexpr double kBadgePadY = 6;
 constexpr double kBadgeIconGap = 5;
 constexpr double kShadowRadius = 18;
-// After this many seconds every entrance spring has come to rest.
-constexpr double kEntranceSeconds = 3.5;
+// After this many seconds every entrance spring (the last badge starts at
+// 0.78 s) is within a thousandth of rest, where its piece stands exactly in
+// place (see settled()), so only the emblem and the headline still change.
+constexpr double kEntranceSeconds = 2.0;
 // The emblem grows past its size while its spring overshoots.
 constexpr double kLargestEmblemScale = 1.1;
 
