@@ -3,6 +3,7 @@
 #include "model/SpeechModel.h"
 
 #include <QString>
+#include <optional>
 
 // The rules of the first-run guide's four steps, apart from the widgets:
 // 0 welcome, 1 permissions, 2 model, 3 (and any other value) try it.
