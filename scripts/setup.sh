@@ -14,13 +14,13 @@ sudo_cmd=()
 
 build_packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates openssl
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-charts-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev
   qtkeychain-qt6-dev libqt6opengl6-dev qt6-l10n-tools
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libpulse-dev
   libicu-dev libcld2-dev libglib2.0-dev
   libx11-dev libxi-dev libxtst-dev libxkbcommon-dev libxkbcommon-x11-dev libxfixes-dev
   libgl-dev
-  qt6-qpa-plugins libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good qt6-image-formats-plugins
+  qt6-qpa-plugins qt6-image-formats-plugins
   libbenchmark-dev
 )
 test_packages=(

@@ -1,29 +1,33 @@
 #include "app/Sounds.h"
 
-#include <QUrl>
+#include <QFile>
 
 static void initSoundResources()
 {
     Q_INIT_RESOURCE(sounds);
 }
 
-Sounds::Sounds()
+namespace {
+
+QString resourcePath(Sound sound)
+{
+    return sound == Sound::tink ? QStringLiteral(":/sounds/tink.wav") : QStringLiteral(":/sounds/pop.wav");
+}
+
+}  // namespace
+
+WaveSound Sounds::load(Sound sound)
 {
     initSoundResources();
-    m_effects[size_t(Sound::tink)].setSource(QUrl(QStringLiteral("qrc:/sounds/tink.wav")));
-    m_effects[size_t(Sound::pop)].setSource(QUrl(QStringLiteral("qrc:/sounds/pop.wav")));
-    for (QSoundEffect& effect : m_effects) effect.setVolume(volume);
+    QFile file(resourcePath(sound));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const std::optional<WaveSound> wave = WaveSound::fromWav(file.readAll());
+    return wave ? wave->scaled(volume) : WaveSound{};
 }
+
+Sounds::Sounds() : m_player({load(Sound::tink), load(Sound::pop)}) {}
 
 void Sounds::play(Sound sound)
 {
-    QSoundEffect& effect = m_effects[size_t(sound)];
-    if (effect.status() == QSoundEffect::Error) return;  // no sound rather than a failure
-    effect.stop();
-    effect.play();
-}
-
-const QSoundEffect& Sounds::effect(Sound sound) const
-{
-    return m_effects[size_t(sound)];
+    m_player.play(std::size_t(sound));
 }

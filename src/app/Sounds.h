@@ -1,9 +1,7 @@
 #pragma once
 
 #include "app/Services.h"
-
-#include <QSoundEffect>
-#include <array>
+#include "services/audio/CuePlayer.h"
 
 // The start ("Tink") and stop ("Pop") sounds: two short WAV files of our own,
 // played at a gentle volume. A sound still playing starts over.
@@ -13,8 +11,9 @@ public:
 
     Sounds();
     void play(Sound sound) override;
-    const QSoundEffect& effect(Sound sound) const;
+    // The sound as it is played: the bundled file at the sounds' volume.
+    static WaveSound load(Sound sound);
 
 private:
-    std::array<QSoundEffect, 2> m_effects;
+    CuePlayer m_player;
 };

@@ -1,5 +1,7 @@
 #include "ui/personalize/ModeCard.h"
 
+#include "ui/personalize/ModeCardAccessible.h"
+
 #include "ui/kit/Label.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/Symbols.h"
@@ -23,6 +25,7 @@ ModeCard::ModeCard(const Mode& mode, bool selected, bool aiReady, std::function<
                    std::function<void()> edit, QWidget* parent)
     : Card(selected, 16, parent), m_mode(mode), m_select(std::move(select))
 {
+    ModeCardAccessible::install();
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(mode.name);
@@ -61,6 +64,11 @@ ModeCard::ModeCard(const Mode& mode, bool selected, bool aiReady, std::function<
         connect(m_edit, &QPushButton::clicked, this, [edit = std::move(edit)] { edit(); });
         column()->addWidget(m_edit, 0, Qt::AlignLeft);
     }
+}
+
+void ModeCard::choose()
+{
+    if (m_select) m_select();
 }
 
 void ModeCard::mouseReleaseEvent(QMouseEvent* event)

@@ -32,6 +32,8 @@ public:
     bool selected() const { return highlighted(); }
     Pill* badge() const { return m_badge; }
     QPushButton* editButton() const { return m_edit; }
+    // Makes this card's mode the default, as a click does.
+    void choose();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

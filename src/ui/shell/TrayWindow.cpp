@@ -13,6 +13,7 @@
 #include "ui/shell/ShellCommands.h"
 #include "ui/shell/ShellStyle.h"
 #include "ui/shell/StatusDot.h"
+#include "ui/shell/TrayDuckTile.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/SectionTitle.h"
@@ -35,23 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The duck's dark tile in the header.
-class DuckTile : public QWidget {
-public:
-    explicit DuckTile(QWidget* parent) : QWidget(parent) { setFixedSize(42, 42); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath tile;
-        tile.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
-        painter.fillPath(tile, QColor::fromRgbF(0.05f, 0.05f, 0.06f));
-        painter.strokePath(tile, QPen(QColor::fromRgbF(1, 1, 1, 0.1f), 1));
-    }
-};
-
 Label* plainLabel(const QString& text, const QFont& font, QWidget* parent, Theme::Tone tone = Theme::Tone::primary)
 {
     auto* label = new Label(text, font, tone, parent);
@@ -141,7 +125,7 @@ QWidget* TrayWindow::buildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(11);
-    row->addWidget(new DuckTile(header), 0, Qt::AlignVCenter);
+    row->addWidget(new TrayDuckTile(m_env.state, header), 0, Qt::AlignVCenter);
 
     auto* text = new QVBoxLayout;
     text->setSpacing(1);

@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -243,8 +241,14 @@ private:
     }
     static bool hasInput(const char* id)
     {
-        const auto inputs = QMediaDevices::audioInputs();
-        return std::any_of(inputs.begin(), inputs.end(), [&](const QAudioDevice& d) { return d.id() == id; });
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")});
+        if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0) return false;
+        const QList<QByteArray> lines = pactl.readAllStandardOutput().split('\n');
+        return std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) {
+            const QList<QByteArray> fields = line.split('\t');
+            return fields.size() > 1 && fields[1] == id;
+        });
     }
 
     std::unique_ptr<VirtualMicrophone> mic;

@@ -8,7 +8,9 @@
 #include "support/UiRig.h"
 #include "ui/shell/DictateButton.h"
 #include "ui/shell/MenuRow.h"
+#include "ui/shell/TrayDuckTile.h"
 #include "ui/shell/TrayWindow.h"
+#include "ui/mascot/LiveDuck.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -52,6 +54,7 @@ private slots:
     void buttonByPhase_data();
     void buttonByPhase();
     void buttonStartsAndStops();
+    void duckFollowsTheLevelWhileRecording();
     void statusFollowsTheWordsOfToday();
     void modelPicker_data();
     void modelPicker();
@@ -117,6 +120,25 @@ void TrayWindowTest::buttonStartsAndStops()
     QCOMPARE(button->text(), QStringLiteral("Start dictating"));
     button->click();
     QCOMPARE(rig.state->phase(), DictationPhase::recording(false));
+}
+
+void TrayWindowTest::duckFollowsTheLevelWhileRecording()
+{
+    UiRig rig;
+    rig.controller.speech.hold = true;
+    TrayWindow window(rig.env(), {});
+    const TrayDuckTile* tile = window.findChild<TrayDuckTile*>();
+    QVERIFY(tile);
+    QCOMPARE(tile->duck()->targetOpen(), 0.0);
+
+    rig.state->startRecording(false);
+    rig.controller.recorder.emitLevel(0.25f);
+    QCOMPARE(tile->duck()->targetOpen(), 0.4);  // the newest level × 1.6
+    rig.controller.recorder.emitLevel(0.9f);
+    QCOMPARE(tile->duck()->targetOpen(), 1.0);  // capped
+
+    rig.state->cancelRecording();
+    QCOMPARE(tile->duck()->targetOpen(), 0.0);  // closed once the recording ends
 }
 
 void TrayWindowTest::statusFollowsTheWordsOfToday()
