@@ -215,7 +215,7 @@ int main(int argc, char** argv)
         const std::string name = "transcribe-vs-cli/" + std::to_string(seconds) + "s";
         benchmark::RegisterBenchmark(name.c_str(), compare, seconds)
             ->UseManualTime()
-            ->Iterations(7)
+            ->Iterations(11)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
