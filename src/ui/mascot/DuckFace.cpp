@@ -51,6 +51,66 @@ const QImage& headImage(qreal shownPixels)
     return *cache.insert(side, image);
 }
 
+// The upper beak never changes shape either; its image covers only the beak
+// (`kUpperBeakArea`, on the grid), so placing it touches few pixel rows. Its
+// antialiased gradient fill, drawn anew each frame, is small but made of so
+// many spans that the raster engine handed it to the thread pool every time.
+const QRectF kUpperBeakArea(8.5, 15.6, 13, 5.6);
+
+const QImage& upperBeakImage(qreal pixelsPerUnit)
+{
+    static QHash<int, QImage> cache;
+    const int width = std::clamp(int(std::ceil(kUpperBeakArea.width() * pixelsPerUnit * 2)), 8, 4096);
+    auto found = cache.find(width);
+    if (found != cache.end()) return *found;
+    if (cache.size() > 16) cache.clear();
+    const int height = std::max(4, int(std::ceil(width * kUpperBeakArea.height() / kUpperBeakArea.width())));
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(width / kUpperBeakArea.width(), height / kUpperBeakArea.height());
+    painter.translate(-kUpperBeakArea.topLeft());
+    painter.setPen(Qt::NoPen);
+    QLinearGradient upper(15, 16, 15, 20.7);
+    upper.setColorAt(0.0, rgb(1, 0.69, 0.29));
+    upper.setColorAt(1.0, rgb(1, 0.48, 0.08));
+    fillEllipse(painter, QRectF(9, 16.1, 12, 4.6), upper);
+    painter.end();
+    return *cache.insert(width, image);
+}
+
+// The raster engine hands a transformed image fill of more than about a
+// hundred pixel rows to the thread pool; at the duck's sizes the hand-off
+// costs more than the fill, so the head is placed in bands of fewer rows.
+// The bands end on whole device rows, and the first and last reach past the
+// image, so the picture is the same.
+void drawImageInBands(QPainter& painter, const QRectF& target, const QImage& image)
+{
+    constexpr int bandRows = 64;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QTransform world = painter.worldTransform();
+    const QRectF onDevice = world.mapRect(target);
+    const int firstRow = int(std::floor(onDevice.top() * ratio));
+    const int rows = int(std::ceil(onDevice.bottom() * ratio)) - firstRow;
+    const int bands = std::max(1, (rows + bandRows - 1) / bandRows);
+    if (bands == 1) {
+        painter.drawImage(target, image);
+        return;
+    }
+    constexpr double far = 1e6;
+    for (int i = 0; i < bands; ++i) {
+        const double top = i == 0 ? -far : (firstRow + i * bandRows) / ratio;
+        const double bottom = i == bands - 1 ? far : (firstRow + (i + 1) * bandRows) / ratio;
+        painter.save();
+        painter.resetTransform();
+        painter.setClipRect(QRectF(-far, top, 2 * far, bottom - top), Qt::IntersectClip);
+        painter.setWorldTransform(world);
+        painter.drawImage(target, image);
+        painter.restore();
+    }
+}
+
 }  // namespace
 
 Pose pose(double open, std::optional<double> time)
@@ -107,7 +167,7 @@ void paint(QPainter& painter, const QRectF& box, const Pose& p)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, 30, 30), headImage(unit * 30));
+    drawImageInBands(painter, QRectF(0, 0, 30, 30), headImage(unit * 30));
     painter.restore();
     painter.setPen(Qt::NoPen);
 
@@ -124,10 +184,9 @@ void paint(QPainter& painter, const QRectF& box, const Pose& p)
     fillEllipse(painter, p.lowerBeak, rgb(0.95, 0.42, 0.07));
     if (p.mouth) fillEllipse(painter, *p.mouth, rgb(0.43, 0.09, 0.09));
 
-    QLinearGradient upper(15, 16, 15, 20.7);
-    upper.setColorAt(0.0, rgb(1, 0.69, 0.29));
-    upper.setColorAt(1.0, rgb(1, 0.48, 0.08));
-    fillEllipse(painter, QRectF(9, 16.1, 12, 4.6), upper);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(kUpperBeakArea, upperBeakImage(unit));
     painter.restore();
 }
 

@@ -13,6 +13,7 @@
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 #include "ui/mascot/DuckFace.h"
+#include "ui/onboarding/EmblemBackdrop.h"
 #include "ui/onboarding/MotionPreference.h"
 
 namespace {
@@ -32,8 +33,12 @@ constexpr double kBadgePadX = 11;
 constexpr double kBadgePadY = 6;
 constexpr double kBadgeIconGap = 5;
 constexpr double kShadowRadius = 18;
-// After this many seconds every entrance spring has come to rest.
-constexpr double kEntranceSeconds = 3.5;
+// After this many seconds every entrance spring (the last badge starts at
+// 0.78 s) is within a thousandth of rest, where its piece stands exactly in
+// place (see settled()), so only the emblem and the headline still change.
+constexpr double kEntranceSeconds = 2.0;
+// The emblem grows past its size while its spring overshoots.
+constexpr double kLargestEmblemScale = 1.1;
 
 QFont headlineFont()
 {
@@ -92,10 +97,24 @@ double headlineHeight()
     return std::max(metrics.height(), kCaretHeight);
 }
 
-// Applies an entrance: fade, slide and scale about the piece's centre.
-void place(QPainter& painter, const QRectF& box, const Welcome::Placement& placement)
+// A piece whose spring has all but settled stands exactly in place, so its
+// cached pictures are copied pixel for pixel instead of being resampled.
+Welcome::Placement settled(const Welcome::Placement& placement)
 {
+    constexpr double atRest = 1e-3;
+    if (std::abs(placement.scale - 1) < atRest && std::abs(placement.offsetY) < atRest
+        && placement.opacity > 1 - atRest)
+        return {};
+    return placement;
+}
+
+// Applies an entrance: fade, slide and scale about the piece's centre.
+void place(QPainter& painter, const QRectF& box, const Welcome::Placement& entrance)
+{
+    const Welcome::Placement placement = settled(entrance);
+    if (placement.scale == 1 && placement.offsetY == 0 && placement.opacity == 1) return;
     painter.setOpacity(placement.opacity);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF centre = box.center();
     painter.translate(centre.x(), centre.y() + placement.offsetY);
     painter.scale(placement.scale, placement.scale);
@@ -139,16 +158,21 @@ Welcome::Frame WelcomeHero::currentFrame() const
 
 QSize WelcomeHero::sizeHint() const
 {
+    if (!m_sizeHint.isEmpty()) return m_sizeHint;
     const double width = std::max({kDescriptionWidth, headlineWidth(), badgesWidth(), kEmblemHeight * 1.1});
     const double height = kEmblemHeight + kSpacing + headlineHeight() + kSpacing + descriptionSize().height() + kSpacing
                         + badgesHeight();
     // Room for the badges' pop and the rings' overshoot above the emblem.
-    return QSize(int(std::ceil(width)) + 24, int(std::ceil(height)) + 24);
+    m_sizeHint = QSize(int(std::ceil(width)) + 24, int(std::ceil(height)) + 24);
+    return m_sizeHint;
 }
 
-WelcomeHero::Geometry WelcomeHero::geometry() const
+// Measuring the texts is what costs; it is done once per size and font.
+const WelcomeHero::Geometry& WelcomeHero::geometry() const
 {
-    Geometry g;
+    if (m_geometry && m_geometry->size == size()) return *m_geometry;
+    Geometry& g = m_geometry.emplace();
+    g.size = size();
     const QSize hint = sizeHint();
     // Whole pixels, so the cached pictures are copied rather than resampled.
     const double top = std::floor(std::max(0.0, (height() - hint.height()) / 2.0)) + 12;
@@ -180,12 +204,15 @@ void WelcomeHero::onFrame()
         update();
         return;
     }
-    const Geometry g = geometry();
+    const Geometry& g = geometry();
     const double reach = kRingSize * 1.55 / 2 + 4;
     const QPointF centre = g.emblem.center();
     const QRectF emblem(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
     update(emblem.united(g.emblem.adjusted(-kShadowRadius, -kShadowRadius, kShadowRadius, kShadowRadius)).toAlignedRect());
-    update(g.headline.adjusted(-2, -2, 2, 2).toAlignedRect());
+    // The headline changes only when a letter comes or goes or the caret blinks.
+    const Welcome::Frame frame = currentFrame();
+    if (frame.letters != m_headlineShown.letters || frame.caretOpacity != m_headlineShown.caretOpacity)
+        update(g.headline.adjusted(-2, -2, 2, 2).toAlignedRect());
 }
 
 void WelcomeHero::showEvent(QShowEvent* event)
@@ -205,6 +232,8 @@ void WelcomeHero::changeEvent(QEvent* event)
 
 void WelcomeHero::invalidateCaches()
 {
+    m_sizeHint = QSize();
+    m_geometry.reset();
     m_typedText = m_descriptionText = m_duckShadow = QPixmap();
     for (auto& badge : m_badges) badge = QPixmap();
 }
@@ -213,10 +242,9 @@ void WelcomeHero::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const double sinceShown = elapsed();
     const Welcome::Frame frame = Welcome::frame(sinceShown, m_reduceMotion);
-    const Geometry g = geometry();
+    const Geometry& g = geometry();
     paintEmblem(painter, g.emblem, frame, sinceShown);
     paintHeadline(painter, g, frame, sinceShown);
     paintDescription(painter, g, sinceShown);
@@ -225,46 +253,48 @@ void WelcomeHero::paintEvent(QPaintEvent*)
 
 void WelcomeHero::paintEmblem(QPainter& painter, const QRectF& box, const Welcome::Frame& frame, double sinceShown)
 {
+    const Welcome::Placement placement = settled(Welcome::emblem(sinceShown, m_reduceMotion));
+    paintBackdrop(painter, box.center(), frame, placement);
+
     painter.save();
-    place(painter, box, Welcome::emblem(sinceShown, m_reduceMotion));
+    place(painter, box, placement);
     const QPointF centre = box.center();
-    const double baseOpacity = painter.opacity();
-
-    if (frame.rings) {
-        for (const Welcome::Ring& ring : frame.ringStates) {
-            painter.setOpacity(baseOpacity * ring.opacity);
-            const double side = kRingSize * ring.scale;
-            const double line = 1.5 * ring.scale;  // the border scales with its ring
-            QRectF circle(centre.x() - side / 2, centre.y() - side / 2, side, side);
-            circle.adjust(line / 2, line / 2, -line / 2, -line / 2);
-            painter.setPen(QPen(Theme::accent(), line));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(circle);
-        }
-    }
-
-    painter.setOpacity(baseOpacity);
-    const double glow = kGlowSize * frame.glowScale;
-    QRadialGradient gradient(centre, glow / 2);
-    gradient.setColorAt(0, Theme::withOpacity(Theme::accent(), 0.35));
-    gradient.setColorAt(1, Qt::transparent);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawEllipse(centre, glow / 2, glow / 2);
-
     const QRectF duck(centre.x() - kDuckSize / 2, centre.y() - kDuckSize / 2 + frame.bob, kDuckSize, kDuckSize);
     const QPixmap& shadow = duckShadow();
     const QSizeF shadowSize = shadow.deviceIndependentSize();
-    painter.drawPixmap(QPointF(std::round(duck.center().x() - shadowSize.width() / 2),
-                               std::round(duck.center().y() - shadowSize.height() / 2)),
-                       shadow);
+    const QPointF shadowAt(std::round(duck.center().x() - shadowSize.width() / 2),
+                           std::round(duck.center().y() - shadowSize.height() / 2));
     const std::optional<double> time = m_reduceMotion ? std::nullopt : std::optional<double>(frame.t);
-    Duck::paint(painter, duck, Duck::pose(frame.beakOpen, time));
+    const Duck::Pose pose = Duck::pose(frame.beakOpen, time);
+    painter.drawPixmap(shadowAt, shadow);
+    Duck::paint(painter, duck, pose);
+    painter.restore();
+}
+
+// The rings and the glow, scaled and faded with the emblem, as one image laid
+// on whole device pixels.
+void WelcomeHero::paintBackdrop(QPainter& painter, QPointF centre, const Welcome::Frame& frame,
+                                const Welcome::Placement& placement)
+{
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const int side = int(std::ceil(2 * EmblemBackdrop::reach() * kLargestEmblemScale * ratio)) + 2;
+    if (m_backdrop.width() != side) m_backdrop = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    const QPointF onDevice = painter.worldTransform().map(centre) * ratio;
+    const QPoint corner(int(std::floor(onDevice.x())) - side / 2, int(std::floor(onDevice.y())) - side / 2);
+    EmblemBackdrop::render(m_backdrop, onDevice - QPointF(corner), placement.scale * ratio,
+                           EmblemBackdrop::look(frame, Theme::accent(), placement.opacity));
+    m_backdrop.setDevicePixelRatio(ratio);
+    painter.save();
+    painter.resetTransform();
+    // Laid on whole pixels: nothing to smooth, and without the hint the engine copies it directly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QPointF(corner) / ratio, m_backdrop);
     painter.restore();
 }
 
 void WelcomeHero::paintHeadline(QPainter& painter, const Geometry& g, const Welcome::Frame& frame, double sinceShown)
 {
+    m_headlineShown = {frame.letters, frame.caretOpacity};
     painter.save();
     place(painter, g.headline, Welcome::arrive(sinceShown, Welcome::headlineDelay, false, m_reduceMotion));
     painter.setFont(headlineFont());

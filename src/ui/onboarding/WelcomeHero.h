@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QRectF>
 #include <QWidget>
@@ -41,15 +42,18 @@ protected:
 
 private:
     struct Geometry {
+        QSize size;  // of the widget it was laid out for
         QRectF emblem, headline, description, badges;
         double talkWidth = 0;
         double baseline = 0;
         double stackLeft = 0;
     };
-    Geometry geometry() const;
+    const Geometry& geometry() const;
     void onFrame();
     void invalidateCaches();
     void paintEmblem(QPainter& painter, const QRectF& box, const Welcome::Frame& frame, double sinceShown);
+    void paintBackdrop(QPainter& painter, QPointF centre, const Welcome::Frame& frame,
+                       const Welcome::Placement& placement);
     void paintHeadline(QPainter& painter, const Geometry& g, const Welcome::Frame& frame, double sinceShown);
     void paintDescription(QPainter& painter, const Geometry& g, double sinceShown);
     void paintBadges(QPainter& painter, const Geometry& g, double sinceShown);
@@ -63,4 +67,12 @@ private:
     double m_start;
     QPixmap m_typedText, m_descriptionText, m_duckShadow;
     QPixmap m_badges[3];
+    mutable QSize m_sizeHint;
+    mutable std::optional<Geometry> m_geometry;
+    QImage m_backdrop;  // the rings and the glow, redrawn into the same image every frame
+    // What the headline showed when last painted.
+    struct HeadlineState {
+        int letters = -1;
+        double caretOpacity = -1;
+    } m_headlineShown;
 };

@@ -41,6 +41,8 @@ void FirstRunSheet::open()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The sheet is exactly as large as its guide.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(guide);
     if (guide->metaObject()->indexOfSignal("finished()") >= 0)
         connect(guide, SIGNAL(finished()), dialog, SLOT(accept()));

@@ -5,6 +5,7 @@
 #include "ui/history/HistoryView.h"
 #include "ui/home/HomeView.h"
 #include "ui/models/ModelsView.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "ui/personalize/DictionaryView.h"
 #include "ui/personalize/ModesView.h"
 #include "ui/personalize/SnippetsView.h"
@@ -66,7 +67,5 @@ QWidget* createPaneView(Pane pane, const UiEnvironment& env, std::function<void(
 
 QWidget* createOnboardingView(const UiEnvironment& env, QWidget* parent)
 {
-    Q_UNUSED(env);
-    Q_UNUSED(parent);
-    return nullptr;
+    return new OnboardingView(env, parent);
 }

@@ -12,5 +12,5 @@ struct UiEnvironment;
 QWidget* createPaneView(Pane pane, const UiEnvironment& env, std::function<void(Pane)> go, QWidget* parent);
 
 // The first-run guide shown as the main window's sheet; it emits finished()
-// when the user is done. Nothing while there is no guide.
+// when the user is done.
 QWidget* createOnboardingView(const UiEnvironment& env, QWidget* parent);
