@@ -11,6 +11,10 @@
 // thread count. Name another one with TOVRIN_WHISPER_CLI; TOVRIN_BENCH_KEEP
 // keeps the generated files. A missing or
 // failing reference ends the run with an error, never with a figure.
+//
+// Both sides run with the benchmark's own priority: on a machine that others
+// keep busy, start it above theirs (for instance `nice -n -10`, as root) so
+// that their load does not decide the figures.
 #include "services/speech/SpeechRecognizer.h"
 #include "support/SpeechTestModels.h"
 
@@ -215,7 +219,7 @@ int main(int argc, char** argv)
         const std::string name = "transcribe-vs-cli/" + std::to_string(seconds) + "s";
         benchmark::RegisterBenchmark(name.c_str(), compare, seconds)
             ->UseManualTime()
-            ->Iterations(7)
+            ->Iterations(11)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -13,10 +14,15 @@ void printToStdout(const QString& line)
     std::fflush(stdout);
 }
 
+// The headless run ends the process as soon as its lines are out. Whatever it
+// changed is saved already (settings are written at once, the library not at
+// all), so taking down the loaded model and the worker threads one by one
+// would only keep the caller waiting.
 void exitProcess(int status)
 {
     std::fflush(stdout);
-    QCoreApplication::exit(status);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
 
 }  // namespace

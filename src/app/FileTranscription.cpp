@@ -135,6 +135,8 @@ void AppState::runHeadless(const QString& path)
     auto transcribe = [self, model, absolute] {
         if (!self) return;
         const double startedAt = self->m_services.clock->monotonic();
+        // The model loads while the file is decoded; the recognition joins that load.
+        self->m_services.speech->load(model);
         self->transcribeFile(absolute, false, [self, model, startedAt](Result<TranscriptEntry> result) {
             if (!self) return;
             const HeadlessOutput& out = self->m_headless;

@@ -8,8 +8,29 @@
 #include "ui/shell/ShellApplication.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 #include <cstdio>
+
+namespace {
+
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tovrin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tovrin"));
+}
+
+// "-transcribe FILE" shows nothing and needs no display: no GUI application,
+// platform plugin, fonts or icons; it may run beside a running instance.
+int runHeadless(int argc, char* argv[], const Launch& launch)
+{
+    QCoreApplication app(argc, argv);
+    nameApplication();
+    AppRuntime runtime(launch);
+    return app.exec();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -24,23 +45,20 @@ int main(int argc, char* argv[])
                    stderr);
         return 1;
     }
-    // "-transcribe" needs no display and shows nothing.
-    if (launch.transcribePath) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (launch.transcribePath) return runHeadless(argc, argv, launch);
 
     QApplication app(argc, argv);
     PopupAccessibility::install();
     Kit::initResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tovrin.svg")));
-    QApplication::setOrganizationName(QStringLiteral("Tovrin"));
-    QApplication::setApplicationName(QStringLiteral("Tovrin"));
+    nameApplication();
     QApplication::setDesktopFileName(QStringLiteral("tovrin"));
 
-    // One instance per user; the headless run may go beside it.
+    // One instance per user.
     SingleInstance instance;
-    if (!launch.transcribePath && !instance.claim()) return instance.exitStatus();
+    if (!instance.claim()) return instance.exitStatus();
 
     AppRuntime runtime(launch);
-    if (launch.transcribePath) return app.exec();
 
     RecordingOverlay overlay(runtime.state());
     runtime.setOverlay(&overlay);

@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-struct AVFrame;
-
 // Reads an audio or movie file as 16 kHz mono float samples, a part at a
 // time, so files of any length are decoded with a small, fixed working set.
+// Plain PCM WAV files are read directly; everything else goes through the
+// FFmpeg module, loaded at the first such file.
 // The same rules as AudioFileDecoder (which reads whole files through it):
 // only regular local files, only self-contained container formats, and a
 // header with an impossible sample rate is refused before anything is decoded.
@@ -36,8 +36,7 @@ public:
 
 private:
     struct State;
-    std::optional<AudioError> drain(std::vector<float>& out, bool& wantsInput);
-    std::optional<AudioError> take(const AVFrame& frame, std::vector<float>& out);
+    std::optional<AudioError> take(int rate, std::vector<float>& out);
 
     std::unique_ptr<State> m_state;
     int64_t m_fileSize = 0;

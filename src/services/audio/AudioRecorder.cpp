@@ -2,6 +2,7 @@
 
 #include "services/audio/AudioCapture.h"
 #include "services/audio/AudioResampler.h"
+#include "services/audio/FfmpegLibrary.h"
 
 #include <QPointer>
 
@@ -26,6 +27,8 @@ std::optional<AudioError> AudioRecorder::start()
     double rate = 0;
     if (std::optional<AudioError> error = m_capture->open(std::chrono::steady_clock::now(), &rate)) return error;
     m_nativeRate = rate;
+    // The recording is resampled when it ends: have libswresample ready by then.
+    if (rate != speechSampleRate) FfmpegLibrary::preload();
     m_startedAt = QDateTime::currentDateTime();
     m_isRecording = true;
     emit isRecordingChanged();

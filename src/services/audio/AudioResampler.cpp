@@ -5,11 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/samplefmt.h>
-#include <libswresample/swresample.h>
-}
+#include "services/audio/FfmpegLibrary.h"
 
 namespace {
 
@@ -107,30 +103,14 @@ void SimpleResampler::finish(std::vector<float>& out)
 
 // ---------------------------------------------------------------- StreamResampler
 
-void StreamResampler::SwrDeleter::operator()(SwrContext* context) const
-{
-    swr_free(&context);
-}
-
 StreamResampler::StreamResampler(double inputRate)
     : m_rate(inputRate), m_valid(usableRate(inputRate)), m_passThrough(inputRate == speechSampleRate)
 {
     if (!m_valid || m_passThrough) return;
     const bool integral = std::floor(inputRate) == inputRate && inputRate <= 1'000'000;
-    if (!integral) {
-        switchToFallback();
-        return;
-    }
-    SwrContext* context = nullptr;
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    if (swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_FLT, speechSampleRate,
-                            &mono, AV_SAMPLE_FMT_FLT, int(inputRate), 0, nullptr) < 0
-        || !context || swr_init(context) < 0) {
-        swr_free(&context);
-        switchToFallback();
-        return;
-    }
-    m_swr.reset(context);
+    const FfmpegModule::Api* ffmpeg = integral ? FfmpegLibrary::api() : nullptr;
+    if (ffmpeg) m_swr = ffmpeg->resampler(int(inputRate));
+    if (!m_swr) switchToFallback();
 }
 
 StreamResampler::~StreamResampler() = default;
@@ -149,50 +129,21 @@ void StreamResampler::push(const float* samples, std::size_t count, std::vector<
         out.insert(out.end(), samples, samples + count);
         return;
     }
-    if (m_fallback) {
-        m_fallback->push(samples, count, out);
-        return;
+    if (m_swr) {
+        const std::size_t taken = m_swr->push(samples, count, out);
+        if (taken == count) return;
+        switchToFallback();
+        samples += taken;
+        count -= taken;
     }
-    while (count > 0) {
-        const int chunk = int(std::min<std::size_t>(count, 1 << 16));
-        const int room = swr_get_out_samples(m_swr.get(), chunk);
-        if (room < 0) {
-            switchToFallback();
-            m_fallback->push(samples, count, out);
-            return;
-        }
-        // Converted into a reused buffer: growing `out` by the bound would clear memory for nothing.
-        if (m_scratch.size() < std::size_t(room)) m_scratch.resize(std::size_t(room));
-        auto* target = reinterpret_cast<uint8_t*>(m_scratch.data());
-        const auto* source = reinterpret_cast<const uint8_t*>(samples);
-        const int written = swr_convert(m_swr.get(), &target, room, &source, chunk);
-        if (written < 0) {
-            switchToFallback();
-            m_fallback->push(samples, count, out);
-            return;
-        }
-        out.insert(out.end(), m_scratch.begin(), m_scratch.begin() + written);
-        samples += chunk;
-        count -= std::size_t(chunk);
-    }
+    m_fallback->push(samples, count, out);
 }
 
 void StreamResampler::finish(std::vector<float>& out)
 {
     if (!m_valid || m_passThrough) return;
-    if (m_fallback) {
-        m_fallback->finish(out);
-        return;
-    }
-    for (;;) {
-        const int room = std::max(swr_get_out_samples(m_swr.get(), 0), 0) + 64;
-        const std::size_t start = out.size();
-        out.resize(start + std::size_t(room));
-        auto* target = reinterpret_cast<uint8_t*>(out.data() + start);
-        const int written = swr_convert(m_swr.get(), &target, room, nullptr, 0);
-        out.resize(start + std::size_t(std::max(written, 0)));
-        if (written <= 0) return;
-    }
+    if (m_swr) m_swr->finish(out);
+    else m_fallback->finish(out);
 }
 
 // ---------------------------------------------------------------- whole lists

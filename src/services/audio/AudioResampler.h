@@ -1,10 +1,10 @@
 #pragma once
 
+#include "services/audio/FfmpegModuleApi.h"
+
 #include <cstddef>
 #include <memory>
 #include <vector>
-
-struct SwrContext;
 
 // The speech engines take mono float samples at this rate.
 inline constexpr int speechSampleRate = 16000;
@@ -33,9 +33,11 @@ private:
     std::size_t m_dropped = 0;    // input samples (with the leading history) no longer kept
 };
 
-// Streams mono float samples at any rate to 16 kHz through libswresample,
-// switching to SimpleResampler if libswresample fails. A rate that is not
-// positive and finite yields no samples at all.
+// Streams mono float samples at any rate to 16 kHz through libswresample (of
+// the FFmpeg module, loaded at the first resampler that needs it), switching
+// to SimpleResampler if libswresample fails or can't be loaded. 16 kHz passes
+// straight through. A rate that is not positive and finite yields no samples
+// at all.
 class StreamResampler {
 public:
     explicit StreamResampler(double inputRate);
@@ -47,17 +49,13 @@ public:
     void finish(std::vector<float>& out);
 
 private:
-    struct SwrDeleter {
-        void operator()(SwrContext* context) const;
-    };
     void switchToFallback();
 
     double m_rate;
     bool m_valid;
     bool m_passThrough;
-    std::unique_ptr<SwrContext, SwrDeleter> m_swr;
+    std::unique_ptr<FfmpegModule::Resampler> m_swr;
     std::unique_ptr<SimpleResampler> m_fallback;
-    std::vector<float> m_scratch;
 };
 
 namespace AudioResampling {

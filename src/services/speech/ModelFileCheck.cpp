@@ -3,7 +3,9 @@
 #include <ggml.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -11,7 +13,10 @@ constexpr uint32_t ggmlMagic = 0x67676d6c;
 
 // Reads the file's little-endian fields in order; every read and skip is
 // checked against the file's real size, so a cut-off file is caught at the
-// first field it lacks.
+// first field it lacks. Reads go through a small window of the file: the
+// vocabulary alone has tens of thousands of fields, and skips over the
+// weights only move the position, so the whole walk takes a few hundred
+// reads however large the file is.
 class Walker {
 public:
     explicit Walker(QFile& file) : m_file(file), m_size(file.size()) {}
@@ -20,23 +25,41 @@ public:
 
     bool skip(qint64 bytes)
     {
-        if (bytes < 0 || bytes > m_size - m_file.pos()) return false;
-        return m_file.seek(m_file.pos() + bytes);
+        if (bytes < 0 || bytes > m_size - m_position) return false;
+        m_position += bytes;
+        return true;
     }
 
-    bool atEnd() const { return m_file.pos() == m_size; }
-    qint64 position() const { return m_file.pos(); }
+    bool atEnd() const { return m_position == m_size; }
+    qint64 position() const { return m_position; }
     qint64 size() const { return m_size; }
 
 private:
+    static constexpr qint64 windowBytes = 16 * 1024;
+
     bool raw(void* data, qint64 bytes)
     {
-        if (bytes > m_size - m_file.pos()) return false;
-        return m_file.read(static_cast<char*>(data), bytes) == bytes;
+        if (bytes > m_size - m_position || !fill(bytes)) return false;
+        std::memcpy(data, m_window.constData() + (m_position - m_windowStart), size_t(bytes));
+        m_position += bytes;
+        return true;
+    }
+
+    // Makes the window hold `bytes` bytes from the current position.
+    bool fill(qint64 bytes)
+    {
+        if (m_position >= m_windowStart && m_position + bytes <= m_windowStart + m_window.size()) return true;
+        if (!m_file.seek(m_position)) return false;
+        m_window = m_file.read(std::max(bytes, windowBytes));
+        m_windowStart = m_position;
+        return m_window.size() >= bytes;
     }
 
     QFile& m_file;
     qint64 m_size;
+    qint64 m_position = 0;
+    QByteArray m_window;
+    qint64 m_windowStart = 0;
 };
 
 QString cutAt(const Walker& walker, const char* part)
@@ -130,7 +153,7 @@ std::optional<QString> walk(Walker& walker, ModelFileCheck::Family family)
 std::optional<QString> ModelFileCheck::problem(const QString& path, Family family)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("it can't be read: ") + file.errorString();
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return QStringLiteral("it can't be read: ") + file.errorString();
     Walker walker(file);
     return walk(walker, family);
 }

@@ -11,7 +11,7 @@
 // The check walks the file's own structure (header, mel filters, vocabulary,
 // then every tensor with the size its shape and type declare) and requires it
 // to end exactly where the last tensor does. It reads only the headers and
-// seeks over the weights, so it costs a few milliseconds even for gigabytes.
+// skips over the weights, so it costs a few milliseconds even for gigabytes.
 namespace ModelFileCheck {
 
 enum class Family { whisper, parakeet };

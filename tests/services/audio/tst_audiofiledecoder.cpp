@@ -2,15 +2,21 @@
 #include "services/audio/AudioFileReader.h"
 #include "services/audio/AudioPieces.h"
 #include "services/audio/AudioRecorder.h"
+#include "services/audio/FfmpegLibrary.h"
+#include "services/audio/WavReader.h"
 
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(AudioError)
 
@@ -249,6 +255,90 @@ private slots:
         QVERIFY(!stretching.next(piece, last));
         QVERIFY(last);
         QCOMPARE(piece, whole.samples);
+    }
+
+    // Plain PCM WAV files are read without FFmpeg; they must give exactly the
+    // samples FFmpeg gives, and whatever the reader doesn't know is left to FFmpeg.
+    void wavReaderMatchesFfmpeg_data()
+    {
+        QTest::addColumn<QStringList>("output");
+        QTest::addColumn<bool>("direct");
+        auto row = [](const char* name, const char* codec, int channels, int rate, bool direct,
+                      QStringList more = {}) {
+            QTest::newRow(name) << (QStringList{QStringLiteral("-c:a"), QString::fromLatin1(codec),
+                                                QStringLiteral("-ac"), QString::number(channels),
+                                                QStringLiteral("-ar"), QString::number(rate)} + more)
+                                << direct;
+        };
+        row("16-bit mono, 16 kHz", "pcm_s16le", 1, 16000, true);
+        row("8-bit stereo", "pcm_u8", 2, 22050, true);
+        row("24-bit stereo (extensible header)", "pcm_s24le", 2, 48000, true);
+        row("32-bit, six channels", "pcm_s32le", 6, 44100, true);
+        row("float stereo", "pcm_f32le", 2, 16000, true);
+        row("double mono", "pcm_f64le", 1, 8000, true);
+        row("with a tag chunk before the data", "pcm_s16le", 2, 16000, true,
+            {QStringLiteral("-metadata"), QStringLiteral("title=Quarterly figures")});
+        row("with a chunk of odd length before the data", "pcm_s16le", 1, 16000, true);
+        row("A-law", "pcm_alaw", 1, 8000, false);
+    }
+    void wavReaderMatchesFfmpeg()
+    {
+        QFETCH(QStringList, output);
+        QFETCH(bool, direct);
+        const QString file = path(QStringLiteral("%1.wav").arg(QTest::currentDataTag()));
+        QVERIFY(ffmpeg({QStringLiteral("aevalsrc=0.3*sin(2*PI*440*t)|0.2*sin(2*PI*660*t)+0.1:s=48000:d=1.5")},
+                       output + QStringList{QStringLiteral("-bitexact"), file}));
+        if (QByteArray(QTest::currentDataTag()).contains("odd length")) {
+            // A 3-byte chunk and its pad byte right after the 16-byte format chunk.
+            QFile wave(file);
+            QVERIFY(wave.open(QIODevice::ReadWrite));
+            QByteArray bytes = wave.readAll();
+            QCOMPARE(bytes.mid(12, 8), QByteArray("fmt \x10\0\0\0", 8));
+            bytes.insert(36, QByteArray("junk\x03\0\0\0abc\0", 12));
+            const quint32 riffSize = qFromLittleEndian<quint32>(bytes.constData() + 4) + 12;
+            qToLittleEndian(riffSize, bytes.data() + 4);
+            QVERIFY(wave.seek(0));
+            QCOMPARE(wave.write(bytes), bytes.size());
+        }
+
+        auto openFile = [&file] { return ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC); };
+        const int wavFd = openFile();
+        QVERIFY(wavFd >= 0);
+        WavReader wav;
+        const bool read = wav.open(wavFd, QFileInfo(file).size());
+        QCOMPARE(read, direct);
+        std::vector<float> fromReader;
+        for (std::vector<float> block; read;) {
+            QVERIFY(wav.next(block));
+            if (block.empty()) break;
+            fromReader.insert(fromReader.end(), block.begin(), block.end());
+        }
+        ::close(wavFd);
+
+        const FfmpegModule::Api* ffmpeg = FfmpegLibrary::api();
+        QVERIFY(ffmpeg);
+        const int ffmpegFd = openFile();
+        QVERIFY(ffmpegFd >= 0);
+        std::unique_ptr<FfmpegModule::Decoder> decoder;
+        QCOMPARE(int(ffmpeg->open(ffmpegFd, QFileInfo(file).size(), "file.wav", decoder)), int(FfmpegModule::Status::ok));
+        std::vector<float> fromFfmpeg;
+        for (std::vector<float> frame;;) {
+            int rate = 0;
+            bool end = false;
+            QCOMPARE(int(decoder->next(frame, rate, end)), int(FfmpegModule::Status::ok));
+            if (end) break;
+            if (read) QCOMPARE(rate, wav.rate());
+            fromFfmpeg.insert(fromFfmpeg.end(), frame.begin(), frame.end());
+        }
+        decoder.reset();
+        ::close(ffmpegFd);
+        QVERIFY(!fromFfmpeg.empty());
+        if (read) QVERIFY(fromReader == fromFfmpeg);
+
+        // Either way the whole decoder reads the file.
+        const DecodedAudio decoded = AudioFileDecoder::decode(file);
+        QVERIFY(decoded.ok());
+        QVERIFY(!decoded.samples.empty());
     }
 
     void allowsOnlySelfContainedFormats_data()
