@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 
@@ -46,13 +47,7 @@ QPushButton* prominentButton(const QString& text, QWidget* parent)
     auto* button = new QPushButton(text, parent);
     button->setAccessibleName(text);
     button->setCursor(Qt::PointingHandCursor);
-    const QColor accent = Theme::accent();
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                         " padding: 5px 14px; font-weight: 500; }"
-                                         "QPushButton:pressed { background: %2; }"
-                                         "QPushButton:disabled { background: %3; color: rgba(255,255,255,0.75); }")
-                              .arg(accent.name(), accent.darker(115).name(),
-                                   Theme::withOpacity(accent, 0.4).name(QColor::HexArgb)));
+    Kit::makeProminent(button);
     return button;
 }
 
