@@ -5,6 +5,7 @@
 #include "ui/kit/Label.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
+#include "ui/personalize/ListFormParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -194,13 +195,7 @@ void AppRulesCard::updateRule(const QUuid& id, const std::function<void(AppRule&
 
 void AppRulesCard::rebuildRows()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    ListForm::clearRows(m_rows);
     QList<Mode> modes = Mode::builtIns();
     modes += m_library->customModes();
 

@@ -125,14 +125,7 @@ QWidget* DictionaryView::makeRow(const DictionaryTerm& term)
 
 void DictionaryView::rebuildList()
 {
-    // The old rows may be sending the click that changed the list: let them finish.
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    ListForm::clearRows(m_rows);
     const QList<DictionaryTerm>& dictionary = m_library->dictionary();
     const QUuid lastID = dictionary.isEmpty() ? QUuid() : dictionary.last().id;
     for (const DictionaryTerm& term : dictionary) {

@@ -73,6 +73,17 @@ QWidget* divider(QWidget* parent)
     return line;
 }
 
+void clearRows(QLayout* rows)
+{
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 }  // namespace ListForm
 
 SoftTextEditor::SoftTextEditor(const QString& placeholder, int height, QWidget* parent)

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLayout;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -27,6 +28,10 @@ QToolButton* trashButton(const QString& accessibleName, QWidget* parent = nullpt
 
 // A thin line between rows in the palette's separator colour.
 QWidget* divider(QWidget* parent = nullptr);
+
+// Empties a list's layout before it is built again. The old rows are hidden and
+// deleted later: one of them may be sending the click that changed the list.
+void clearRows(QLayout* rows);
 
 }  // namespace ListForm
 

@@ -138,14 +138,7 @@ QWidget* SnippetsView::makeCard(const Snippet& snippet)
 
 void SnippetsView::rebuildList()
 {
-    // The old cards may be sending the click that changed the list: let them finish.
-    while (QLayoutItem* item = m_listColumn->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    ListForm::clearRows(m_listColumn);
     const QList<Snippet>& snippets = m_library->snippets();
     for (const Snippet& snippet : snippets) m_listColumn->addWidget(makeCard(snippet));
     m_empty->setVisible(snippets.isEmpty());
