@@ -15,6 +15,7 @@
 #include "ui/onboarding/StepDots.h"
 #include "ui/onboarding/TryItBox.h"
 #include "ui/onboarding/WelcomeHero.h"
+#include "ui/shell/DictationKeyChoice.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -268,25 +269,14 @@ QWidget* OnboardingView::tryItStep(QWidget* parent)
     pickerRow->addWidget(new Label(QStringLiteral("Dictation key"), Theme::body(), Theme::Tone::primary, picker));
     m_hotkey = new QComboBox(picker);
     m_hotkey->setAccessibleName(QStringLiteral("Dictation key"));
-    for (HotkeyChoice key : allCases<HotkeyChoice>()) m_hotkey->addItem(title(key), rawValue(key));
+    DictationKeyChoice::fill(m_hotkey);
     pickerRow->addWidget(m_hotkey, 1);
     column->addWidget(picker, 0, Qt::AlignHCenter);
     syncHotkey();
-    connect(m_hotkey, &QComboBox::currentIndexChanged, this, &OnboardingView::chooseHotkey);
+    connect(m_hotkey, &QComboBox::currentIndexChanged, this,
+            [this](int index) { DictationKeyChoice::choose(m_env, index); });
     endColumn(column);
     return view;
-}
-
-void OnboardingView::chooseHotkey(int index)
-{
-    const auto keys = allCases<HotkeyChoice>();
-    if (!m_env.prefs || index < 0 || index >= int(keys.size())) return;
-    const HotkeyChoice key = keys[index];
-    if (key == m_env.prefs->hotkey()) return;
-    m_env.prefs->setHotkey(key);
-    // The monitor reads its key at every event: the next press of the new key
-    // starts a dictation.
-    if (m_env.state) m_env.state->setHotkey(key);
 }
 
 void OnboardingView::syncHotkey()

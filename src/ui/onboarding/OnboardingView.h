@@ -68,7 +68,6 @@ private:
 
     void refresh();
     void fadeIn(QWidget* view);
-    void chooseHotkey(int index);
     void syncHotkey();
 
     UiEnvironment m_env;

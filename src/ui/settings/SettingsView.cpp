@@ -13,6 +13,7 @@
 #include "ui/kit/Label.h"
 #include "ui/kit/SectionTitle.h"
 #include "ui/kit/Symbols.h"
+#include "ui/shell/DictationKeyChoice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,26 +147,15 @@ void SettingsView::addDictationKeyGroup()
 {
     QVBoxLayout* column = group(QStringLiteral("Dictation key"));
     m_hotkey = picker(QStringLiteral("Hold to dictate"), column);
-    for (HotkeyChoice key : allCases<HotkeyChoice>()) m_hotkey->addItem(title(key), rawValue(key));
+    DictationKeyChoice::fill(m_hotkey);
     column->addWidget(hint(QStringLiteral("Hold to talk, release to type. Tap once to go hands-free. Hold ⇧ Shift as "
                                           "well to rewrite the selected text by voice. Esc cancels.")));
     m_fnHint = hint(QStringLiteral("Fn works only where the keyboard reports it to the system."));
     column->addWidget(m_fnHint);
     syncHotkey();
-    connect(m_hotkey, &QComboBox::currentIndexChanged, this, &SettingsView::chooseHotkey);
+    connect(m_hotkey, &QComboBox::currentIndexChanged, this,
+            [this](int index) { DictationKeyChoice::choose(m_env, index); });
     connect(m_env.prefs, &Preferences::hotkeyChanged, this, &SettingsView::syncHotkey);
-}
-
-void SettingsView::chooseHotkey(int index)
-{
-    const auto keys = allCases<HotkeyChoice>();
-    if (index < 0 || index >= int(keys.size())) return;
-    const HotkeyChoice key = keys[index];
-    if (key == m_env.prefs->hotkey()) return;
-    m_env.prefs->setHotkey(key);
-    // The monitor reads its key at every event: the next press of the new key
-    // starts a dictation, without a restart.
-    if (m_env.state) m_env.state->setHotkey(key);
 }
 
 void SettingsView::syncHotkey()

@@ -47,7 +47,6 @@ private:
     // A text in the secondary tone, a flexible space and a button.
     QPushButton* actionRow(const QString& text, const QString& button, QVBoxLayout* column);
 
-    void chooseHotkey(int index);
     void chooseRetention(int index);
     void syncHotkey();
     void syncLanguage();
