@@ -149,7 +149,8 @@ void BM_StartUp(benchmark::State& state)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), h.dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), h.dir.filePath(QStringLiteral("run")));
     QDir().mkpath(h.dir.filePath(QStringLiteral("run")));
-    // False when the child failed or started without the whole history.
+    // False when the child failed or started without the whole history (the add
+    // benchmark may have grown it by a few entries).
     auto runOnce = [&](double* shownAfter, double* rssMB, double* fromMainMs) {
         QProcess child;
         child.setProcessEnvironment(env);
@@ -168,7 +169,7 @@ void BM_StartUp(benchmark::State& state)
         const qsizetype entriesAt = out.indexOf("entries ");
         const qint64 entries =
             entriesAt < 0 ? -1 : out.mid(entriesAt + 8, out.indexOf('\n', entriesAt) - entriesAt - 8).toLongLong();
-        return finished && *fromMainMs >= 0 && *rssMB > 0 && entries == state.range(0);
+        return finished && *fromMainMs >= 0 && *rssMB > 0 && entries >= state.range(0);
     };
     double seconds = 0;
     double rss = 0;
