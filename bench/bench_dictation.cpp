@@ -146,9 +146,17 @@ struct Bench {
     std::vector<float> speech, recorded;
     QString wavFile;
     Figures figures;
+    bool aRunFailed = false;
 };
 
 Bench* bench = nullptr;
+
+// A failed run leaves the figures of the runs before it unmatched: no figure is reported then.
+void fail(benchmark::State& state, const char* why)
+{
+    bench->aRunFailed = true;
+    state.SkipWithError(why);
+}
 
 bool writeWav(const QString& path, const std::vector<float>& samples)
 {
@@ -179,7 +187,7 @@ void dictate(benchmark::State& state)
     const int ralt = X11TestDesktop::keycode("RALT");
     bench->target->setSelectedText(QString());
     if (!QTest::qWaitFor([&] { return app.phase().is(Phase::Kind::idle); }, 10000)) {
-        state.SkipWithError("the previous dictation didn't end");
+        fail(state, "the previous dictation didn't end");
         return;
     }
     Clock::time_point transcribingAt, doneAt;
@@ -196,7 +204,7 @@ void dictate(benchmark::State& state)
         return app.phase().is(Phase::Kind::recording) && at && *at > pressedAt;
     };
     if (!QTest::qWaitFor(firstSampleOfThisRecording, 5000)) {
-        state.SkipWithError("the recording didn't start");
+        fail(state, "the recording didn't start");
         return;
     }
     const Clock::time_point firstSampleAt = *bench->runtime->recorder().firstSampleAt();
@@ -209,7 +217,7 @@ void dictate(benchmark::State& state)
     QObject::disconnect(connection);
     bench->mic->silence();
     if (!arrived) {
-        state.SkipWithError(qPrintable(QStringLiteral("no text in the target window: ") + bench->target->text()));
+        fail(state, qPrintable(QStringLiteral("no text in the target window: ") + bench->target->text()));
         return;
     }
     bench->figures.pressToFirstSample.push_back(millisecondsBetween(pressedAt, firstSampleAt));
@@ -254,8 +262,8 @@ void compare(benchmark::State& state)
         const double took = transcribeTookMs();
         const double engine = engineMs();
         if (bare < 0 || took < 0 || engine < 0) {
-            state.SkipWithError(bare < 0 ? "the bare record stream failed"
-                                : took < 0 ? "tovrin -transcribe failed" : "the engine failed");
+            fail(state, bare < 0 ? "the bare record stream failed"
+                                 : took < 0 ? "tovrin -transcribe failed" : "the engine failed");
             return;
         }
         bench->figures.bareStream.push_back(bare);
@@ -334,7 +342,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const Figures& f = data.figures;
-    if (f.releaseToText.empty() || f.bareStream.empty() || f.transcribeTook.empty()) {
+    if (data.aRunFailed || f.releaseToText.empty()) {
         std::fprintf(stderr, "no figures: a run failed\n");
         return 1;
     }

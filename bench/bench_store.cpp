@@ -61,11 +61,12 @@ struct BenchHome {
     {
         QDir().mkpath(dataFolder());
         QFile file(dataFolder() + QStringLiteral("/history.json"));
-        file.open(QIODevice::WriteOnly);
-        file.write(*RecordCoding::encode(makeHistory(size)));
+        const QByteArray history = *RecordCoding::encode(makeHistory(size));
+        written = file.open(QIODevice::WriteOnly) && file.write(history) == history.size() && file.flush();
     }
     QString dataFolder() const { return dir.filePath(QStringLiteral("data/Tovrin")); }
     QTemporaryDir dir;
+    bool written = false;
 };
 
 BenchHome& home(int size)
@@ -79,6 +80,7 @@ BenchHome& home(int size)
 void BM_GuiThreadAfterAdd(benchmark::State& state)
 {
     BenchHome& h = home(int(state.range(0)));
+    if (!h.written) return state.SkipWithError("couldn't write the history");
     QSettings settings(h.dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
     Library library(Library::Setup{false, h.dataFolder(), &settings, [] { return benchNow; }});
     benchmark::DoNotOptimize(library.stats());
@@ -129,6 +131,7 @@ int startUpChild(int argc, char** argv, const QElapsedTimer& sinceMain)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!runtime.library().isHistoryLoaded()) return;
         runtime.library().waitForSaves();
+        std::printf("entries %lld\n", static_cast<long long>(runtime.library().history().size()));
         std::printf("rss %lld\n", static_cast<long long>(residentKiB())), std::fflush(stdout);
         app.quit();
     });
@@ -139,12 +142,15 @@ int startUpChild(int argc, char** argv, const QElapsedTimer& sinceMain)
 void BM_StartUp(benchmark::State& state)
 {
     BenchHome& h = home(int(state.range(0)));
+    if (!h.written) return state.SkipWithError("couldn't write the history");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), h.dir.path());
     env.insert(QStringLiteral("XDG_DATA_HOME"), h.dir.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), h.dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), h.dir.filePath(QStringLiteral("run")));
     QDir().mkpath(h.dir.filePath(QStringLiteral("run")));
+    // False when the child failed or started without the whole history (the add
+    // benchmark may have grown it by a few entries).
     auto runOnce = [&](double* shownAfter, double* rssMB, double* fromMainMs) {
         QProcess child;
         child.setProcessEnvironment(env);
@@ -154,20 +160,26 @@ void BM_StartUp(benchmark::State& state)
         QByteArray out;
         while (!out.contains("\n") && child.waitForReadyRead(30000)) out += child.readAllStandardOutput();
         *shownAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        child.waitForFinished(60000);
+        const bool finished = child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit &&
+                              child.exitCode() == 0;
         out += child.readAllStandardOutput();
         *fromMainMs = out.startsWith("shown ") ? out.mid(6, out.indexOf('\n') - 6).toDouble() / 1000.0 : -1;
         const qsizetype at = out.indexOf("rss ");
         *rssMB = at < 0 ? -1 : out.mid(at + 4).trimmed().toDouble() / 1024.0;
+        const qsizetype entriesAt = out.indexOf("entries ");
+        const qint64 entries =
+            entriesAt < 0 ? -1 : out.mid(entriesAt + 8, out.indexOf('\n', entriesAt) - entriesAt - 8).toLongLong();
+        return finished && *fromMainMs >= 0 && *rssMB > 0 && entries >= state.range(0);
     };
     double seconds = 0;
     double rss = 0;
     double fromMain = 0;
-    runOnce(&seconds, &rss, &fromMain);  // the first start writes the folder's other files and settings
+    // The first start writes the folder's other files and settings.
+    if (!runOnce(&seconds, &rss, &fromMain)) return state.SkipWithError("the program's start failed");
     double rssSum = 0;
     double fromMainSum = 0;
     for (auto _ : state) {
-        runOnce(&seconds, &rss, &fromMain);
+        if (!runOnce(&seconds, &rss, &fromMain)) return state.SkipWithError("the program's start failed");
         state.SetIterationTime(seconds);
         rssSum += rss;
         fromMainSum += fromMain;

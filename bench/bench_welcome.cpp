@@ -57,6 +57,8 @@ void BM_WelcomeFrame(benchmark::State& state)
     hero.resize(hero.sizeHint());
     hero.show();
     runEventLoop(300);
+    PaintCounter counter;
+    hero.installEventFilter(&counter);
     for (auto _ : state) {
         now += 1.0 / 60;
         clock.tick();
@@ -65,6 +67,7 @@ void BM_WelcomeFrame(benchmark::State& state)
     }
     state.counters["cpu_percent_at_60fps"] =
         benchmark::Counter(1.0 / 6000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (counter.paints < int(state.iterations())) state.SkipWithError("the scene was not painted on every frame");
 }
 BENCHMARK(BM_WelcomeFrame)->Unit(benchmark::kMicrosecond);
 

@@ -460,12 +460,19 @@ void TestUpdater::backgroundCheckRunsOnceADay()
     }
     m_store->setValue(Updater::installsAutomaticallyKey(), true);
     Updater updater(Launch{}, *m_store, config(server->url("/feed")));
-    QTest::qWait(400);
-    QCOMPARE(server->requests().size(), checksNow ? 1 : 0);
-    if (checksNow) {
-        const auto stored = QDateTime::fromString(m_store->value(Updater::lastCheckKey()).toString(), Qt::ISODate);
-        QVERIFY(qAbs(stored.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+    if (!checksNow) {
+        QTest::qWait(400);
+        QCOMPARE(server->requests().size(), 0);
+        return;
     }
+    QTRY_COMPARE(server->requests().size(), 1);
+    // The check is recorded once its answer is in.
+    const auto storedNow = [&] {
+        const auto stored = QDateTime::fromString(m_store->value(Updater::lastCheckKey()).toString(), Qt::ISODate);
+        return stored.isValid() && qAbs(stored.secsTo(QDateTime::currentDateTimeUtc())) < 60;
+    };
+    QTRY_VERIFY(storedNow());
+    QCOMPARE(server->requests().size(), 1);
 }
 
 void TestUpdater::userCheckJoinsRunningBackgroundCheck()
