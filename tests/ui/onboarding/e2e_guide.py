@@ -15,11 +15,7 @@ import unittest
 
 import pyatspi
 
-from atspi_driver import App, wait_for
-
-
-def build_program(name):
-    return os.path.join(os.environ["TOVRIN_BUILD_DIR"], "tests", name)
+from atspi_driver import App, program_path, wait_for
 
 
 def generated_model(model_id):
@@ -28,7 +24,7 @@ def generated_model(model_id):
     with tempfile.TemporaryDirectory(dir=os.environ.get("TOVRIN_TEST_TMP")) as scratch:
         env = dict(os.environ, HOME=scratch, XDG_DATA_HOME=os.path.join(scratch, "data"),
                    XDG_CONFIG_HOME=os.path.join(scratch, "config"))
-        done = subprocess.run([build_program("install-test-model"), model_id], env=env, capture_output=True,
+        done = subprocess.run([program_path("tests/install-test-model"), model_id], env=env, capture_output=True,
                               text=True, timeout=60)
         if done.returncode != 0:
             raise AssertionError(f"install-test-model failed: {done.stderr}")

@@ -13,15 +13,11 @@ import subprocess
 import time
 import unittest
 
-from atspi_driver import App, NotFound, missing
+from atspi_driver import App, NotFound, missing, program_path
 
 DEMO_TERMS = [("SnagFrog", "snag frog"), ("Orvelstrand", "orvel strand"), ("Supabase", "super base"),
               ("useEffect", "use effect")]
 DEMO_SNIPPETS = [("my email address", "jonas@example.com"), ("calendar link", "https://example.com/jonas/30min")]
-
-
-def build_program(name):
-    return os.path.join(os.environ["TOVRIN_BUILD_DIR"], "tests", name)
 
 
 def open_pane(app, title):
@@ -37,7 +33,7 @@ class PasteTarget:
     """paste-target's window, which takes the keyboard focus and reports its text."""
 
     def __init__(self):
-        self.process = subprocess.Popen([build_program("paste-target"), "window", "--class", "TovrinTarget"],
+        self.process = subprocess.Popen([program_path("tests/paste-target"), "window", "--class", "TovrinTarget"],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.text = ""
         self._buffer = b""
@@ -110,7 +106,7 @@ class ListsPanes(unittest.TestCase):
     def test_a_term_added_on_the_page_changes_the_dictation(self):
         if "TOVRIN_TEST_MIC_FIFO" not in os.environ:
             missing("the virtual microphone")
-        installed = subprocess.run([build_program("install-test-model")], capture_output=True, text=True,
+        installed = subprocess.run([program_path("tests/install-test-model")], capture_output=True, text=True,
                                    timeout=60)
         self.assertEqual(installed.returncode, 0, installed.stderr)
 
