@@ -235,6 +235,6 @@ AIPolisher Preferences::polisher() const
 
 QString Preferences::apiKey(AIProvider provider) const
 {
-    if (provider != AIProvider::anthropic && provider != AIProvider::openai) return {};
+    if (!takesAPIKey(provider)) return {};
     return m_keyReader(Keychain::apiKeyAccount(provider));
 }
