@@ -5,7 +5,6 @@
 
 #include "services/system/Keychain.h"
 
-#include <QDebug>
 #include <QMetaType>
 #include <QVariant>
 #include <array>
@@ -143,12 +142,7 @@ QString Preferences::aiBaseURL() const { return readString(Key::aiBaseURL, QStri
 void Preferences::store(const QString& key, const QVariant& value)
 {
     m_settings->setValue(key, value);
-    const SettingsFile::SaveCheck check(*m_settings);
-    m_settings->sync();
-    if (check.failed()) {
-        qWarning().noquote() << "Tovrin: couldn't save the settings to" << m_settings->fileName();
-        emit saveFailed(QStringLiteral("Couldn't save the settings"));
-    }
+    if (!SettingsFile::save(*m_settings)) emit saveFailed(QStringLiteral("Couldn't save the settings"));
 }
 
 void Preferences::writeBool(const QString& key, bool current, bool value, Signal changed)
@@ -241,6 +235,6 @@ AIPolisher Preferences::polisher() const
 
 QString Preferences::apiKey(AIProvider provider) const
 {
-    if (provider != AIProvider::anthropic && provider != AIProvider::openai) return {};
+    if (!takesAPIKey(provider)) return {};
     return m_keyReader(Keychain::apiKeyAccount(provider));
 }

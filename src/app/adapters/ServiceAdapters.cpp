@@ -162,14 +162,10 @@ void deliverReply(AIReply* reply, QObject* context, TextCallback done)
 }
 }  // namespace
 
-namespace {
-bool takesKey(AIProvider provider) { return provider == AIProvider::anthropic || provider == AIProvider::openai; }
-}  // namespace
-
 bool PolisherAI::isConfigured() const
 {
     AIPolisher polisher = m_settings();
-    if (takesKey(polisher.provider)) polisher.apiKey = QStringLiteral("(read for each request)");
+    if (takesAPIKey(polisher.provider)) polisher.apiKey = QStringLiteral("(read for each request)");
     return polisher.isConfigured();
 }
 
@@ -177,7 +173,7 @@ void PolisherAI::withKey(std::function<void(const AIPolisher&)> then, TextCallba
 {
     QPointer<QObject> context(&m_context);
     QThreadPool::globalInstance()->start([context, polisher = m_settings(), readKey = m_readKey, then, done]() mutable {
-        if (takesKey(polisher.provider)) polisher.apiKey = readKey(polisher.provider);
+        if (takesAPIKey(polisher.provider)) polisher.apiKey = readKey(polisher.provider);
         if (!context) return;
         QMetaObject::invokeMethod(
             context,

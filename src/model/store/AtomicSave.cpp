@@ -94,21 +94,23 @@ bool resolve(const QString& path, Target& target, QString* error)
     return true;
 }
 
+QByteArray folderOf(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : target.left(slash == 0 ? 1 : slash);
+}
+
 // The new file beside the target, so that the rename stays on one filesystem.
 int createBeside(const QByteArray& target, QByteArray& temporary)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash == 0 ? 1 : slash);
-    const QByteArray name = slash < 0 ? target : target.mid(slash + 1);
-    temporary = folder + "/." + name + ".saving-XXXXXX";
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+    temporary = folderOf(target) + "/." + name + ".saving-XXXXXX";
     return ::mkostemp(temporary.data(), O_CLOEXEC);
 }
 
 void syncFolderOf(const QByteArray& target)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash == 0 ? 1 : slash);
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);  // the rename itself; a failure here leaves either file whole
     ::close(fd);

@@ -140,4 +140,13 @@ bool SaveCheck::failed() const
     return lastSaveFailed;  // written short
 }
 
+bool save(QSettings& settings)
+{
+    const SaveCheck check(settings);
+    settings.sync();
+    if (!check.failed()) return true;
+    qWarning().noquote() << u"Tovrin: couldn't save the settings to %1"_s.arg(settings.fileName());
+    return false;
+}
+
 }  // namespace SettingsFile

@@ -40,4 +40,8 @@ private:
     bool m_errorBefore;
     quint64 m_savesBefore;
 };
+
+// Saves what is pending in `settings` (one sync(), watched by a SaveCheck);
+// false, with one log line, when it could not be saved.
+bool save(QSettings& settings);
 }

@@ -27,37 +27,30 @@ UsageSummary UsageSummary::compute(const QList<TranscriptEntry>& history, QDate 
 {
     UsageSummary summary;
     summary.m_day = today;
-    UsageStats& stats = summary.m_stats;
-    QSet<QDate>& activeDays = summary.m_activeDays;
     LocalDays days;
-    for (const TranscriptEntry& entry : history) {
-        const int words = entry.wordCount();
-        const QDate day = days.dayOf(entry.date);
-        summary.m_wordsByDay[day] += words;
-        if (entry.source == TranscriptEntry::Source::file) continue;
-        stats.words += words;
-        stats.sessions += 1;
-        if (day == today) stats.wordsToday += words;
-        activeDays.insert(day);
-        stats.spoken += entry.duration;
-    }
+    for (const TranscriptEntry& entry : history) summary.count(entry, days.dayOf(entry.date));
     summary.countStreak();
     return summary;
 }
 
 void UsageSummary::add(const TranscriptEntry& entry)
 {
-    const int words = entry.wordCount();
-    const QDate day = entry.date.toLocalTime().date();
-    m_wordsByDay[day] += words;
+    count(entry, entry.date.toLocalTime().date());
     m_series.clear();
+    countStreak();
+}
+
+// Adds one entry to the totals; the streak is counted afterwards.
+void UsageSummary::count(const TranscriptEntry& entry, QDate day)
+{
+    const int words = entry.wordCount();
+    m_wordsByDay[day] += words;
     if (entry.source == TranscriptEntry::Source::file) return;
     m_stats.words += words;
     m_stats.sessions += 1;
     if (day == m_day) m_stats.wordsToday += words;
     m_stats.spoken += entry.duration;
     m_activeDays.insert(day);
-    countStreak();
 }
 
 void UsageSummary::countStreak()

@@ -46,6 +46,7 @@ public:
     QList<DayWords> dailyWords(int days);
 
 private:
+    void count(const TranscriptEntry& entry, QDate day);
     void countStreak();
 
     QDate m_day;

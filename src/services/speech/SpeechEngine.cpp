@@ -142,11 +142,7 @@ std::optional<QString> SpeechEngine::whisperFolder(const SpeechModel& model) con
 // pending in memory and goes out with the next save that works.
 void SpeechEngine::saveSettings()
 {
-    const SettingsFile::SaveCheck check(*m_settings);
-    m_settings->sync();
-    if (!check.failed()) return;
-    qWarning("Tovrin: couldn't save the settings to %s", qPrintable(m_settings->fileName()));
-    setLastError(QStringLiteral("Couldn't save the settings"));
+    if (!SettingsFile::save(*m_settings)) setLastError(QStringLiteral("Couldn't save the settings"));
 }
 
 QString SpeechEngine::modelFolder(const SpeechModel& model) const
