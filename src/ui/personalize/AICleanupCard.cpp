@@ -31,7 +31,6 @@ QThreadPool& keyringQueue()
     return *pool;
 }
 
-bool takesKey(AIProvider provider) { return provider == AIProvider::anthropic || provider == AIProvider::openai; }
 }  // namespace
 
 AICleanupCard::KeyStore AICleanupCard::keychainStore() { return {Keychain::read, Keychain::set}; }
@@ -139,7 +138,7 @@ AIPolisher AICleanupCard::polisher() const
     polisher.baseURL = m_prefs->aiBaseURL();
     const QString model = m_prefs->aiModel();
     polisher.model = model.isEmpty() ? Preferences::defaultModel(polisher.provider) : model;
-    if (takesKey(polisher.provider)) polisher.apiKey = m_apiKey;
+    if (takesAPIKey(polisher.provider)) polisher.apiKey = m_apiKey;
     return polisher;
 }
 
@@ -172,9 +171,9 @@ void AICleanupCard::refresh()
     m_server->setPlaceholderText(defaultServer(provider));
     if (m_server->text() != m_prefs->aiBaseURL()) m_server->setText(m_prefs->aiBaseURL());
 
-    m_key->setVisible(takesKey(provider));
+    m_key->setVisible(takesAPIKey(provider));
     if (m_key->text() != m_apiKey) m_key->setText(m_apiKey);
-    m_keyringNote->setVisible(takesKey(provider) && !m_keyringNote->text().isEmpty());
+    m_keyringNote->setVisible(takesAPIKey(provider) && !m_keyringNote->text().isEmpty());
 
     m_testRow->setVisible(on);
     m_test->setText(m_testing ? QStringLiteral("Testing…") : QStringLiteral("Test"));
@@ -187,7 +186,7 @@ void AICleanupCard::refresh()
 void AICleanupCard::setNote(const QString& text)
 {
     m_keyringNote->setText(text);
-    m_keyringNote->setVisible(!text.isEmpty() && takesKey(m_prefs->aiProvider()));
+    m_keyringNote->setVisible(!text.isEmpty() && takesAPIKey(m_prefs->aiProvider()));
 }
 
 void AICleanupCard::loadKey()
@@ -195,7 +194,7 @@ void AICleanupCard::loadKey()
     const AIProvider provider = m_prefs->aiProvider();
     m_apiKey.clear();
     setNote({});
-    if (!takesKey(provider)) {
+    if (!takesAPIKey(provider)) {
         refresh();
         emit readinessChanged();
         return;
@@ -233,7 +232,7 @@ void AICleanupCard::loadKey()
 void AICleanupCard::keyEdited(const QString& text)
 {
     const AIProvider provider = m_prefs->aiProvider();
-    if (!takesKey(provider)) return;
+    if (!takesAPIKey(provider)) return;
     ++m_editCount;
     m_apiKey = text;
     const QString account = Keychain::apiKeyAccount(provider);
