@@ -16,20 +16,6 @@
 
 namespace {
 
-// The sounds are loaded at the first one played: a run that plays none (the
-// headless transcription) never opens an audio output.
-class LazySounds : public SoundPort {
-public:
-    void play(Sound sound) override
-    {
-        if (!m_sounds) m_sounds = std::make_unique<Sounds>();
-        m_sounds->play(sound);
-    }
-
-private:
-    std::unique_ptr<Sounds> m_sounds;
-};
-
 // Forwards to the interface's overlay once there is one.
 class SwitchableOverlay : public OverlayPort {
 public:
@@ -69,7 +55,7 @@ struct AppRuntime::Ports {
     DictationKey hotkey;
     DesktopFrontmost frontmost;
     SystemPermissions permissions;
-    LazySounds sounds;
+    Sounds sounds;  // connects to the sound server only at the first sound played
     SwitchableOverlay overlay;
     SystemClock clock;
 };

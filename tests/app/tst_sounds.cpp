@@ -8,16 +8,25 @@
 #include <QTest>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
 
+// The loudest sample, in 16-bit units.
 int peak(const QByteArray& samples)
 {
     int loudest = 0;
     for (qsizetype at = 0; at + 1 < samples.size(); at += 2)
         loudest = std::max(loudest, std::abs(int(qFromLittleEndian<qint16>(samples.constData() + at))));
     return loudest;
+}
+
+int peak(const std::vector<float>& samples)
+{
+    float loudest = 0;
+    for (float sample : samples) loudest = std::max(loudest, std::abs(sample));
+    return int(std::lround(loudest * 32768));
 }
 
 QByteArray pactl(const QStringList& arguments)
@@ -103,7 +112,7 @@ void TestSounds::playsThroughTheSoundServer()
     QVERIFY(listener.waitForFinished(5000));
     const QByteArray heard = listener.readAllStandardOutput();
     const int expectedPeak = peak(expected.samples);
-    QVERIFY2(heard.size() >= expected.samples.size(), "the whole sound was heard");
+    QVERIFY2(heard.size() >= qsizetype(expected.samples.size() * sizeof(qint16)), "the whole sound was heard");
     const int heardPeak = peak(heard);
     QVERIFY2(heardPeak > expectedPeak * 8 / 10 && heardPeak < expectedPeak * 12 / 10,
              qPrintable(QStringLiteral("peak %1, expected about %2").arg(heardPeak).arg(expectedPeak)));

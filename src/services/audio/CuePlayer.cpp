@@ -37,8 +37,8 @@ void writeAll(pa_stream* stream, std::size_t, void* data)
 {
     auto* playback = static_cast<Playback*>(data);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
-    const QByteArray& samples = playback->sound->samples;
-    pa_stream_write(stream, samples.constData(), std::size_t(samples.size()), nullptr, 0, PA_SEEK_RELATIVE);
+    const std::vector<float>& samples = playback->sound->samples;
+    pa_stream_write(stream, samples.data(), samples.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
     pa_operation* drain = pa_stream_drain(
         stream, [](pa_stream* drained, int, void*) { pa_stream_disconnect(drained); }, nullptr);
     if (drain) pa_operation_unref(drain);
@@ -62,12 +62,12 @@ public:
         Playback& playback = m_playbacks[index];
         stop(playback);
         pa_context* context = m_server.context();
-        if (sound.samples.isEmpty()) return;
+        if (sound.samples.empty()) return;
         if (!context) {
             if (!std::exchange(m_toldNoServer, true)) qInfo("Tovrin: no sound server answers; the sounds stay silent");
             return;
         }
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(sound.rate), uint8_t(sound.channels)};
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, uint32_t(sound.rate), 1};
         pa_proplist* properties = pa_proplist_new();
         pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
         pa_stream* stream = pa_stream_new_with_proplist(context, "Start and stop sounds", &spec, nullptr, properties);

@@ -1,60 +1,65 @@
 #include "services/audio/WaveSound.h"
 
-#include <QtEndian>
-#include <algorithm>
-#include <cmath>
+#include "services/audio/WavReader.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr quint16 pcmFormat = 1;
+// The bytes as an anonymous in-memory file, for the descriptor-based reader.
+class MemoryFile {
+public:
+    explicit MemoryFile(const QByteArray& bytes) : m_fd(memfd_create("tovrin-sound", MFD_CLOEXEC))
+    {
+        if (m_fd < 0) return;
+        qsizetype written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + written, std::size_t(bytes.size() - written));
+            if (n <= 0) {
+                close();
+                return;
+            }
+            written += n;
+        }
+        if (::lseek(m_fd, 0, SEEK_SET) != 0) close();
+    }
+    ~MemoryFile() { close(); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
 
-quint32 u32(const char* at) { return qFromLittleEndian<quint32>(at); }
-quint16 u16(const char* at) { return qFromLittleEndian<quint16>(at); }
+    int fd() const { return m_fd; }
+
+private:
+    void close()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd;
+};
 
 }  // namespace
 
 std::optional<WaveSound> WaveSound::fromWav(const QByteArray& file)
 {
-    if (file.size() < 12 || !file.startsWith("RIFF") || file.mid(8, 4) != "WAVE") return std::nullopt;
-    const char* data = file.constData();
-    const qsizetype size = file.size();
-    bool formatSeen = false;
-    WaveSound result;
-    for (qsizetype at = 12; at + 8 <= size;) {
-        const QByteArray id = file.mid(at, 4);
-        const quint32 length = u32(data + at + 4);
-        const qsizetype body = at + 8;
-        if (quint64(length) > quint64(size - body)) {
-            if (id != "data" || !formatSeen) return std::nullopt;
-        }
-        const qsizetype available = std::min<qsizetype>(qsizetype(length), size - body);
-        if (id == "fmt ") {
-            if (available < 16) return std::nullopt;
-            if (u16(data + body) != pcmFormat || u16(data + body + 14) != 16) return std::nullopt;
-            result.channels = u16(data + body + 2);
-            result.rate = int(u32(data + body + 4));
-            if (result.channels < 1 || result.channels > 8 || result.rate < 1000 || result.rate > 384000)
-                return std::nullopt;
-            formatSeen = true;
-        } else if (id == "data") {
-            if (!formatSeen) return std::nullopt;
-            const qsizetype frameBytes = qsizetype(result.channels) * 2;
-            result.samples = file.mid(body, available - available % frameBytes);
-            if (result.samples.isEmpty()) return std::nullopt;
-            return result;
-        }
-        at = body + available + (available & 1);  // chunks are padded to even lengths
-    }
-    return std::nullopt;
+    MemoryFile memory(file);
+    WavReader reader;
+    if (memory.fd() < 0 || !reader.open(memory.fd(), file.size())) return std::nullopt;
+    WaveSound sound{reader.rate(), {}};
+    std::vector<float> block;
+    do {
+        if (!reader.next(block)) return std::nullopt;
+        sound.samples.insert(sound.samples.end(), block.begin(), block.end());
+    } while (!block.empty());
+    if (sound.samples.empty()) return std::nullopt;
+    return sound;
 }
 
 WaveSound WaveSound::scaled(float factor) const
 {
     WaveSound copy = *this;
-    char* bytes = copy.samples.data();
-    for (qsizetype at = 0; at + 1 < copy.samples.size(); at += 2) {
-        const float value = float(qFromLittleEndian<qint16>(bytes + at)) * factor;
-        qToLittleEndian<qint16>(qint16(std::clamp(std::lround(value), -32768L, 32767L)), bytes + at);
-    }
+    for (float& sample : copy.samples) sample *= factor;
     return copy;
 }

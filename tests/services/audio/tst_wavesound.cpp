@@ -40,10 +40,12 @@ QByteArray wav(const QList<QByteArray>& chunks)
     return "RIFF" + le32(quint32(body.size())) + body;
 }
 
-const QByteArray fourSamples = le16(1000) + le16(quint16(-1000)) + le16(32767) + le16(quint16(-32768));
+const QByteArray fourSamples = le16(16384) + le16(quint16(-16384)) + le16(8192) + le16(0);
 
 }  // namespace
 
+// The reading itself is the file decoder's WAV reader (tested with the decoder);
+// here: that a file in memory gets through it whole, and the scaling.
 class TestWaveSound : public QObject {
     Q_OBJECT
 
@@ -57,33 +59,26 @@ void TestWaveSound::reads_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("rate");  // 0: refused
-    QTest::addColumn<int>("channels");
-    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QList<float>>("samples");
 
-    QTest::newRow("mono 44.1 kHz") << wav({format(1, 1, 44100, 16), chunk("data", fourSamples)}) << 44100 << 1 << 8;
-    QTest::newRow("stereo") << wav({format(1, 2, 48000, 16), chunk("data", fourSamples)}) << 48000 << 2 << 8;
-    QTest::newRow("odd chunk before the data is padded")
-        << wav({format(1, 1, 22050, 16), chunk("LIST", "abc"), chunk("data", fourSamples)}) << 22050 << 1 << 8;
-    QTest::newRow("data cut short: the whole frames that are there")
-        << wav({format(1, 2, 44100, 16), chunk("data", fourSamples.left(6), 1000)}) << 44100 << 2 << 4;
-    QTest::newRow("not RIFF") << QByteArray("RIFX0000WAVEfmt ") << 0 << 0 << 0;
-    QTest::newRow("empty") << QByteArray() << 0 << 0 << 0;
-    QTest::newRow("float samples") << wav({format(3, 1, 44100, 32), chunk("data", fourSamples)}) << 0 << 0 << 0;
-    QTest::newRow("8-bit samples") << wav({format(1, 1, 44100, 8), chunk("data", fourSamples)}) << 0 << 0 << 0;
-    QTest::newRow("data before its format") << wav({chunk("data", fourSamples), format(1, 1, 44100, 16)}) << 0 << 0 << 0;
-    QTest::newRow("no data") << wav({format(1, 1, 44100, 16)}) << 0 << 0 << 0;
-    QTest::newRow("empty data") << wav({format(1, 1, 44100, 16), chunk("data", {})}) << 0 << 0 << 0;
-    QTest::newRow("format chunk cut short") << wav({chunk("fmt ", le16(1) + le16(1), 16)}) << 0 << 0 << 0;
-    QTest::newRow("absurd rate") << wav({format(1, 1, 7, 16), chunk("data", fourSamples)}) << 0 << 0 << 0;
-    QTest::newRow("no channels") << wav({format(1, 0, 44100, 16), chunk("data", fourSamples)}) << 0 << 0 << 0;
+    QTest::newRow("mono") << wav({format(1, 1, 44100, 16), chunk("data", fourSamples)}) << 44100
+                          << QList<float>{0.5f, -0.5f, 0.25f, 0.0f};
+    QTest::newRow("stereo, mixed to mono") << wav({format(1, 2, 48000, 16), chunk("data", fourSamples)}) << 48000
+                                           << QList<float>{0.0f, 0.125f};
+    QTest::newRow("odd chunk before the data")
+        << wav({format(1, 1, 22050, 16), chunk("LIST", "abc"), chunk("data", fourSamples)}) << 22050
+        << QList<float>{0.5f, -0.5f, 0.25f, 0.0f};
+    QTest::newRow("not RIFF") << QByteArray("RIFX0000WAVEfmt ") << 0 << QList<float>{};
+    QTest::newRow("empty") << QByteArray() << 0 << QList<float>{};
+    QTest::newRow("no data") << wav({format(1, 1, 44100, 16)}) << 0 << QList<float>{};
+    QTest::newRow("empty data") << wav({format(1, 1, 44100, 16), chunk("data", {})}) << 0 << QList<float>{};
 }
 
 void TestWaveSound::reads()
 {
     QFETCH(QByteArray, file);
     QFETCH(int, rate);
-    QFETCH(int, channels);
-    QFETCH(int, bytes);
+    QFETCH(QList<float>, samples);
     const std::optional<WaveSound> sound = WaveSound::fromWav(file);
     if (rate == 0) {
         QVERIFY(!sound);
@@ -91,17 +86,15 @@ void TestWaveSound::reads()
     }
     QVERIFY(sound);
     QCOMPARE(sound->rate, rate);
-    QCOMPARE(sound->channels, channels);
-    QCOMPARE(sound->samples, fourSamples.left(bytes));
+    QCOMPARE(QList<float>(sound->samples.begin(), sound->samples.end()), samples);
 }
 
 void TestWaveSound::scalesEverySample()
 {
-    const WaveSound sound{44100, 1, fourSamples};
+    const WaveSound sound{44100, {0.5f, -1.0f, 0.0f}};
     const WaveSound quiet = sound.scaled(0.35f);
     QCOMPARE(quiet.rate, 44100);
-    QCOMPARE(quiet.samples, le16(350) + le16(quint16(-350)) + le16(11468) + le16(quint16(-11469)));
-    QCOMPARE(sound.scaled(1.0f).samples, fourSamples);
+    QCOMPARE(QList<float>(quiet.samples.begin(), quiet.samples.end()), (QList<float>{0.175f, -0.35f, 0.0f}));
 }
 
 QTEST_MAIN(TestWaveSound)
