@@ -1,11 +1,11 @@
 #include "ui/shell/DictateButton.h"
 
+#include "ui/mascot/QuackWave.h"
 #include "ui/shell/ShellStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
-#include <algorithm>
 
 namespace {
 constexpr int buttonHeight = 44;
@@ -117,7 +117,7 @@ void DictateButton::paintEvent(QPaintEvent*)
     painter.setPen(content);
 
     if (recording()) {
-        paintWave(painter, QRectF(area.left(), (buttonHeight - waveHeight) / 2, waveGap * waveCount + 4, waveHeight));
+        paintWave(painter, QRectF(area.left(), (buttonHeight - waveHeight) / 2, Quack::width(waveCount, waveGap), waveHeight));
         painter.setFont(ShellStyle::font(ShellStyle::TextStyle::callout, QFont::DemiBold));
         const QString text = label(m_phase);
         const int textWidth = painter.fontMetrics().horizontalAdvance(text);
@@ -148,21 +148,13 @@ void DictateButton::paintEvent(QPaintEvent*)
     painter.drawText(plateRect, Qt::AlignCenter, m_key);
 }
 
-// The newest levels as arcs, newest at the left, fading with age.
+// The newest levels as the overlay's sound arcs, newest at the left, fading with age.
 void DictateButton::paintWave(QPainter& painter, const QRectF& area) const
 {
-    const int n = std::min<int>(waveCount, int(m_levels.size()));
-    const qreal mid = area.height() / 2;
-    for (int i = 0; i < n; ++i) {
-        const qreal level = std::clamp<qreal>(m_levels[m_levels.size() - 1 - i], 0, 1);
-        const qreal amp = (mid - 3) * level + 2;
-        const qreal x = area.left() + waveGap * i + 1.5;
-        QPainterPath arc(QPointF(x, area.top() + mid - amp));
-        arc.quadTo(QPointF(x + 0.55 * amp, area.top() + mid), QPointF(x, area.top() + mid + amp));
-        QColor color = ShellStyle::accent();
-        color.setAlphaF(1 - 0.9 * i / waveCount);
-        painter.strokePath(arc, QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap));
-    }
+    painter.save();
+    painter.translate(area.topLeft());
+    Quack::paint(painter, Quack::arcs(m_levels, waveCount, area.height(), waveGap), ShellStyle::accent());
+    painter.restore();
 }
 
 void DictateButton::paintSpinner(QPainter& painter, const QRectF& area) const

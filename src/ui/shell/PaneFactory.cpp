@@ -12,39 +12,7 @@
 #include "ui/settings/SettingsView.h"
 #include "ui/shell/UiEnvironment.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QWidget>
-
-namespace {
-// A neutral stand-in for a pane whose view is not there yet.
-QWidget* placeholder(Pane pane, QWidget* parent)
-{
-    auto* view = new QWidget(parent);
-    view->setAccessibleName(Panes::title(pane));
-    auto* layout = new QVBoxLayout(view);
-    layout->setContentsMargins(28, 28, 28, 28);
-    layout->setSpacing(8);
-
-    auto* title = new QLabel(Panes::title(pane), view);
-    title->setTextFormat(Qt::PlainText);
-    title->setAccessibleName(Panes::title(pane));
-    QFont font = title->font();
-    font.setPixelSize(26);
-    font.setBold(true);
-    title->setFont(font);
-
-    auto* note = new QLabel(QStringLiteral("Coming soon"), view);
-    note->setTextFormat(Qt::PlainText);
-    note->setAccessibleName(QStringLiteral("Coming soon"));
-    note->setForegroundRole(QPalette::PlaceholderText);
-
-    layout->addWidget(title);
-    layout->addWidget(note);
-    layout->addStretch(1);
-    return view;
-}
-}  // namespace
 
 QWidget* createPaneView(Pane pane, const UiEnvironment& env, std::function<void(Pane)> go, QWidget* parent)
 {
@@ -62,7 +30,7 @@ QWidget* createPaneView(Pane pane, const UiEnvironment& env, std::function<void(
         return new SettingsView(env, launchAtLogin, parent);
     }
     }
-    return placeholder(pane, parent);
+    return new QWidget(parent);  // not reached: every pane has its view
 }
 
 QWidget* createOnboardingView(const UiEnvironment& env, QWidget* parent)
