@@ -8,7 +8,10 @@
 # atspi    the AT-SPI accessibility bus beside that session bus, and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1,
 #          so Qt programs show their widgets to AT-SPI clients (implies x11 and dbus)
 # pulse    PulseAudio with a null sink "out" and a virtual microphone "mic" (the default source),
-#          fed through the FIFO named in TOVRIN_TEST_MIC_FIFO (16 kHz mono s16le)
+#          fed through the FIFO named in TOVRIN_TEST_MIC_FIFO (16 kHz mono s16le). The pipe source
+#          takes whatever the FIFO holds at once, so the writer must keep live pace itself (10 ms
+#          pieces on the clock, dropping what nobody reads): tests/support/VirtualMicrophone (C++)
+#          and tests/support/live_input.py do. A burst would make a key held "while speaking" a tap.
 # Every test gets its own HOME and XDG folders under a temporary folder, removed afterwards,
 # and nothing of the session it was started from: no display, bus or sound server but the
 # private ones asked for (D-Bus calls without "dbus" fail at once; no sound server is ever
