@@ -8,11 +8,15 @@
 #include "app/SystemClock.h"
 #include "app/Updater.h"
 #include "app/adapters/ServiceAdapters.h"
+#include "model/store/Leftovers.h"
 #include "model/store/Library.h"
 #include "services/ai/AIPolisher.h"
 #include "services/audio/AudioRecorder.h"
 #include "services/input/HotkeyMonitor.h"
 #include "services/speech/SpeechEngine.h"
+#include "services/system/LoginItem.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -67,11 +71,12 @@ AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
     m_engine = std::make_unique<SpeechEngine>();
     m_hotkey = std::make_unique<HotkeyMonitor>();
     // The window comes up while a long history is still being read. The
-    // headless run beside a running instance changes nothing it does not need
-    // to: no write-back, no seeding, no prune.
+    // headless run beside a running instance reads only what a transcription
+    // uses and changes nothing: no write-back, no seeding, no prune.
     Library::Setup setup;
     setup.inMemory = launch.demo;
     setup.guest = launch.transcribePath.has_value();
+    setup.transcriptionOnly = launch.transcribePath.has_value();
     setup.loadHistoryInBackground = !launch.transcribePath;
     setup.settings = &m_prefs->settings();
     m_library = std::make_unique<Library>(setup);
@@ -101,6 +106,13 @@ AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
 }
 
 AppRuntime::~AppRuntime() = default;
+
+void AppRuntime::removeLeftovers()
+{
+    Leftovers::removeOurs();
+    const QFileInfo loginItem(LoginItem::entryPath());
+    Leftovers::remove(loginItem.path(), u'.' + loginItem.fileName() + QStringLiteral(".saving-??????"));
+}
 
 AudioRecorder& AppRuntime::recorder()
 {

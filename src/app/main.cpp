@@ -57,6 +57,7 @@ int main(int argc, char* argv[])
     // One instance per user.
     SingleInstance instance;
     if (!instance.claim()) return instance.exitStatus();
+    if (!launch.demo) AppRuntime::removeLeftovers();
 
     AppRuntime runtime(launch);
 
