@@ -85,8 +85,8 @@ Library::Library(Setup setup, QObject* parent)
       m_shared(std::make_unique<Shared>())
 {
     if (!m_inMemory) {
-        m_folder = setup.folder.isEmpty() ? DataFolder::path() : setup.folder;
-        DataFolder::createPrivate(m_folder);
+        m_folder = setup.folder.isEmpty() ? DataFolder::path() : setup.folder;  // path() creates its folder
+        if (!setup.folder.isEmpty()) DataFolder::createPrivate(m_folder);
         m_saves = std::make_unique<SaveQueue>();
     }
     m_dayTimer.setSingleShot(true);
