@@ -9,7 +9,6 @@ is gone left behind; the headless run, a guest, removes nothing and leaves an
 unreadable list where it is.
 
 TOVRIN_KILLS and TOVRIN_KILL_ENTRIES make the loop longer for a soak run."""
-import glob
 import json
 import os
 import random
@@ -26,7 +25,10 @@ from atspi_driver import program_path
 KILLS = int(os.environ.get("TOVRIN_KILLS", "24"))
 ENTRIES = int(os.environ.get("TOVRIN_KILL_ENTRIES", "4000"))
 LISTS = ["history.json", "dictionary.json", "snippets.json", "modes.json", "app-rules.json"]
-SETTINGS = "[General]\nlanguage=de\nseededClaudeRule=false\n"
+# A text of this run only: a copy of the settings anywhere in shared memory is
+# found by it, whatever other programs keep there.
+MARKER = "killed-saves-%s" % uuid.uuid4()
+SETTINGS = "[General]\naiModel=%s\nlanguage=de\nseededClaudeRule=false\n" % MARKER
 
 
 def entry(i):
@@ -103,15 +105,24 @@ class Home:
             return f.read(3) == b"[\n "
 
 
-def shared_memory():
-    return set(glob.glob("/dev/shm/tovrin*"))
+def settings_in_shared_memory():
+    """Files in the shared-memory folder that hold this run's settings."""
+    found = []
+    for root, _, files in os.walk("/dev/shm"):
+        for name in files:
+            try:
+                with open(os.path.join(root, name), "rb") as f:
+                    if MARKER.encode() in f.read():
+                        found.append(os.path.join(root, name))
+            except OSError:
+                pass  # gone meanwhile, or not ours to read
+    return found
 
 
 class KilledSaves(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.home = Home(self.folder.name)
-        self.shm = shared_memory()
 
     def tearDown(self):
         self.folder.cleanup()
@@ -146,7 +157,7 @@ class KilledSaves(unittest.TestCase):
             for owner, names in self.home.leftovers().items():
                 self.assertLessEqual(len(names), 1, "%s: %s" % (owner, names))
                 most = max(most, len(names))
-            self.assertEqual(shared_memory() - self.shm, set())
+            self.assertEqual(settings_in_shared_memory(), [])
             self.home.check_whole(self)
         print("%d kills in a window of %.0f ms; at most %d temporary file(s) per saved file"
               % (KILLS, window * 1000, most))
