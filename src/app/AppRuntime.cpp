@@ -42,7 +42,7 @@ struct AppRuntime::Ports {
     Services services()
     {
         return Services{&settings,  &library, &recorder,  &decoder,     &speech, &ai,     &inserter,
-                        &hotkey,    &frontmost, &permissions, &sounds, &overlay, &clock};
+                        &hotkey,    &frontmost, &permissions, &sounds, &overlay, &clock, &cleaner};
     }
 
     PreferencesSettings settings;
@@ -58,6 +58,7 @@ struct AppRuntime::Ports {
     Sounds sounds;  // connects to the sound server only at the first sound played
     SwitchableOverlay overlay;
     SystemClock clock;
+    BackgroundCleaner cleaner;
 };
 
 AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
