@@ -288,7 +288,9 @@ void TestTranscribeCli::fileNamesKeepTheirBytes()
 void TestTranscribeCli::withoutHomeTakesTheAccountsHome_data()
 {
     QTest::addColumn<QString>("home");           // HOME; "(unset)" for none
-    QTest::addColumn<QString>("accountHome");    // the account's home; "(no entry)" for no account
+    // (A row without an entry for the account cannot be made: the system's
+    // name service makes up the entry of root.)
+    QTest::addColumn<QString>("accountHome");    // the account's home
     QTest::addColumn<bool>("works");
     QTest::newRow("unset, account's home") << "(unset)" << "HOME" << true;
     QTest::newRow("empty, account's home") << "" << "HOME" << true;
@@ -296,7 +298,6 @@ void TestTranscribeCli::withoutHomeTakesTheAccountsHome_data()
     QTest::newRow("unset, home does not exist") << "(unset)" << "/nonexistent" << false;
     QTest::newRow("unset, no home given") << "(unset)" << "" << false;
     QTest::newRow("unset, relative home") << "(unset)" << "home" << false;
-    QTest::newRow("unset, no account") << "(unset)" << "(no entry)" << false;
 }
 
 void TestTranscribeCli::withoutHomeTakesTheAccountsHome()
@@ -318,10 +319,8 @@ void TestTranscribeCli::withoutHomeTakesTheAccountsHome()
     {
         QFile file(passwd);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        if (accountHome != "(no entry)") {
-            const QString dir = accountHome == "HOME" ? m_home.path() : accountHome;
-            file.write(QStringLiteral("root:x:%1:0:root:%2:/bin/sh\n").arg(::getuid()).arg(dir).toLocal8Bit());
-        }
+        const QString dir = accountHome == "HOME" ? m_home.path() : accountHome;
+        file.write(QStringLiteral("root:x:%1:0:root:%2:/bin/sh\n").arg(::getuid()).arg(dir).toLocal8Bit());
         file.write("nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n");
     }
     QProcessEnvironment env = environment();
