@@ -46,7 +46,7 @@ struct AppRuntime::Ports {
     Services services()
     {
         return Services{&settings,  &library, &recorder,  &decoder,     &speech, &ai,     &inserter,
-                        &hotkey,    &frontmost, &permissions, &sounds, &overlay, &clock};
+                        &hotkey,    &frontmost, &permissions, &sounds, &overlay, &clock, &cleaner};
     }
 
     PreferencesSettings settings;
@@ -62,6 +62,7 @@ struct AppRuntime::Ports {
     Sounds sounds;  // connects to the sound server only at the first sound played
     SwitchableOverlay overlay;
     SystemClock clock;
+    BackgroundCleaner cleaner;
 };
 
 AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)

@@ -114,6 +114,7 @@ private:
 
     void run(Samples samples, const Recording& recording);
     void afterTranscription(const QString& raw, const Recording& recording);
+    void afterCleaning(const QString& text, const Recording& context);
     void runCommand(const QString& instruction, const Recording& recording);
     void deliver(const QString& text, const Recording& recording);
     void store(const QString& text, const Recording& recording, PasteOutcome outcome);
@@ -128,6 +129,7 @@ private:
     void pumpFile(const std::shared_ptr<FileJob>& job);
     void failFile(const std::shared_ptr<FileJob>& job, const QString& error);
     void finishFile(const std::shared_ptr<FileJob>& job);
+    void storeFile(const std::shared_ptr<FileJob>& job, const QString& raw, const QString& text);
 
     Services m_services;
     Launch m_launch;

@@ -7,6 +7,7 @@
 #include "model/Snippet.h"
 #include "model/SpeechModel.h"
 #include "model/TranscriptEntry.h"
+#include "services/text/TextProcessor.h"
 
 #include <QDateTime>
 #include <QList>
@@ -129,6 +130,15 @@ public:
     virtual void transform(const QString& selection, const QString& instruction, TextCallback done) = 0;
 };
 
+// Cleans a recogniser's text (TextProcessor::process) off the GUI thread.
+// Cleanings finish in the order they were asked for.
+class CleanerPort {
+public:
+    virtual ~CleanerPort() = default;
+    virtual void clean(const QString& raw, const TextProcessor::Options& options,
+                       std::function<void(QString)> done) = 0;
+};
+
 // How an insertion ended: pasted, or only copied, and why.
 enum class PasteOutcome {
     pasted,
@@ -238,4 +248,5 @@ struct Services {
     SoundPort* sounds = nullptr;
     OverlayPort* overlay = nullptr;
     ClockPort* clock = nullptr;
+    CleanerPort* cleaner = nullptr;
 };

@@ -415,6 +415,7 @@ void TestDictationPipeline::eventsOutsideTheirPhaseAreIgnored()
 {
     ControllerRig rig;
     rig.speech.hold = true;
+    rig.cleaner.hold = true;
     auto app = rig.make();
     QVERIFY(!rig.hotkey.isRecording());
 
@@ -438,6 +439,12 @@ void TestDictationPipeline::eventsOutsideTheirPhaseAreIgnored()
     QCOMPARE(rig.recorder.starts, 1);
 
     rig.speech.releaseAll();
+    QCOMPARE(rig.cleaner.raws, QStringList{QStringLiteral("Hello world.")});
+    rig.hotkey.send({HotkeyEvent::Kind::start});  // ignored while the text is cleaned
+    QCOMPARE(app->phase(), Phase::transcribing());
+    QVERIFY(rig.inserter.insertions.isEmpty());
+
+    rig.cleaner.releaseAll();
     QCOMPARE(app->phase().kind, Phase::Kind::done);
     rig.hotkey.send({HotkeyEvent::Kind::start});  // allowed from done
     QCOMPARE(app->phase(), Phase::recording(false));

@@ -193,6 +193,16 @@ struct FakeOverlay : OverlayPort {
     void hide() override { visible = false; ++hides; }
 };
 
+// Cleans with the real text processor, at once unless held.
+struct FakeCleaner : CleanerPort {
+    bool hold = false;
+    QStringList raws;  // every text asked to be cleaned
+    QList<std::function<void()>> pending;
+
+    void clean(const QString& raw, const TextProcessor::Options& options, std::function<void(QString)> done) override;
+    void releaseAll();
+};
+
 // A clock that moves only when the test says so; timers fire in time order.
 class FakeClock : public ClockPort {
 public:
@@ -237,6 +247,7 @@ struct ControllerRig {
     FakeSounds sounds;
     FakeOverlay overlay;
     FakeClock clock;
+    FakeCleaner cleaner;
 
     Services services();
     std::unique_ptr<AppState> make(const Launch& launch = {});

@@ -7,6 +7,7 @@
 #include "model/AIProvider.h"
 
 #include <QObject>
+#include <QThreadPool>
 
 class AudioRecorder;
 class HotkeyMonitor;
@@ -116,6 +117,19 @@ private:
     std::function<AIPolisher()> m_settings;
     KeyReader m_readKey;
     QObject m_context;
+};
+
+// Cleans on a worker thread of its own, one text after another, and answers
+// on the GUI thread. Going away waits for the text being cleaned (the
+// cleaning's time is bounded) and drops the answers still due.
+class BackgroundCleaner : public CleanerPort {
+public:
+    BackgroundCleaner();
+    void clean(const QString& raw, const TextProcessor::Options& options, std::function<void(QString)> done) override;
+
+private:
+    QObject m_context;
+    QThreadPool m_worker;  // after the context: gone first
 };
 
 class ClipboardInserter : public InserterPort {

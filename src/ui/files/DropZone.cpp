@@ -1,5 +1,6 @@
 #include "ui/files/DropZone.h"
 
+#include "platform/NativePath.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
@@ -142,5 +143,5 @@ void DropZone::dropEvent(QDropEvent* event)
     if (urls.isEmpty()) return;
     // One file at a time: only the first of several is taken.
     const QUrl& first = urls.first();
-    if (first.isLocalFile()) emit fileDropped(first.toLocalFile());
+    if (first.isLocalFile()) emit fileDropped(NativePath::fromUrl(first));  // the name's bytes as they are
 }

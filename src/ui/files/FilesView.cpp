@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Preferences.h"
 #include "model/store/AtomicSave.h"
+#include "platform/NativePath.h"
 #include "services/speech/SpeechEngine.h"
 #include "services/system/CompactDuration.h"
 #include "ui/files/DropZone.h"
@@ -16,7 +17,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMimeData>
@@ -141,7 +141,7 @@ void FilesView::refresh()
 void FilesView::run(const QString& path)
 {
     if (m_working || !m_env.state) return;
-    m_working = QFileInfo(path).fileName();
+    m_working = NativePath::display(path.section(u'/', -1));
     m_error.reset();
     refresh();
     QPointer<FilesView> self(this);

@@ -1,6 +1,8 @@
 #include "app/AppRuntime.h"
 #include "app/QuitOnSignal.h"
 #include "app/SingleInstance.h"
+#include "platform/NativePath.h"
+#include "platform/UserHome.h"
 #include "services/input/TextInserter.h"
 #include "ui/kit/Kit.h"
 #include "ui/overlay/RecordingOverlay.h"
@@ -34,8 +36,15 @@ int runHeadless(int argc, char* argv[], const Launch& launch)
 
 int main(int argc, char* argv[])
 {
+    // Every folder Tovrin uses lies in the home folder: without one, stop
+    // before anything is written (never under the root folder).
+    if (const std::optional<QString> noHome = UserHome::ensure()) {
+        std::fprintf(stderr, "%s\n", noHome->toLocal8Bit().constData());
+        return 1;
+    }
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Every byte kept: a file name that is not UTF-8 must still reach its file.
+    for (int i = 0; i < argc; ++i) arguments.append(NativePath::decode(QByteArray(argv[i])));
     const Launch launch = Launch::fromArguments(arguments);
     if (launch.transcribeWithoutPath) {
         // Asked for a headless run without saying what to transcribe: the
