@@ -54,6 +54,13 @@ QString HistoryModel::dayTitle(QDate day) const
     return *found;
 }
 
+Qt::ItemFlags HistoryModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (entry(index.row())) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
 QVariant HistoryModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size()) return {};

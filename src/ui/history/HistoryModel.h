@@ -35,6 +35,8 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // Entry rows can be "edited": their text opens in a read-only editor to select part of it.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     const TranscriptEntry* entry(int row) const;  // nullptr for a heading
     const QList<TranscriptEntry>& entries() const { return m_entries; }

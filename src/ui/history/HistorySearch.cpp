@@ -39,7 +39,14 @@ QString caseless(const QString& text)
 
 Key keyOf(const TranscriptEntry& entry)
 {
-    return Key{caseless(entry.text), caseless(entry.appName.value_or(QString()))};
+    return Key{caseless(entry.text), caseless(entry.appName.value_or(QString())), entry.text, entry.appName};
+}
+
+bool isKeyOf(const Key& key, const TranscriptEntry& entry)
+{
+    const auto same = [](const QString& a, const QString& b) { return a.constData() == b.constData() && a.size() == b.size(); };
+    if (!same(key.sourceText, entry.text) || key.sourceAppName.has_value() != entry.appName.has_value()) return false;
+    return !entry.appName || same(*key.sourceAppName, *entry.appName);
 }
 
 QList<Key> keysOf(const QList<TranscriptEntry>& history)

@@ -20,8 +20,12 @@ QString caseless(const QString& text);
 struct Key {
     QString text;
     QString appName;
+    QString sourceText;  // the text it was made from (shared, not copied)
+    std::optional<QString> sourceAppName;
 };
 Key keyOf(const TranscriptEntry& entry);
+// Whether `key` was made from this entry's very texts (cheap: compares the shared data).
+bool isKeyOf(const Key& key, const TranscriptEntry& entry);
 QList<Key> keysOf(const QList<TranscriptEntry>& history);
 
 // Whether the entry behind `key` matches `caselessQuery` (already caseless).

@@ -9,7 +9,9 @@
 #include "ui/kit/Theme.h"
 #include "ui/shell/UiEnvironment.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -95,9 +97,17 @@ HistoryView::HistoryView(const UiEnvironment& env, QWidget* parent)
     m_list->verticalScrollBar()->setSingleStep(24);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
-    m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(100);
+    // Rows are measured quickly enough to lay out the whole list before it is first painted:
+    // once shown, the list does not keep changing under the pointer.
+    m_list->setLayoutMode(QListView::SinglePass);
     m_list->setUniformItemSizes(false);
+    // Part of an entry's text is selected in an editor over the row: a press on the text opens
+    // it, and so do F2 and Return on the current row.
+    m_list->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (m_model->entry(index.row()) && m_delegate->editedIndex() != index) m_list->edit(index);
+    });
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -135,9 +145,23 @@ void HistoryView::setTimeZone(const QTimeZone& zone)
 
 void HistoryView::historyChanged()
 {
-    m_keys = m_library ? HistorySearch::keysOf(m_library->history()) : QList<HistorySearch::Key>{};
-    m_menuButton->setEnabled(m_library && !m_library->history().isEmpty());
-    m_delegate->clearCache();
+    // Only entries not seen before are folded: a new dictation costs one entry's work.
+    const QList<TranscriptEntry> history = m_library ? m_library->history() : QList<TranscriptEntry>{};
+    QHash<QUuid, HistorySearch::Key> known;
+    known.reserve(history.size());
+    m_keys.clear();
+    m_keys.reserve(history.size());
+    for (const TranscriptEntry& entry : history) {
+        auto found = m_foldedById.constFind(entry.id);
+        HistorySearch::Key key = found != m_foldedById.constEnd() && HistorySearch::isKeyOf(*found, entry)
+                                   ? *found
+                                   : HistorySearch::keyOf(entry);
+        known.insert(entry.id, key);
+        m_keys.append(std::move(key));
+    }
+    m_foldedById = std::move(known);
+    m_menuButton->setEnabled(!history.isEmpty());
+    m_delegate->trimCache(history.size());
     refresh();
 }
 
@@ -178,20 +202,52 @@ void HistoryView::refresh()
     if (anchor) {
         const int row = anchor->id.isNull() ? m_model->rowOfDay(anchor->day) : m_model->rowOfEntry(anchor->id);
         if (row >= 0) {
-            m_list->setLayoutMode(QListView::SinglePass);
             m_list->doItemsLayout();
             const QRect place = m_list->visualRect(m_model->index(row));
             QScrollBar* bar = m_list->verticalScrollBar();
             bar->setValue(bar->value() + place.top() - anchor->offset);
-            m_list->setLayoutMode(QListView::Batched);
         }
     }
 }
 
 bool HistoryView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list->viewport()) return listViewportEvent(event);
     if (watched == viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) fitList();
     return Page::eventFilter(watched, event);
+}
+
+// A press on an entry's text opens the editor over it and hands the press on, and the drag
+// that follows, so one press-and-drag selects as in any text.
+bool HistoryView::listViewportEvent(QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease
+        && type != QEvent::MouseButtonDblClick)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    QWidget* editor = m_delegate->editor();
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        const QPoint at = mouse->position().toPoint();
+        const QModelIndex index = m_list->indexAt(at);
+        if (!m_model->entry(index.row()) || !m_delegate->textRect(m_list->visualRect(index), index).contains(at))
+            return false;
+        m_list->setCurrentIndex(index);
+        if (m_delegate->editedIndex() != index) m_list->edit(index);
+        editor = m_delegate->editor();
+        if (!editor) return false;
+        m_forwarding = true;
+    } else if (!m_forwarding || !editor) {
+        return false;
+    }
+    if (type == QEvent::MouseButtonRelease) m_forwarding = false;
+    QWidget* target = static_cast<QAbstractScrollArea*>(editor)->viewport();
+    const QPointF local = target->mapFrom(m_list->viewport(), mouse->position().toPoint());
+    QMouseEvent forwarded(type, local, mouse->scenePosition(), mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                          mouse->modifiers());
+    QCoreApplication::sendEvent(target, &forwarded);
+    if (type == QEvent::MouseButtonPress) editor->setFocus(Qt::MouseFocusReason);
+    return true;
 }
 
 // The list takes the height the page has left below the search field.
@@ -271,6 +327,7 @@ void HistoryView::exportHistory(HistoryExport::Format format)
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(HistoryExport::fileFilter(format));
     dialog->setDefaultSuffix(format == HistoryExport::Format::markdown ? QStringLiteral("md") : QStringLiteral("json"));
+    dialog->setDirectory(HistoryExport::startFolder());
     dialog->selectFile(HistoryExport::defaultFileName(format));
     connect(dialog, &QFileDialog::fileSelected, this, [this, format](const QString& path) {
         if (!path.isEmpty()) exportTo(format, path);
@@ -290,9 +347,10 @@ bool HistoryView::exportTo(HistoryExport::Format format, const QString& path)
     QString error;
     if (!HistoryExport::save(path, *contents, &error)) {
         qWarning().noquote() << "Tovrin: history export to" << path << "failed:" << error;
-        showError(error);
+        showError(HistoryExport::failureText(path, error));
         return false;
     }
+    HistoryExport::rememberFolder(path);
     return true;
 }
 

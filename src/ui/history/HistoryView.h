@@ -4,7 +4,9 @@
 #include "ui/history/HistorySearch.h"
 #include "ui/kit/Page.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QUuid>
 #include <QTimeZone>
 
 class EmptyState;
@@ -66,11 +68,14 @@ private:
     void historyChanged();
     void refresh();
     void fitList();
+    bool listViewportEvent(QEvent* event);
     void showError(const QString& description);
 
     Library* m_library;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
     QList<HistorySearch::Key> m_keys;  // caseless forms of the history, in order
+    QHash<QUuid, HistorySearch::Key> m_foldedById;
+    bool m_forwarding = false;  // a press on a text goes on to its editor until released
     QLineEdit* m_search;
     EmptyState* m_empty;
     QListView* m_list;
