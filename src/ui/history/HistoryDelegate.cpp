@@ -13,6 +13,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QtMath>
 #include <QPointer>
 #include <QTimer>
@@ -42,18 +43,45 @@ HistoryDelegate::HistoryDelegate(QAbstractItemView* view)
     : QStyledItemDelegate(view)
     , m_view(view)
 {
+    view->installEventFilter(this);
+}
+
+bool HistoryDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange))
+        m_fonts.reset();
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+const HistoryDelegate::Fonts& HistoryDelegate::fonts() const
+{
+    if (!m_fonts) {
+        const QFont body = Theme::body();
+        const QFontMetricsF metrics(body);
+        // Lines are spaced as a plain text editor spaces its paragraphs (each rounded up to whole
+        // pixels), so that the editor over a row matches the row line for line.
+        const int line = qCeil(metrics.ascent() + metrics.descent() + std::max<qreal>(0, metrics.leading()));
+        m_fonts = Fonts{body, line, metrics.ascent(), QFontMetrics(Theme::caption()).height(),
+                        QFontMetrics(headingFont()).height()};
+    }
+    return *m_fonts;
 }
 
 int HistoryDelegate::width() const { return m_view->viewport()->width(); }
 
+// The text leaves room for a scroll bar whether one shows or not: when one comes or goes, no
+// row has to be measured again (a long history would be measured twice on opening).
 int HistoryDelegate::textWidth() const
 {
-    return std::max(40, width() - 2 * kCardPadding - kColumnSpacing - kButtonSize);
+    const int bar = m_view->verticalScrollBar()->isVisible()
+                      ? 0
+                      : m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view->verticalScrollBar());
+    return std::max(40, width() - bar - 2 * kCardPadding - kColumnSpacing - kButtonSize);
 }
 
 const CharacterWidths& HistoryDelegate::widths() const
 {
-    const QFont font = Theme::body();
+    const QFont& font = fonts().body;
     if (!m_widths || m_widths->font() != font) {
         m_widths = std::make_unique<CharacterWidths>(font);
         m_measures.clear();
@@ -63,13 +91,7 @@ const CharacterWidths& HistoryDelegate::widths() const
     return *m_widths;
 }
 
-// Lines are spaced as a plain text editor spaces its paragraphs (each rounded up to whole
-// pixels), so that the editor over a row matches the row line for line.
-int HistoryDelegate::lineHeight() const
-{
-    const QFontMetricsF metrics(Theme::body());
-    return qCeil(metrics.ascent() + metrics.descent() + std::max<qreal>(0, metrics.leading()));
-}
+int HistoryDelegate::lineHeight() const { return fonts().lineHeight; }
 
 namespace {
 
@@ -94,14 +116,20 @@ WrappedText wrapShown(const QString& text, int width, const CharacterWidths& wid
 
 int HistoryDelegate::lineCount(const QModelIndex& index) const
 {
+    const auto* model = qobject_cast<const HistoryModel*>(index.model());
+    const TranscriptEntry* entry = model ? model->entry(index.row()) : nullptr;
+    return entry ? lineCount(*entry) : 1;
+}
+
+int HistoryDelegate::lineCount(const TranscriptEntry& entry) const
+{
     const CharacterWidths& characters = widths();
-    const QUuid id = index.data(HistoryModel::IdRole).value<QUuid>();
-    const QString text = index.data(Qt::DisplayRole).toString();
     const int wide = textWidth();
-    auto known = m_measures.constFind(id);
-    if (known != m_measures.constEnd() && known->width == wide && known->textSize == text.size()) return known->lines;
-    const int lines = int(wrapShown(text, wide, characters).lines.size());
-    m_measures.insert(id, Measure{wide, text.size(), lines});
+    auto known = m_measures.constFind(entry.id);
+    if (known != m_measures.constEnd() && known->width == wide && known->textSize == entry.text.size())
+        return known->lines;
+    const int lines = int(wrapShown(entry.text, wide, characters).lines.size());
+    m_measures.insert(entry.id, Measure{wide, entry.text.size(), lines});
     return lines;
 }
 
@@ -135,14 +163,15 @@ void HistoryDelegate::trimCache(qsizetype entries)
 
 QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    if (flag(index, HistoryModel::IsHeadingRole)) {
-        const int above = flag(index, HistoryModel::FirstDayRole) ? 0 : kDaySpacing;
-        return {width(), above + QFontMetrics(headingFont()).height() + kHeadingSpacing};
-    }
-    const int text = lineCount(index) * lineHeight();
-    const int caption = QFontMetrics(Theme::caption()).height();
-    const int content = std::max(kButtonSize, text + kTextSpacing + caption);
-    return {width(), cardTop(index) + kRowPadding + content + kRowPadding + cardBottom(index)};
+    const auto* model = qobject_cast<const HistoryModel*>(index.model());
+    if (!model) return {};
+    const HistoryModel::Facts row = model->facts(index.row());
+    const Fonts& sizes = fonts();
+    if (!row.entry) return {width(), (row.firstDay ? 0 : kDaySpacing) + sizes.headingHeight + kHeadingSpacing};
+    const int text = lineCount(*row.entry) * sizes.lineHeight;
+    const int content = std::max(kButtonSize, text + kTextSpacing + sizes.captionHeight);
+    const int card = (row.firstInDay ? kCardPadding : 0) + (row.lastInDay ? kCardPadding : 0);
+    return {width(), card + kRowPadding + content + kRowPadding};
 }
 
 QRect HistoryDelegate::textRect(const QRect& rowRect, const QModelIndex& index) const
@@ -256,9 +285,8 @@ void HistoryDelegate::paintText(QPainter* painter, const QModelIndex& index, con
     if (painter->hasClipping()) visible &= painter->clipBoundingRect().toAlignedRect();
     const qsizetype first = std::max(0, (visible.top() - place.top()) / step);
     const qsizetype last = std::min<qsizetype>(lines.size() - 1, (visible.bottom() - place.top()) / step);
-    const QFont font = Theme::body();
-    const qreal ascent = QFontMetricsF(font).ascent();
-    painter->setFont(font);
+    const qreal ascent = fonts().ascent;
+    painter->setFont(fonts().body);
     for (qsizetype i = first; i <= last; ++i) {
         QString line = laid.text.mid(lines[i].start, lines[i].length);
         if (laid.wrapped.cut && i == lines.size() - 1) line += QStringLiteral("…");

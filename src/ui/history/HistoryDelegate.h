@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/TranscriptEntry.h"
 #include "ui/history/TextWrap.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QUuid>
 #include <memory>
+#include <optional>
 
 #include "ui/history/EntryTextEditor.h"
 class QAbstractItemView;
@@ -75,6 +77,16 @@ signals:
     void copiedChanged(const QModelIndex& index);
 
 private:
+    // The fonts' figures, read once (fonts are slow to build) and again after a font change.
+    struct Fonts {
+        QFont body;
+        int lineHeight = 0;
+        qreal ascent = 0;
+        int captionHeight = 0;
+        int headingHeight = 0;
+    };
+    const Fonts& fonts() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     struct Measure {
         int width = 0;
         qsizetype textSize = 0;
@@ -88,6 +100,7 @@ private:
     int width() const;
     int textWidth() const;
     int lineCount(const QModelIndex& index) const;
+    int lineCount(const TranscriptEntry& entry) const;
     const Laid& laidOut(const QModelIndex& index) const;
     const CharacterWidths& widths() const;
     void paintText(QPainter* painter, const QModelIndex& index, const QRect& rowRect) const;
@@ -95,6 +108,7 @@ private:
     QAbstractItemView* m_view;
     QSet<QUuid> m_copied;
     mutable std::unique_ptr<CharacterWidths> m_widths;
+    mutable std::optional<Fonts> m_fonts;
     mutable QHash<QUuid, Measure> m_measures;
     mutable QHash<QUuid, Laid> m_laid;  // the rows painted last, a few at most
     mutable QList<QUuid> m_laidOrder;

@@ -140,6 +140,7 @@ HistoryView::~HistoryView() = default;
 void HistoryView::setTimeZone(const QTimeZone& zone)
 {
     m_zone = zone;
+    m_days = HistoryGrouping::daysOf(m_library ? m_library->history() : QList<TranscriptEntry>{}, m_zone);
     refresh();
 }
 
@@ -160,6 +161,7 @@ void HistoryView::historyChanged()
         m_keys.append(std::move(key));
     }
     m_foldedById = std::move(known);
+    m_days = HistoryGrouping::daysOf(history, m_zone);
     m_menuButton->setEnabled(!history.isEmpty());
     m_delegate->trimCache(history.size());
     refresh();
@@ -168,16 +170,17 @@ void HistoryView::historyChanged()
 void HistoryView::refresh()
 {
     const QString query = m_search->text();
-    QList<TranscriptEntry> filtered;
-    if (m_library) {
-        const QList<TranscriptEntry>& history = m_library->history();
-        if (query.isEmpty()) {
-            filtered = history;
-        } else {
-            const QString wanted = HistorySearch::caseless(query);
-            for (qsizetype i = 0; i < history.size() && i < m_keys.size(); ++i)
-                if (HistorySearch::matches(m_keys[i], wanted)) filtered.append(history[i]);
-        }
+    const QList<TranscriptEntry> history = m_library ? m_library->history() : QList<TranscriptEntry>{};
+    QList<int> shown;
+    QList<QDate> days;
+    const qsizetype known = std::min({history.size(), m_keys.size(), m_days.size()});
+    shown.reserve(known);
+    days.reserve(known);
+    const QString wanted = HistorySearch::caseless(query);
+    for (int i = 0; i < known; ++i) {
+        if (!HistorySearch::matches(m_keys[i], wanted)) continue;
+        shown.append(i);
+        days.append(m_days[i]);
     }
 
     // Keep what is in view where it is: note the row at the top, and put it back.
@@ -189,9 +192,9 @@ void HistoryView::refresh()
                             m_list->visualRect(top).top()};
     }
 
-    m_model->setEntries(filtered, m_zone);
+    m_model->setEntries(history, shown, days);
 
-    const bool empty = filtered.isEmpty();
+    const bool empty = shown.isEmpty();
     if (empty) {
         m_empty->setTitle(query.isEmpty() ? nothingTitle : noMatchTitle);
         m_empty->setMessage(query.isEmpty() ? nothingMessage : noMatchMessage);

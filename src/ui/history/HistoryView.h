@@ -75,6 +75,7 @@ private:
     QTimeZone m_zone = QTimeZone::systemTimeZone();
     QList<HistorySearch::Key> m_keys;  // caseless forms of the history, in order
     QHash<QUuid, HistorySearch::Key> m_foldedById;
+    QList<QDate> m_days;  // the calendar day of each entry, in order
     bool m_forwarding = false;  // a press on a text goes on to its editor until released
     QLineEdit* m_search;
     EmptyState* m_empty;
