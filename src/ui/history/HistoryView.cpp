@@ -141,6 +141,7 @@ void HistoryView::setTimeZone(const QTimeZone& zone)
 {
     m_zone = zone;
     m_days = HistoryGrouping::daysOf(m_library ? m_library->history() : QList<TranscriptEntry>{}, m_zone);
+    m_lastSearch.reset();
     refresh();
 }
 
@@ -162,6 +163,7 @@ void HistoryView::historyChanged()
     }
     m_foldedById = std::move(known);
     m_days = HistoryGrouping::daysOf(history, m_zone);
+    m_lastSearch.reset();
     m_menuButton->setEnabled(!history.isEmpty());
     m_delegate->trimCache(history.size());
     refresh();
@@ -171,17 +173,22 @@ void HistoryView::refresh()
 {
     const QString query = m_search->text();
     const QList<TranscriptEntry> history = m_library ? m_library->history() : QList<TranscriptEntry>{};
+    const qsizetype known = std::min({history.size(), m_keys.size(), m_days.size()});
+    const QString wanted = HistorySearch::caseless(query);
+    // A query that holds the last one (the next letter typed) looks only among what that found.
+    const bool narrower = m_lastSearch && wanted.contains(m_lastSearch->wanted);
+    const qsizetype candidates = narrower ? m_lastSearch->shown.size() : known;
     QList<int> shown;
     QList<QDate> days;
-    const qsizetype known = std::min({history.size(), m_keys.size(), m_days.size()});
-    shown.reserve(known);
-    days.reserve(known);
-    const QString wanted = HistorySearch::caseless(query);
-    for (int i = 0; i < known; ++i) {
+    shown.reserve(candidates);
+    days.reserve(candidates);
+    for (qsizetype c = 0; c < candidates; ++c) {
+        const int i = narrower ? m_lastSearch->shown[c] : int(c);
         if (!HistorySearch::matches(m_keys[i], wanted)) continue;
         shown.append(i);
         days.append(m_days[i]);
     }
+    m_lastSearch = LastSearch{wanted, shown};
 
     // Keep what is in view where it is: note the row at the top, and put it back.
     std::optional<Anchor> anchor;

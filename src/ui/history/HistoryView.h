@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QUuid>
+#include <optional>
 #include <QTimeZone>
 
 class EmptyState;
@@ -76,6 +77,11 @@ private:
     QList<HistorySearch::Key> m_keys;  // caseless forms of the history, in order
     QHash<QUuid, HistorySearch::Key> m_foldedById;
     QList<QDate> m_days;  // the calendar day of each entry, in order
+    struct LastSearch {
+        QString wanted;    // caseless
+        QList<int> shown;  // positions in the history
+    };
+    std::optional<LastSearch> m_lastSearch;  // until the history changes
     bool m_forwarding = false;  // a press on a text goes on to its editor until released
     QLineEdit* m_search;
     EmptyState* m_empty;
