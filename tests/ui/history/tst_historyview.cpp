@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
 #include <unistd.h>
@@ -400,6 +401,27 @@ private slots:
         QCOMPARE(contents(path), *HistoryExport::encode(chosen, pane.rig.library->history()));
     }
 
+    // The save dialog opens in the documents folder, then wherever the last export went.
+    void exportStartsInDocumentsThenTheLastFolder()
+    {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(documents));
+        Pane pane(threeEntries());
+        pane.view->exportHistory(HistoryExport::Format::markdown);
+        QFileDialog* dialog = pane.view->saveDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->directory().absolutePath(), QDir(documents).absolutePath());
+        QTemporaryDir elsewhere;
+        dialog->selectFile(elsewhere.filePath("Tovrin history.md"));
+        static_cast<QDialog*>(dialog)->accept();
+        QTRY_VERIFY(!pane.view->saveDialog());
+        QVERIFY(QFile::exists(elsewhere.filePath("Tovrin history.md")));
+        pane.view->exportHistory(HistoryExport::Format::json);
+        QVERIFY(pane.view->saveDialog());
+        QCOMPARE(pane.view->saveDialog()->directory().absolutePath(), QDir(elsewhere.path()).absolutePath());
+        pane.view->saveDialog()->reject();
+    }
+
     void cancelWritesNothing()
     {
         Pane pane(threeEntries());
@@ -423,12 +445,15 @@ private slots:
     void aFailedExportKeepsTheOldFileAndSays_data()
     {
         QTest::addColumn<bool>("fullDisk");
-        QTest::newRow("read-only folder") << false;
-        QTest::newRow("full disk") << true;
+        QTest::addColumn<QString>("reason");
+        // Root ignores file modes: the folder is made immutable for it instead.
+        QTest::newRow("read-only folder") << false << (geteuid() == 0 ? "Operation not permitted" : "Permission denied");
+        QTest::newRow("full disk") << true << "No space left on device";
     }
     void aFailedExportKeepsTheOldFileAndSays()
     {
         QFETCH(bool, fullDisk);
+        QFETCH(QString, reason);
         Pane pane(threeEntries());
         QTemporaryDir dir;
         std::unique_ptr<SmallTmpfs> disk;
@@ -457,8 +482,20 @@ private slots:
         QMessageBox* alert = pane.view->errorAlert();
         QVERIFY(alert);
         QCOMPARE(alert->text(), QStringLiteral("The history couldn't be exported."));
-        QVERIFY(!alert->informativeText().isEmpty());
+        // Which file, where, and why.
+        QCOMPARE(alert->informativeText(), QStringLiteral("“Tovrin history.json” in %1: %2").arg(folder, reason));
         QCOMPARE(alert->textFormat(), Qt::PlainText);
+    }
+
+    void anExportIntoAFolderThatIsGoneSaysWhich()
+    {
+        Pane pane(threeEntries());
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("gone");
+        QVERIFY(!pane.view->exportTo(HistoryExport::Format::markdown, folder + QStringLiteral("/Notes.md")));
+        QVERIFY(pane.view->errorAlert());
+        QCOMPARE(pane.view->errorAlert()->informativeText(),
+                 QStringLiteral("“Notes.md” in %1: No such file or directory").arg(folder));
     }
 };
 
