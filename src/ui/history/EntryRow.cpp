@@ -2,6 +2,7 @@
 
 #include "ui/history/ElidedLabel.h"
 #include "ui/history/EntryCaption.h"
+#include "ui/history/HistoryModel.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
@@ -40,7 +41,8 @@ ClampedText::ClampedText(const QString& text, int maximumLines, QWidget* parent)
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setAccessibleName(text);
+    // A screen reader gets what the row can show, not megabytes of an odd entry.
+    setAccessibleName(text.left(HistoryModel::kSpokenCharacters));
     // Until the label has a width, no more than its lines could ever show.
     QLabel::setText(maximumLines > 0 ? firstLines(text, maximumLines, 4000, fontMetrics()).toString() : text);
 }
@@ -99,7 +101,7 @@ EntryRow::EntryRow(const TranscriptEntry& entry, bool compact, QWidget* parent, 
     , m_caption(new QWidget)
     , m_copy(new QToolButton)
 {
-    setAccessibleName(entry.text);
+    setAccessibleName(entry.text.left(HistoryModel::kSpokenCharacters));
     setAccessibleDescription(EntryCaption::text(entry, now));
     m_text->setFont(Theme::body());
 

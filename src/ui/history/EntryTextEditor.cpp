@@ -12,7 +12,8 @@ EntryTextEditor::EntryTextEditor(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
+    // The row's own menu serves: it offers Copy for a selection beside the entry's actions.
+    setContextMenuPolicy(Qt::NoContextMenu);
     setViewportMargins(0, 0, 0, 0);
     document()->setDocumentMargin(0);
     // The row's card shows through: the editor draws only the text and the selection.

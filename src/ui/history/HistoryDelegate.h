@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/TranscriptEntry.h"
+#include "ui/history/HistoryModel.h"
 #include "ui/history/TextWrap.h"
 
 #include <QHash>
@@ -39,7 +40,7 @@ public:
     static constexpr int kDaySpacing = 20;
     static constexpr int kHeadingSpacing = 8;
     static constexpr int kCopiedMs = 1200;
-    static constexpr int kShownCharacters = 100000;
+    static constexpr int kShownCharacters = HistoryModel::kSpokenCharacters;
     static constexpr int kShownLines = 2000;
 
     explicit HistoryDelegate(QAbstractItemView* view);

@@ -96,8 +96,10 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
     const bool heading = row.entry < 0;
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return heading ? dayTitle(day) : m_entries[row.entry].text;
+    case Qt::AccessibleTextRole:
+        // A screen reader gets what the row shows, not megabytes of an odd entry.
+        return heading ? dayTitle(day) : m_entries[row.entry].text.left(kSpokenCharacters);
     case Qt::AccessibleDescriptionRole:
     case CaptionPartsRole: {
         if (heading) return {};

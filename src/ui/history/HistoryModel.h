@@ -26,6 +26,9 @@ public:
         IdRole,                            // QUuid of the entry
     };
 
+    // The most of an entry's text a row gives to assistive technology (what the row can show).
+    static constexpr int kSpokenCharacters = 100000;
+
     explicit HistoryModel(QObject* parent = nullptr);
 
     // Shows `entries` (already filtered, newest first) in day groups.

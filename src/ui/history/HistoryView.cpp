@@ -2,6 +2,7 @@
 
 #include "model/store/Library.h"
 #include "ui/history/EntryCaption.h"
+#include "ui/history/EntryTextEditor.h"
 #include "ui/history/HistoryDelegate.h"
 #include "ui/history/HistoryModel.h"
 #include "ui/kit/EmptyState.h"
@@ -276,6 +277,14 @@ QMenu* HistoryView::contextMenu(int row)
     const TranscriptEntry* entry = m_model->entry(row);
     if (!entry) return menu;
     const QUuid id = entry->id;
+    // Part of the text selected in the row: copying it comes first.
+    const EntryTextEditor* editor = m_delegate->editor();
+    const QString selected = editor && m_delegate->editedIndex().row() == row ? editor->selectedText() : QString();
+    if (!selected.isEmpty()) {
+        connect(menu->addAction(QStringLiteral("Copy")), &QAction::triggered, this,
+                [selected] { EntryCaption::copy(selected); });
+        menu->addSeparator();
+    }
     QAction* original = menu->addAction(QStringLiteral("Copy original transcript"));
     QAction* remove = menu->addAction(QStringLiteral("Delete"));
     connect(original, &QAction::triggered, this, [this, id] { copyOriginal(m_model->rowOfEntry(id)); });

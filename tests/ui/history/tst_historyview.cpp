@@ -226,6 +226,12 @@ private slots:
         QCOMPARE(editor->selectedText(), text);
         editor->copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        // The row's menu offers the selection first.
+        std::unique_ptr<QMenu> menu(pane.view->contextMenu(1));
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Copy"));
+        QGuiApplication::clipboard()->clear();
+        menu->actions().first()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
     }
 
     void keysSelectPartOfAnEntry()
