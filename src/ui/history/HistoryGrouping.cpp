@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
 
 namespace HistoryGrouping {
 
@@ -15,24 +16,26 @@ QList<QDate> daysOf(const QList<TranscriptEntry>& entries, const QTimeZone& zone
 {
     QList<QDate> days;
     days.reserve(entries.size());
-    if (zone != QTimeZone::systemTimeZone()) {
-        for (const TranscriptEntry& entry : entries) days.append(entry.date.toTimeZone(zone).date());
-        return days;
-    }
-    // Asking the system for local time costs a look at its zone file each time. A zone's offset
-    // changes only at a quarter hour, so one answer serves every entry of the same quarter hour.
-    constexpr qint64 quarter = 15 * 60;
-    QHash<qint64, int> offsets;
+    // A zone's offset holds from one transition to the next: one question to the zone serves
+    // every entry between them (asking per entry costs a look at the zone file each time).
+    constexpr qint64 never = std::numeric_limits<qint64>::max();
+    qint64 from = never;
+    qint64 to = std::numeric_limits<qint64>::min();
+    int offset = 0;
     for (const TranscriptEntry& entry : entries) {
         if (!entry.date.isValid()) {
             days.append(QDate());
             continue;
         }
-        const qint64 seconds = entry.date.toSecsSinceEpoch();
-        const qint64 bucket = floorDivide(seconds, quarter);
-        auto offset = offsets.constFind(bucket);
-        if (offset == offsets.constEnd()) offset = offsets.insert(bucket, entry.date.toLocalTime().offsetFromUtc());
-        days.append(QDate::fromJulianDay(floorDivide(seconds + *offset, 86400) + 2440588));
+        const qint64 ms = entry.date.toMSecsSinceEpoch();
+        if (ms < from || ms >= to) {
+            offset = zone.offsetFromUtc(entry.date);
+            const QTimeZone::OffsetData before = zone.previousTransition(entry.date.addMSecs(1));
+            const QTimeZone::OffsetData after = zone.nextTransition(entry.date);
+            from = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            to = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch() : never;
+        }
+        days.append(QDate::fromJulianDay(floorDivide(ms / 1000 + offset - (ms % 1000 < 0 ? 1 : 0), 86400) + 2440588));
     }
     return days;
 }
