@@ -100,10 +100,15 @@ public:
         timer.start();
         HistoryView view(m_env);
         view.resize(900, 800);
+        const double built = since(timer);
         view.show();
         QApplication::processEvents();
+        const double shown = since(timer);
         view.render(&canvas);
         opening.samples.append(since(timer));
+        if (qEnvironmentVariableIsSet("BENCH_PHASES"))
+            std::printf("  open: built %6.2f  shown and laid out %6.2f  painted %6.2f ms\n", built, shown - built,
+                        since(timer) - shown);
         int changed = 0;
         QObject::connect(view.list()->verticalScrollBar(), &QScrollBar::rangeChanged, [&changed] { ++changed; });
         QElapsedTimer settle;
