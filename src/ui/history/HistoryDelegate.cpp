@@ -324,6 +324,11 @@ void HistoryDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVi
     editor->setGeometry(place.adjusted(0, 0, kColumnSpacing / 2, 0));
 }
 
+void HistoryDelegate::closeTheEditor()
+{
+    if (m_editor) emit closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+}
+
 void HistoryDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
 {
     if (editor == m_editor) m_edited = QPersistentModelIndex();

@@ -65,6 +65,8 @@ public:
     // The editor over the row being selected, while there is one.
     EntryTextEditor* editor() const { return m_editor; }
     QModelIndex editedIndex() const { return m_edited; }
+    // Closes the editor (the view opens no other while one is open).
+    void closeTheEditor();
     int lineHeight() const;
     // The lines an entry row shows at the view's current width.
     WrappedText lines(const QModelIndex& index) const;

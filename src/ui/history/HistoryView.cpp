@@ -243,8 +243,11 @@ bool HistoryView::listViewportEvent(QEvent* event)
         const QModelIndex index = m_list->indexAt(at);
         if (!m_model->entry(index.row()) || !m_delegate->textRect(m_list->visualRect(index), index).contains(at))
             return false;
-        m_list->setCurrentIndex(index);
-        if (m_delegate->editedIndex() != index) m_list->edit(index);
+        if (m_delegate->editedIndex() != index) {
+            m_delegate->closeTheEditor();
+            m_list->setCurrentIndex(index);
+            m_list->edit(index);
+        }
         editor = m_delegate->editor();
         if (!editor) return false;
         m_forwarding = true;

@@ -206,12 +206,15 @@ private slots:
     {
         const QString text = QStringLiteral("Alpha bravo charlie delta echo foxtrot golf hotel india juliett kilo lima "
                                             "mike november oscar papa quebec romeo sierra tango uniform victor\nwhiskey");
-        Pane pane({entry(text, now.addSecs(-60))});
+        Pane pane({entry(QStringLiteral("Newer"), now.addSecs(-30)), entry(text, now.addSecs(-60))});
         QListView* list = pane.view->list();
         QTRY_VERIFY(list->isVisible());
         pane.view->resize(500, 600);
-        QTRY_VERIFY(pane.view->delegate()->lines(pane.view->model()->index(1)).lines.size() >= 3);
-        const QModelIndex index = pane.view->model()->index(1);
+        // An editor open over another row first: the press moves it to the row pressed.
+        list->edit(pane.view->model()->index(1));
+        QVERIFY(pane.view->delegate()->editor());
+        QTRY_VERIFY(pane.view->delegate()->lines(pane.view->model()->index(2)).lines.size() >= 3);
+        const QModelIndex index = pane.view->model()->index(2);
         const QRect place = pane.view->delegate()->textRect(list->visualRect(index), index);
         const int line = pane.view->delegate()->lineHeight();
         // From the start of the first line to the end of the last one.
@@ -223,11 +226,12 @@ private slots:
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, to);
         EntryTextEditor* editor = pane.view->delegate()->editor();
         QVERIFY(editor);
+        QCOMPARE(pane.view->delegate()->editedIndex(), index);
         QCOMPARE(editor->selectedText(), text);
         editor->copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
         // The row's menu offers the selection first.
-        std::unique_ptr<QMenu> menu(pane.view->contextMenu(1));
+        std::unique_ptr<QMenu> menu(pane.view->contextMenu(2));
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Copy"));
         QGuiApplication::clipboard()->clear();
         menu->actions().first()->trigger();
