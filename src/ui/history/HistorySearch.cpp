@@ -57,6 +57,20 @@ QList<Key> keysOf(const QList<TranscriptEntry>& history)
     return keys;
 }
 
+Folded fold(const QList<TranscriptEntry>& history, const QHash<QUuid, Key>& known)
+{
+    Folded folded;
+    folded.keys.reserve(history.size());
+    folded.byId.reserve(history.size());
+    for (const TranscriptEntry& entry : history) {
+        auto found = known.constFind(entry.id);
+        Key key = found != known.constEnd() && isKeyOf(*found, entry) ? *found : keyOf(entry);
+        folded.byId.insert(entry.id, key);
+        folded.keys.append(std::move(key));
+    }
+    return folded;
+}
+
 bool matches(const Key& key, const QString& caselessQuery)
 {
     if (caselessQuery.isEmpty()) return true;

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QThreadPool>
 #include <QMouseEvent>
 #include <QFileDialog>
 #include <QKeySequence>
@@ -148,21 +149,16 @@ void HistoryView::setTimeZone(const QTimeZone& zone)
 
 void HistoryView::historyChanged()
 {
-    // Only entries not seen before are folded: a new dictation costs one entry's work.
     const QList<TranscriptEntry> history = m_library ? m_library->history() : QList<TranscriptEntry>{};
-    QHash<QUuid, HistorySearch::Key> known;
-    known.reserve(history.size());
-    m_keys.clear();
-    m_keys.reserve(history.size());
-    for (const TranscriptEntry& entry : history) {
-        auto found = m_foldedById.constFind(entry.id);
-        HistorySearch::Key key = found != m_foldedById.constEnd() && HistorySearch::isKeyOf(*found, entry)
-                                   ? *found
-                                   : HistorySearch::keyOf(entry);
-        known.insert(entry.id, key);
-        m_keys.append(std::move(key));
-    }
-    m_foldedById = std::move(known);
+    // Only entries not seen before are folded: a new dictation costs one entry's work.
+    // A fold still running is not waited for: the new one folds what it lacks.
+    if (m_folding.valid() && m_folding.wait_for(std::chrono::seconds(0)) == std::future_status::ready) keys();
+    const QHash<QUuid, HistorySearch::Key> known = m_folded.byId;
+    auto fold = std::make_shared<std::packaged_task<HistorySearch::Folded()>>(
+        [history, known] { return HistorySearch::fold(history, known); });
+    m_folding = fold->get_future().share();
+    QThreadPool::globalInstance()->start([fold] { (*fold)(); });
+
     m_days = HistoryGrouping::daysOf(history, m_zone);
     m_lastSearch.reset();
     m_menuButton->setEnabled(!history.isEmpty());
@@ -170,12 +166,24 @@ void HistoryView::historyChanged()
     refresh();
 }
 
+const QList<HistorySearch::Key>& HistoryView::keys()
+{
+    if (m_folding.valid()) {
+        m_folded = m_folding.get();
+        m_folding = {};
+    }
+    return m_folded.keys;
+}
+
 void HistoryView::refresh()
 {
     const QString query = m_search->text();
     const QList<TranscriptEntry> history = m_library ? m_library->history() : QList<TranscriptEntry>{};
-    const qsizetype known = std::min({history.size(), m_keys.size(), m_days.size()});
     const QString wanted = HistorySearch::caseless(query);
+    // An empty search shows everything: no need to wait for the caseless forms.
+    static const QList<HistorySearch::Key> none;
+    const QList<HistorySearch::Key>& folded = wanted.isEmpty() ? none : keys();
+    const qsizetype known = std::min({history.size(), wanted.isEmpty() ? history.size() : folded.size(), m_days.size()});
     // A query that holds the last one (the next letter typed) looks only among what that found.
     const bool narrower = m_lastSearch && wanted.contains(m_lastSearch->wanted);
     const qsizetype candidates = narrower ? m_lastSearch->shown.size() : known;
@@ -185,7 +193,7 @@ void HistoryView::refresh()
     days.reserve(candidates);
     for (qsizetype c = 0; c < candidates; ++c) {
         const int i = narrower ? m_lastSearch->shown[c] : int(c);
-        if (!HistorySearch::matches(m_keys[i], wanted)) continue;
+        if (!wanted.isEmpty() && !HistorySearch::matches(folded[i], wanted)) continue;
         shown.append(i);
         days.append(m_days[i]);
     }

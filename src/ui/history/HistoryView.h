@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QUuid>
+#include <future>
 #include <optional>
 #include <QTimeZone>
 
@@ -74,8 +75,11 @@ private:
 
     Library* m_library;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
-    QList<HistorySearch::Key> m_keys;  // caseless forms of the history, in order
-    QHash<QUuid, HistorySearch::Key> m_foldedById;
+    const QList<HistorySearch::Key>& keys();
+    // The caseless forms of the history, made on a worker thread after each change (a long
+    // history takes a moment) and waited for only by a search typed before they are done.
+    HistorySearch::Folded m_folded;
+    std::shared_future<HistorySearch::Folded> m_folding;
     QList<QDate> m_days;  // the calendar day of each entry, in order
     struct LastSearch {
         QString wanted;    // caseless
