@@ -33,10 +33,8 @@ void TrayWindowX11Test::opensInsideTheWorkArea()
     QFETCH(bool, fromIcon);
     QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
     UiRig rig;
-    // A long newest dictation makes the window as tall as it gets.
     TranscriptEntry entry;
-    entry.text = QStringLiteral("A dictation long enough to fill the three lines the small window gives it, and "
-                                "then some more words that will not fit in there at all.");
+    entry.text = QStringLiteral("Short.");
     entry.rawText = entry.text;
     entry.appName = QStringLiteral("Mail");
     entry.date = QDateTime::currentDateTime();
@@ -64,7 +62,14 @@ void TrayWindowX11Test::opensInsideTheWorkArea()
         window->popUp({});
     }
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(200);  // any late growth has been placed again
+    // A long dictation arrives while it is open: the window grows to three lines of it.
+    const int before = window->height();
+    entry.text = QStringLiteral("A dictation long enough to fill the three lines the small window gives it, and "
+                                "then some more words that will not fit in there at all.");
+    entry.date = QDateTime::currentDateTime();
+    rig.library->add(entry, HistoryRetention::forever);
+    QTRY_VERIFY(window->height() > before);
+    QTest::qWait(200);  // placed again at the new size
 
     // Where the X server has it, at the size it shows.
     const X11TestDesktop::WindowTraits traits = X11TestDesktop::windowTraits(window->winId());
