@@ -25,7 +25,8 @@ MainWindow::MainWindow(const UiEnvironment& env, FirstRunSheet::GuideFactory gui
     setWindowTitle(QStringLiteral("Tovrin"));
     setAccessibleName(QStringLiteral("Tovrin"));
     fitMinimumToScreen();
-    resize(1040, 700);
+    const QSize room = screen() ? screen()->availableGeometry().size() : QSize(1040, 700);
+    resize(std::min(1040, room.width()), std::min(700, room.height()));
 
     auto* split = new HairlineSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);

@@ -73,6 +73,7 @@ private slots:
     void minimumFitsTheScreen_data();
     void minimumFitsTheScreen();
     void noGripBetweenTheColumns();
+    void firstSizeFitsTheScreen();
     void aboutComesFirstInTheMenu();
     void ctrlQInTheTrayWindowQuitsOnce_data();
     void ctrlQInTheTrayWindowQuitsOnce();
@@ -365,6 +366,14 @@ void MainWindowTest::noGripBetweenTheColumns()
         for (int x = 0; x < handle.width(); ++x) QCOMPARE(handle.pixel(x, y), handle.pixel(0, 0));
     QVERIFY(window.minimumWidth() <= window.screen()->availableGeometry().width());
     QVERIFY(window.minimumHeight() <= window.screen()->availableGeometry().height());
+}
+
+void MainWindowTest::firstSizeFitsTheScreen()
+{
+    UiRig rig;
+    MainWindow window(rig.env(), guideFactory());
+    const QSize room = window.screen()->availableGeometry().size();
+    QCOMPARE(window.size(), QSize(std::min(1040, room.width()), std::min(700, room.height())));
 }
 
 void MainWindowTest::aboutComesFirstInTheMenu()
