@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Preferences.h"
+#include "platform/Compositing.h"
 #include "model/Mode.h"
 #include "model/SpeechModel.h"
 #include "model/store/Library.h"
@@ -68,6 +69,8 @@ TrayWindow::TrayWindow(const UiEnvironment& env, Actions actions, QWidget* paren
 {
     setAccessibleName(QStringLiteral("Tovrin"));
     setWindowTitle(QStringLiteral("Tovrin"));
+    // Clear corners are possible only with a window that has an alpha channel.
+    setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(width);
     PopupAccessibility::add(this);
     auto* column = new QVBoxLayout(this);
@@ -373,6 +376,7 @@ void TrayWindow::popUp(const QRect& anchor)
 {
     m_anchor = anchor.isValid() && !anchor.isEmpty() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
     refreshLastDictation();
+    setRoundedCorners(Compositing::active());
     // Placed at the size it is shown at: styled, laid out, then measured.
     ensurePolished();
     layout()->activate();
@@ -407,13 +411,31 @@ void TrayWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+void TrayWindow::setRoundedCorners(bool rounded)
+{
+    if (rounded == m_rounded) return;
+    m_rounded = rounded;
+    update();
+}
+
 void TrayWindow::paintEvent(QPaintEvent*)
 {
     // A panel of its own: the window colour inside a faint edge.
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
     QColor edge = palette().color(QPalette::WindowText);
     edge.setAlphaF(0.18f);
-    painter.setPen(edge);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (!m_rounded) {
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.setPen(edge);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(palette().color(QPalette::Window));
+    painter.drawRoundedRect(box, cornerRadius, cornerRadius);
 }

@@ -52,6 +52,13 @@ public:
     bool copied() const { return m_copied; }
     QList<MenuRow*> commandRows() const;
 
+    // Rounded corners where a compositor blends the window's clear corners
+    // with what lies below; square (and opaque to the edge) otherwise.
+    // popUp() asks the desktop each time.
+    void setRoundedCorners(bool rounded);
+    bool roundedCorners() const { return m_rounded; }
+    static constexpr qreal cornerRadius = 12;
+
     // Where a window of `size` goes beside `anchor` on a screen of `available`
     // area: below or above an icon on a horizontal panel, beside one on a
     // vertical panel, always wholly inside `available` when it fits.
@@ -95,4 +102,5 @@ private:
     bool m_copied = false;
     bool m_wasRecording = false;
     QRect m_anchor;
+    bool m_rounded = false;
 };

@@ -70,6 +70,8 @@ private slots:
     void placement();
     void lastDictationIsCutAtThreeLines();
     void copyLooksLikeALabel();
+    void cornersFollowTheCompositor_data();
+    void cornersFollowTheCompositor();
 };
 
 void TrayWindowTest::buttonByPhase_data()
@@ -403,6 +405,32 @@ void TrayWindowTest::copyLooksLikeALabel()
     copy->setAttribute(Qt::WA_UnderMouse, false);
     copy->click();
     QVERIFY(inked(Theme::whisper()));
+}
+
+void TrayWindowTest::cornersFollowTheCompositor_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("compositor: rounded, clear corners") << true;
+    QTest::newRow("no compositor: square to the edge") << false;
+}
+
+void TrayWindowTest::cornersFollowTheCompositor()
+{
+    QFETCH(bool, composited);
+    UiRig rig;
+    TrayWindow window(rig.env(), {});
+    window.popUp({});
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setRoundedCorners(composited);
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    window.render(&image);
+    const QPoint corners[] = {{0, 0}, {image.width() - 1, 0}, {0, image.height() - 1},
+                              {image.width() - 1, image.height() - 1}};
+    for (const QPoint corner : corners) QCOMPARE(image.pixelColor(corner).alpha() == 0, composited);
+    // Inside, the panel is opaque either way.
+    QCOMPARE(image.pixelColor(int(TrayWindow::cornerRadius), 1).alpha(), 255);
+    QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
 }
 
 QTEST_MAIN(TrayWindowTest)
