@@ -3,6 +3,8 @@
 #   with-services.sh [x11] [tray] [dbus] [keyring] [atspi] [pulse] -- PROGRAM [ARGS...]
 # x11      Xvfb with openbox (a window manager, so _NET_ACTIVE_WINDOW exists); DISPLAY is set
 # tray     trayer, an XEmbed system tray, on that display (implies x11)
+# tray-bottom  the same tray as a panel along the bottom edge that reserves its strip of the
+#          screen (the work area ends above it) (implies tray)
 # dbus     a private session bus
 # keyring  gnome-keyring's Secret Service on that bus, unlocked (implies dbus)
 # atspi    the AT-SPI accessibility bus beside that session bus, and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1,
@@ -27,6 +29,8 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do needs+=("$1"); shift; done
 [ $# -gt 0 ] || { echo "with-services: no program given" >&2; exit 2; }
 
 has() { local n; for n in "${needs[@]}"; do [ "$n" = "$1" ] && return 0; done; return 1; }
+tray_edge=(--edge top)
+if has tray-bottom; then needs+=(tray); tray_edge=(--edge bottom --SetPartialStrut true --SetDockType true); fi
 if has tray || has atspi; then needs+=(x11); fi
 if has atspi; then needs+=(dbus); fi
 missing() {
@@ -136,7 +140,7 @@ if has x11; then
   done
   if has tray; then
     command -v trayer >/dev/null || missing trayer
-    trayer --edge top --align right --widthtype request --height 24 >"$tmp/trayer.log" 2>&1 &
+    trayer "${tray_edge[@]}" --align right --widthtype request --height 24 >"$tmp/trayer.log" 2>&1 &
     pids+=($!)
     # Ready once it owns the tray selection of the screen.
     tray_owned() {

@@ -218,18 +218,23 @@ QWidget* HomeView::buildHero()
     listening->addWidget(stop);
     m_recordingHint = boxOf(listening);
 
+    // Each hint keeps its own height, centred in the card: its lines stay 6 apart.
     auto* hints = new QVBoxLayout;
     hints->setSpacing(0);
+    hints->addStretch(1);
     hints->addWidget(m_idleHint);
     hints->addWidget(m_busyHint);
     hints->addWidget(m_recordingHint);
+    hints->addStretch(1);
 
     m_modelPill = new Pill(QString(), Theme::parakeet());
     m_modePill = new Pill(QString(), Theme::accent());
     auto* pills = new QVBoxLayout;
     pills->setSpacing(6);
+    pills->addStretch(1);
     pills->addWidget(m_modelPill, 0, Qt::AlignRight);
     pills->addWidget(m_modePill, 0, Qt::AlignRight);
+    pills->addStretch(1);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(18);

@@ -245,7 +245,8 @@ void SettingsView::addUpdatesGroup()
 {
     Updater* updater = m_env.updater;
     QVBoxLayout* column = group(QStringLiteral("Updates"));
-    const QString autoText = QStringLiteral("Install updates automatically");
+    // On, a check runs in the background once a day and only announces a newer version.
+    const QString autoText = QStringLiteral("Check for updates automatically");
     auto* automatic = new QCheckBox(autoText);
     automatic->setAccessibleName(autoText);
     automatic->setChecked(updater->installsAutomatically());
@@ -253,7 +254,8 @@ void SettingsView::addUpdatesGroup()
     connect(updater, &Updater::installsAutomaticallyChanged, automatic, &QCheckBox::setChecked);
     column->addWidget(automatic);
 
-    QPushButton* check = actionRow(QStringLiteral("Tovrin checks its website once a day."),
+    QPushButton* check = actionRow(QStringLiteral("When on, Tovrin looks for a newer version once a day and tells you. "
+                                                  "It never downloads or installs anything itself."),
                                    QStringLiteral("Check for Updates…"), column);
     connect(check, &QPushButton::clicked, updater, &Updater::checkForUpdates);
 }

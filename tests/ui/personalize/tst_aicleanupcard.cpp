@@ -28,6 +28,7 @@ const QString openaiAccount = QStringLiteral("apiKey.openai");
 struct CountingStore {
     QStringList writes;  // "<account>=<text>"
     bool failReads = false;
+    bool failWrites = false;  // a keyring that refuses every key
     AICleanupCard::KeyStore store()
     {
         return {[this](const QString& account) -> std::optional<QString> {
@@ -36,7 +37,7 @@ struct CountingStore {
                 },
                 [this](const QString& text, const QString& account) {
                     QMetaObject::invokeMethod(qApp, [this, text, account] { writes << account + u'=' + text; });
-                    return Keychain::set(text, account);
+                    return !failWrites && Keychain::set(text, account);
                 }};
     }
 };
@@ -184,6 +185,28 @@ private slots:
         f.typeKey(QStringLiteral("n"));
         QCOMPARE(f.keys.writes, QStringList{QStringLiteral("apiKey.anthropic=n")});
         QCOMPARE(Keychain::get(anthropicAccount), QStringLiteral("n"));
+        QVERIFY(f.card->keyringNote()->isHidden());
+    }
+
+    // A key the keyring refuses is not stored: dictations would go without
+    // the rewrite, and the card says so instead of "On".
+    void refusedKeyIsNotReportedAsOn()
+    {
+        Fixture f(AIProvider::anthropic);
+        f.keys.failWrites = true;
+        f.typeKey(QStringLiteral("sk-ant-typed"));
+        QCOMPARE(f.card->statusPill()->text(), QStringLiteral("Needs setup"));
+        QVERIFY(!f.card->testButton()->isEnabled());
+        QVERIFY(!f.card->polisher().isConfigured());
+        QVERIFY(!f.card->keyringNote()->isHidden());
+        QVERIFY(f.card->keyringNote()->text().contains(QStringLiteral("without the rewrite")));
+        QCOMPARE(Keychain::get(anthropicAccount), QString());
+
+        // Once a keyring takes it, the card is on.
+        f.keys.failWrites = false;
+        f.typeKey(QStringLiteral("sk-ant-again"));
+        QCOMPARE(f.card->statusPill()->text(), QStringLiteral("On"));
+        QVERIFY(f.card->testButton()->isEnabled());
         QVERIFY(f.card->keyringNote()->isHidden());
     }
 

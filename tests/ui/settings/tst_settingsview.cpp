@@ -330,7 +330,7 @@ void SettingsViewTest::updatesGroup()
     QCOMPARE(hasGroup(&view, QStringLiteral("Updates")), shown);
     QVERIFY(hasGroup(&view, QStringLiteral("Permissions")));
     if (!shown) return;
-    auto* automatic = named<QCheckBox>(&view, QStringLiteral("Install updates automatically"));
+    auto* automatic = named<QCheckBox>(&view, QStringLiteral("Check for updates automatically"));
     QCOMPARE(automatic->isChecked(), updater.installsAutomatically());
     automatic->click();
     QCOMPARE(updater.installsAutomatically(), automatic->isChecked());
