@@ -9,6 +9,7 @@
 #include "app/Updater.h"
 #include "app/adapters/ServiceAdapters.h"
 #include "model/store/Library.h"
+#include "platform/KeyboardLayout.h"
 #include "services/ai/AIPolisher.h"
 #include "services/audio/AudioRecorder.h"
 #include "services/input/HotkeyMonitor.h"
@@ -64,6 +65,8 @@ AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
 {
     SettingsFile::setAsideIfNotRegular();  // before anything reads the settings
     m_prefs = std::make_unique<Preferences>();
+    // A first run picks a dictation key that typing never presses.
+    if (!launch.demo && !launch.transcribe) m_prefs->settleFirstDictationKey(KeyboardLayout::rightAltIsAltGr());
     m_engine = std::make_unique<SpeechEngine>();
     m_hotkey = std::make_unique<HotkeyMonitor>();
     // The window comes up while a long history is still being read. The

@@ -13,7 +13,8 @@ struct AppRule {
     QString modeID;
     bool autoSubmit = false;
 
-    // Made once per run, on first use.
+    // Made once per run, on first use. The defaults are the rules a first
+    // run stores; the first of them is the Claude rule itself.
     static const AppRule& claude();
     static const QList<AppRule>& defaults();
 
