@@ -57,7 +57,7 @@ private slots:
         for (const DesktopEntry& e : entries) ids << e.id;
         ids.sort();
         QCOMPARE(ids, (QStringList{"code", "escaped", "firefox", "kde-konsole", "org.example.Editor",
-                                   "org.gnome.TextEditor", "org.gnome.Terminal", "org.gnome.gedit", "org.kde.kwrite",
+                                   "org.gnome.Terminal", "org.gnome.TextEditor", "org.gnome.gedit", "org.kde.kwrite",
                                    "org.xfce.mousepad"}));
         for (const DesktopEntry& e : entries) {
             if (e.id == "code") QCOMPARE(e.name, QStringLiteral("Code (mine)"));

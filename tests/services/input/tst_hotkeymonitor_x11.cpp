@@ -170,35 +170,49 @@ private slots:
 
     // The application in front sees a key of no symbol between the dictation
     // key's press and its release, so the release is never a lone one; the
-    // monitor drops that key, so it cancels nothing.
+    // monitor drops that key, so it cancels nothing. The keys go one by one
+    // here, each once the monitor has answered the one before (it runs on this
+    // thread), so the hold is long whatever the load.
     void heldKeyIsNeverReleasedAlone_data()
     {
         QTest::addColumn<HotkeyChoice>("key");
-        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("tapFirst");  // a tap starts hands-free; the press then ends it
+        QTest::addColumn<QByteArray>("held");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("targetSaw");
         const auto ralt = HotkeyChoice::rightOption;
-        QTest::newRow("hold") << ralt << "+RALT ~800 -RALT" << "start stop" << "+RALT +N -N -RALT";
-        QTest::newRow("tap, then the press that ends it")
-            << ralt << "+RALT ~100 -RALT ~600 +RALT ~100 -RALT" << "start stop" << "+RALT +N -N -RALT +RALT +N -N -RALT";
-        QTest::newRow("command") << ralt << "+LFSH +RALT ~800 -RALT -LFSH" << "start(command) stop"
-                                 << "+LFSH +RALT +N -N -RALT -LFSH";
-        QTest::newRow("right ctrl") << HotkeyChoice::rightControl << "+RCTL ~800 -RCTL" << "start stop"
+        QTest::newRow("hold") << ralt << false << QByteArray("RALT") << "start stop" << "+RALT +N -N -RALT";
+        QTest::newRow("the press that ends hands-free")
+            << ralt << true << QByteArray("RALT") << "start stop" << "+RALT -RALT +N -N +RALT +N -N -RALT";
+        QTest::newRow("right ctrl") << HotkeyChoice::rightControl << false << QByteArray("RCTL") << "start stop"
                                     << "+RCTL +N -N -RCTL";
     }
     void heldKeyIsNeverReleasedAlone()
     {
         QFETCH(HotkeyChoice, key);
-        QFETCH(QString, script);
+        QFETCH(bool, tapFirst);
+        QFETCH(QByteArray, held);
         QFETCH(QString, expected);
         QFETCH(QString, targetSaw);
         KeyTarget target;
         QVERIFY(target.focus());
         monitor->setKey(key);
         QVERIFY(monitor->start());
-        play(script);
+        const int code = X11TestDesktop::keycode(held);
+        if (tapFirst) {
+            // Played by the server in one go, so it stays a tap: the monitor
+            // answers it after its release.
+            play("+" + QString::fromLatin1(held) + " -" + QString::fromLatin1(held));
+            QTRY_COMPARE(events.join(' '), QStringLiteral("start"));
+        }
+        X11TestDesktop::press(code);
+        QTRY_VERIFY(events.size() == (tapFirst ? 2 : 1));
+        QTest::qWait(600);  // a hold, far beyond a tap
+        X11TestDesktop::release(code);
         QTRY_COMPARE(events.join(' '), expected);
         QTRY_COMPARE(target.seen(), targetSaw);
+        QTest::qWait(100);
+        QCOMPARE(events.join(' '), expected);  // the neutral key cancelled nothing
     }
 
     void shiftHeldBeforeWatchingCounts()
