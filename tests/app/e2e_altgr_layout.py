@@ -130,7 +130,7 @@ class AltGrLayout(unittest.TestCase):
         # a moment and is cancelled by the Q; nothing is stored.
         set_setting("hotkey", "rightOption")
         with App([]) as tovrin:
-            tovrin.find("push button", "Continue")
+            tovrin.find("push button", "Start recording")
             target = PasteTarget()
             try:
                 recording, _, _ = self.type_at_sign(target)

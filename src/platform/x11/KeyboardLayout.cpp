@@ -34,7 +34,7 @@ int rightAltKeycode(XkbDescPtr xkb)
 
 bool rightAltIsAltGr(Display* display)
 {
-    XkbDescPtr xkb = XkbGetMap(display, XkbKeySymsMask, XkbUseCoreKbd);
+    XkbDescPtr xkb = XkbGetMap(display, XkbKeySymsMask | XkbKeyTypesMask, XkbUseCoreKbd);
     if (!xkb) return false;
     bool altGr = false;
     if (XkbGetNames(display, XkbKeyNamesMask, xkb) == Success && xkb->names && xkb->names->keys) {
