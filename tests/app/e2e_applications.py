@@ -34,6 +34,7 @@ from desktop_apps import (Application, ClipboardOwner, Editor, Terminal, activat
 from live_input import (LiveMicrophone, RIGHT_ALT, press_key, release_key, speech_like_audio)
 
 SHIFT_L = 50
+SPACE = 65
 HEARD = "Hello world"            # what the generated model hears in any speech
 TRANSFORMED = "Transformed text"  # what the loopback AI service answers a command with
 BEFORE = "copied before ✓"
@@ -160,10 +161,16 @@ def check_failed_paste(test, row, app, run):
 def add_rule_through_the_card(run, app_name):
     """What a user does: Modes, "Add app…", the application from the list, "Add", then ticks its Send."""
     tovrin = run.app
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(tovrin.process.pid)],
+                             capture_output=True, text=True, timeout=10).stdout.split()
+    activate(int(windows[-1]))
     tovrin.activate(tovrin.find(None, "Modes"))
-    # The chooser is a modal dialog: click it open like a user, so no accessibility call waits on it.
-    click(tovrin.find("push button", "Add app…"))
-    dialog = tovrin.find(None, "Add app")
+    # The chooser is a modal dialog: open it with the keyboard like a user, so
+    # no accessibility call waits on it.
+    tovrin.activate(tovrin.find("push button", "Add app…"), "SetFocus")
+    press_key(SPACE)
+    release_key(SPACE)
+    dialog = tovrin.find("dialog", "Add app")
     click(tovrin.find(None, app_name, within=dialog))
     click(tovrin.find("push button", "Add", within=dialog))
     row = tovrin.find(None, app_name, showing=True)
