@@ -77,10 +77,7 @@ QList<TranscriptEntry> older(const QDateTime& now)
 // platform: the demo shows the same week on every system.
 QList<AppRule> demoAppRules()
 {
-    auto rule = [](const char* bundleID, const char* appName, const char* modeID) {
-        return AppRule{QUuid::createUuid(), QString::fromUtf8(bundleID), QString::fromUtf8(appName),
-                       QString::fromUtf8(modeID), false};
-    };
+    const auto rule = &AppRule::fresh;
     return {
         AppRule::claude(),
         rule("com.apple.mail", "Mail", "email"),

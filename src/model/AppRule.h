@@ -13,6 +13,9 @@ struct AppRule {
     QString modeID;
     bool autoSubmit = false;
 
+    // A new rule with a fresh id that presses no Return.
+    static AppRule fresh(const char* bundleID, const char* appName, const char* modeID);
+
     // Made once per run, on first use. The defaults are the rules a first
     // run stores; the first of them is the Claude rule itself.
     static const AppRule& claude();

@@ -47,6 +47,22 @@ void play(FakeKeyEventSource& source, const QString& script)
         else source.release(keyNamed(parts[0]), time, shift);
     }
 }
+// The events a monitor on `key` delivers for the script, with a controller
+// that accepts starts or not; with `breaks`, each neutral key it posts as "break".
+QString delivered(HotkeyChoice key, bool accepts, const QString& script, bool breaks = false)
+{
+    auto owned = std::make_unique<FakeKeyEventSource>();
+    FakeKeyEventSource& source = *owned;
+    HotkeyMonitor monitor(std::move(owned));
+    monitor.setKey(key);
+    Controller controller;
+    controller.accepts = accepts;
+    controller.connect(monitor);
+    if (breaks) source.onBreak = [&] { controller.events << QStringLiteral("break"); };
+    if (!monitor.start()) return QStringLiteral("not watching");
+    play(source, script);
+    return controller.events.join(' ');
+}
 }  // namespace
 
 class TestHotkeyMonitor : public QObject {
@@ -105,16 +121,7 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QString, expected);
 
-        auto owned = std::make_unique<FakeKeyEventSource>();
-        FakeKeyEventSource& source = *owned;
-        HotkeyMonitor monitor(std::move(owned));
-        monitor.setKey(key);
-        Controller controller;
-        controller.accepts = accepts;
-        controller.connect(monitor);
-        QVERIFY(monitor.start());
-        play(source, script);
-        QCOMPARE(controller.events.join(' '), expected);
+        QCOMPARE(delivered(key, accepts, script), expected);
     }
 
     // Once a recording runs, the held key gets a neutral key of ours before its
@@ -145,17 +152,7 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QString, expected);
 
-        auto owned = std::make_unique<FakeKeyEventSource>();
-        FakeKeyEventSource& source = *owned;
-        HotkeyMonitor monitor(std::move(owned));
-        monitor.setKey(key);
-        Controller controller;
-        controller.accepts = accepts;
-        controller.connect(monitor);
-        source.onBreak = [&] { controller.events << QStringLiteral("break"); };
-        QVERIFY(monitor.start());
-        play(source, script);
-        QCOMPARE(controller.events.join(' '), expected);
+        QCOMPARE(delivered(key, accepts, script, true), expected);
     }
 
     void nothingDeliveredBeforeCallbacksAreSet()
