@@ -18,7 +18,7 @@ build_packages=(
   qtkeychain-qt6-dev libqt6opengl6-dev qt6-l10n-tools
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libpulse-dev
   libicu-dev libcld2-dev libglib2.0-dev
-  libx11-dev libxi-dev libxtst-dev libxkbcommon-dev libxkbcommon-x11-dev libxfixes-dev
+  libx11-dev libxcb1-dev libxi-dev libxtst-dev libxkbcommon-dev libxkbcommon-x11-dev libxfixes-dev
   libgl-dev
   qt6-qpa-plugins qt6-image-formats-plugins
   libbenchmark-dev
@@ -28,6 +28,7 @@ test_packages=(
   pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin
   espeak-ng sox libsox-fmt-mp3 ffmpeg python3-numpy locales xauth valgrind
   trayer at-spi2-core python3-pyatspi desktop-file-utils
+  xclip xterm xfce4-terminal gnome-terminal konsole gedit firefox-esr thunderbird parcellite
 )
 
 wanted=("${build_packages[@]}")

@@ -10,6 +10,7 @@
 #include "app/adapters/ServiceAdapters.h"
 #include "model/store/Leftovers.h"
 #include "model/store/Library.h"
+#include "platform/KeyboardLayout.h"
 #include "services/ai/AIPolisher.h"
 #include "services/audio/AudioRecorder.h"
 #include "services/input/HotkeyMonitor.h"
@@ -69,6 +70,8 @@ AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
 {
     SettingsFile::setAsideIfNotRegular();  // before anything reads the settings
     m_prefs = std::make_unique<Preferences>();
+    // A first run picks a dictation key that typing never presses.
+    if (!launch.demo && !launch.transcribe) m_prefs->settleFirstDictationKey(KeyboardLayout::rightAltIsAltGr());
     m_engine = std::make_unique<SpeechEngine>();
     m_hotkey = std::make_unique<HotkeyMonitor>();
     // The window comes up while a long history is still being read. The

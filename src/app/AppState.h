@@ -63,6 +63,9 @@ public:
     Mode activeMode() const { return m_activeMode; }
     bool micGranted() const { return m_micGranted; }
     bool accessibilityGranted() const { return m_accessibilityGranted; }
+    // A Wayland session: keyboard access cannot be granted at all, and the
+    // panes say that the dictation key and pasting need an X11 session.
+    bool waylandSession() const;
     bool isBusy() const;
     double fileProgress() const { return m_fileProgress; }
     bool demo() const { return m_launch.demo; }

@@ -45,5 +45,6 @@ inline const QString transcriptionFailed = QStringLiteral("Transcription failed"
 inline const QString aiFailed = QStringLiteral("AI cleanup failed");
 inline const QString commandNeedsAI = QStringLiteral("Command mode needs AI cleanup turned on");
 inline const QString copiedOnly = QStringLiteral("Copied. Allow Keyboard access to auto-paste");
+inline const QString copiedNeedsX11 = QStringLiteral("Copied. Pasting needs an X11 session");
 inline const QString copiedKeyHeld = QStringLiteral("Copied, not pasted: a key was still held");
 }  // namespace Notice

@@ -189,7 +189,10 @@ void AppState::store(const QString& text, const Recording& recording, PasteOutco
     case PasteOutcome::pasted:
         show(Phase::done(QString::number(countWords(entry.text)) + QStringLiteral(" words")));
         break;
-    case PasteOutcome::noKeyboardAccess: show(Phase::notice(Notice::copiedOnly)); break;
+    case PasteOutcome::noKeyboardAccess:
+        // Nothing can be allowed in a Wayland session: say what would help.
+        show(Phase::notice(waylandSession() ? Notice::copiedNeedsX11 : Notice::copiedOnly));
+        break;
     case PasteOutcome::keysHeld: show(Phase::notice(Notice::copiedKeyHeld)); break;
     }
 }

@@ -199,6 +199,8 @@ public:
     virtual ~PermissionsPort() = default;
     virtual bool microphoneGranted() const = 0;
     virtual bool keyboardAccess() const = 0;  // may read keys and post key events
+    // A Wayland session: keyboard access cannot be had there at all.
+    virtual bool waylandSession() const { return false; }
     // Asks for microphone access, or opens the desktop's sound settings.
     virtual void requestMicrophone(std::function<void()> done) = 0;
 };

@@ -42,6 +42,7 @@ struct Case {
     Result<QString> ai = Result<QString>::success(QStringLiteral("Hello, world!"));
     std::optional<QString> selection{};
     bool keyboardAccess = true;
+    bool wayland = false;  // a Wayland session, where keyboard access cannot be had
     bool keyHeld = false;  // the user still holds a modifier when the text is ready
     QString language = QStringLiteral("auto");
     QString desktopLocale = QStringLiteral("en_US");
@@ -162,6 +163,10 @@ void TestDictationPipeline::pipeline_data()
         .keyboardAccess = false, .phases = {rec, tr, "notice(Copied. Allow Keyboard access to auto-paste)"},
         .inserted = Insertion{"Hello world. ", false, false},
         .entry = Entry{"Hello world.", "Hello world.", "Clean", S::dictation, kEditor}};
+    QTest::newRow("copy only in a Wayland session") << Case{
+        .keyboardAccess = false, .wayland = true, .phases = {rec, tr, "notice(Copied. Pasting needs an X11 session)"},
+        .inserted = Insertion{"Hello world. ", false, false},
+        .entry = Entry{"Hello world.", "Hello world.", "Clean", S::dictation, kEditor}};
     QTest::newRow("copy only while a key is held") << Case{
         .keyHeld = true, .phases = {rec, tr, "notice(Copied, not pasted: a key was still held)"},
         .inserted = Insertion{"Hello world. ", true, false},
@@ -228,6 +233,7 @@ void TestDictationPipeline::pipeline()
     ControllerRig rig;
     rig.permissions.microphone = c.microphone;
     rig.permissions.access = c.keyboardAccess;
+    rig.permissions.wayland = c.wayland;
     rig.inserter.outcome = !c.keyboardAccess ? PasteOutcome::noKeyboardAccess
                            : c.keyHeld       ? PasteOutcome::keysHeld
                                              : PasteOutcome::pasted;

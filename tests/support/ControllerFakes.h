@@ -173,10 +173,12 @@ struct FakeFrontmost : FrontmostPort {
 struct FakePermissions : PermissionsPort {
     bool microphone = true;
     bool access = true;
+    bool wayland = false;
     int requests = 0;
 
     bool microphoneGranted() const override { return microphone; }
     bool keyboardAccess() const override { return access; }
+    bool waylandSession() const override { return wayland; }
     void requestMicrophone(std::function<void()> done) override { ++requests; done(); }
 };
 

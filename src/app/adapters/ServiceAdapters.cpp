@@ -266,6 +266,7 @@ std::optional<FrontApp> DesktopFrontmost::frontmost() const
 
 bool SystemPermissions::microphoneGranted() const { return Permissions::microphoneAuthorized(); }
 bool SystemPermissions::keyboardAccess() const { return Permissions::keyboardAccessGranted(); }
+bool SystemPermissions::waylandSession() const { return Permissions::waylandSession(); }
 
 void SystemPermissions::requestMicrophone(std::function<void()> done)
 {

@@ -162,5 +162,6 @@ class SystemPermissions : public PermissionsPort {
 public:
     bool microphoneGranted() const override;
     bool keyboardAccess() const override;
+    bool waylandSession() const override;
     void requestMicrophone(std::function<void()> done) override;
 };

@@ -305,7 +305,8 @@ void HomeView::refreshSetup()
     const bool keys = !m_env.state || m_env.state->accessibilityGranted();
     const QString modelID = m_env.prefs ? m_env.prefs->modelID() : SpeechModel::fallback().id;
     const bool installed = !m_env.engine || m_env.engine->installed().contains(modelID);
-    const QList<HomeFigures::SetupCard> cards = HomeFigures::setupCards(mic, keys, installed);
+    const bool wayland = m_env.state && m_env.state->waylandSession();
+    const QList<HomeFigures::SetupCard> cards = HomeFigures::setupCards(mic, keys, installed, wayland);
 
     QList<HomeFigures::SetupCard::Kind> kinds;
     for (const auto& card : cards) kinds.append(card.kind);
@@ -331,6 +332,10 @@ void HomeView::refreshSetup()
         message->setWordWrap(true);
         texts->addWidget(message);
         row->addLayout(texts, 1);
+        card->column()->addLayout(row);
+        m_setupColumn->addWidget(card);
+        m_setupCards.append(card);
+        if (spec.action.isEmpty()) continue;
         auto* action = new QPushButton(spec.action);
         action->setAccessibleName(spec.action);
         action->setDefault(false);
@@ -342,9 +347,6 @@ void HomeView::refreshSetup()
         const auto kind = spec.kind;
         connect(action, &QPushButton::clicked, this, [this, kind] { perform(kind); });
         row->addWidget(action, 0, Qt::AlignVCenter);
-        card->column()->addLayout(row);
-        m_setupColumn->addWidget(card);
-        m_setupCards.append(card);
     }
     m_setupBox->setVisible(!cards.isEmpty());
 }

@@ -225,6 +225,20 @@ private slots:
         QVERIFY(!bundles(restarted->appRules()).contains(u"com.anthropic.claudefordesktop"_s));
     }
 
+    // Only a first run gets the Linux defaults: a list stored by an earlier
+    // version, with the identifiers of the time, is left exactly as it is.
+    void storedRulesStayAsTheyAre()
+    {
+        Fixture f;
+        const QList<AppRule> stored{rule("com.anthropic.claudefordesktop", "clean"), rule("com.apple.mail", "email"),
+                                    rule("com.apple.Terminal", "code")};
+        const QByteArray bytes = *RecordCoding::encode(stored);
+        f.write(Library::appRulesFile, bytes);
+        auto library = f.open();
+        QCOMPARE(library->appRules(), stored);
+        QCOMPARE(f.read(Library::appRulesFile), bytes);
+    }
+
     void deletedRulesFileBringsTheDefaultsBack()
     {
         Fixture f;

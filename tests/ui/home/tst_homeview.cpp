@@ -80,6 +80,23 @@ private slots:
         QCOMPARE(home.view->setupKinds(), QList<Kind>{});
     }
 
+    // A Wayland session has nothing to allow: the card says what it takes and
+    // offers no button that could do nothing.
+    void waylandSessionCard()
+    {
+        PaneRig::Options options;
+        options.keyboardAccess = false;
+        options.waylandSession = true;
+        Home home(options);
+        QCOMPARE(home.view->setupKinds(), QList<Kind>{Kind::keyboardAccess});
+        QVERIFY(!home.button(QStringLiteral("Open Settings")));
+        QStringList texts;
+        for (Label* label : home.view->setupCards()[0]->findChildren<Label*>()) texts << label->text();
+        QVERIFY2(texts.join(' ').contains(QStringLiteral("need an X11 session (for example “GNOME on Xorg” at login)")),
+                 qPrintable(texts.join(" | ")));
+        QVERIFY(texts.join(' ').contains(QStringLiteral("record button still works")));
+    }
+
     void setupActions()
     {
         PaneRig::Options options;
