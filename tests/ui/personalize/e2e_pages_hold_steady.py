@@ -16,7 +16,7 @@ import uuid
 
 import pyatspi
 
-from atspi_driver import App, wait_for
+from atspi_driver import App, NotFound, wait_for
 
 LONG_APP = "Extraordinarily" * 5  # 75 letters, no space to wrap at
 LONG_MODE = "Quarterly board report for the investors and the supervisory council"[:67]
@@ -41,6 +41,11 @@ def new_id():
 def write_json(name, value):
     with open(os.path.join(data_folder(), name), "w", encoding="utf-8") as file:
         json.dump(value, file, ensure_ascii=False, indent=2)
+
+
+def read_json(path):
+    with open(path, encoding="utf-8") as file:
+        return json.load(file)
 
 
 def app_rule(bundle_id, name, mode_id):
@@ -106,23 +111,33 @@ def open_pane(app, window, title):
     rows = {child.name: child for child in app.find("list", "Panes", within=window)}
     app.activate(rows[title], "Toggle")
     detail = app.find(None, "Detail", within=window)
-    app.find("label", title, within=detail, showing=True)
+    heading = re.compile(r"^Good (morning|afternoon|evening)$") if title == "Home" else title
+    app.find("label", heading, within=detail, showing=True)
     return detail
 
 
 class PagesHoldSteady(unittest.TestCase):
-    def setUp(self):
-        seed_home()
-        self.app = App([])
-        self.window = self.app.find("frame", "Tovrin", showing=True)
-        ids = run("xdotool", "search", "--all", "--pid", str(self.app.process.pid), "--name", "^Tovrin$").split()
-        self.assertTrue(ids, self.app.report())
-        # Asked for less, the window manager keeps the window's minimum size.
-        run("xdotool", "windowsize", ids[-1], "600", "400")
-        wait_for(lambda: extents(self.window)[2:] == (860, 580), what="the window at its minimum size 860×580")
+    """One run of the program for all the checks (each leaves the window at its minimum size)."""
 
-    def tearDown(self):
-        self.app.stop()
+    @classmethod
+    def setUpClass(cls):
+        seed_home()
+        cls.app = App([])
+        cls.window = cls.app.find("frame", "Tovrin", showing=True)
+        try:
+            ids = run("xdotool", "search", "--all", "--pid", str(cls.app.process.pid), "--name", "^Tovrin$").split()
+            assert ids, cls.app.report()
+            # Asked for less, the window manager keeps the window's minimum size.
+            run("xdotool", "windowsize", ids[-1], "600", "400")
+            wait_for(lambda: extents(cls.window)[2:] == (860, 580), what="the window at its minimum size 860×580")
+        except BaseException:
+            print(cls.app.report())
+            cls.app.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.app.stop()
 
     def report(self):
         return self.app.report(self.window)
@@ -142,14 +157,19 @@ class PagesHoldSteady(unittest.TestCase):
 
     def scroll_into_view(self, find):
         """Turns the wheel over the page's right margin until find() is on screen."""
-        for _ in range(80):
+        for _ in range(40):
             node = find()
             if node is not None and self.on_screen(node):
                 return node
             wx, wy, ww, wh = extents(self.window)
-            below = node is None or extents(node)[1] > wy + wh // 2
-            self.wheel(wx + ww - 30, wy + wh // 2, 5 if below else 4)
-            time.sleep(0.05)
+            if node is None:
+                button, notches = 5, 3
+            else:
+                offset = extents(node)[1] + extents(node)[3] // 2 - (wy + wh // 2)
+                button, notches = (5 if offset > 0 else 4), max(1, min(8, abs(offset) // 60))
+            run("xdotool", "mousemove", "--sync", str(wx + ww - 30), str(wy + wh // 2),
+                "click", "--repeat", str(notches), "--delay", "15", str(button))
+            time.sleep(0.1)
         self.fail(f"could not scroll the control into view\n{self.report()}")
 
     def test_wheel_over_pickers_scrolls_and_changes_nothing(self):
@@ -158,26 +178,29 @@ class PagesHoldSteady(unittest.TestCase):
             detail = open_pane(app, self.window, pane)
             time.sleep(0.5)  # anything written on opening the pane is written by now
             before = stored_state()
-
-            def pickers():
-                return app.find_all("combo box", within=detail, showing=True)
-
-            choices = {node.name: node.description for node in pickers()}
+            pickers = app.find_all("combo box", within=detail, showing=True)
+            choices = {node.name: node.description for node in pickers}
             self.assertGreaterEqual(len(choices), 3, self.report())
-            for index in range(len(choices)):
-                picker = self.scroll_into_view(lambda: pickers()[index])
+            for picker in pickers:
+                self.scroll_into_view(lambda: picker)
                 x, y = centre(picker)
-                for button in (5, 4, 5):
-                    self.wheel(x, y, button)
+                run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "5", "click", "4", "click", "5")
 
-            # The wheel reached the program: the page under the last picker moved.
+            # The wheel reached the program: the page under the last picker moves.
             start = extents(picker)[1]
-            self.wheel(x, y, 4)
-            wait_for(lambda: extents(picker)[1] != start, what=f"the {pane} page to scroll under a picker")
+            for button in (4, 5):
+                self.wheel(x, y, button)
+                try:
+                    wait_for(lambda: extents(picker)[1] != start, timeout=5)
+                    break
+                except NotFound:
+                    continue
+            else:
+                self.fail(f"the {pane} page did not scroll under a picker\n{self.report()}")
             time.sleep(1.0)
-            self.assertEqual({node.name: node.description for node in pickers()}, choices, self.report())
+            self.assertEqual({node.name: node.description for node in pickers}, choices, self.report())
             self.assertEqual(stored_state(), before, f"a wheel turn changed a stored value on {pane}")
-            self.assertFalse(any(has_state(node, pyatspi.STATE_FOCUSED) for node in pickers()),
+            self.assertFalse(any(has_state(node, pyatspi.STATE_FOCUSED) for node in pickers),
                              "a wheel turn gave a picker the focus")
 
     def test_long_texts_keep_every_control_inside_the_window(self):
@@ -208,13 +231,14 @@ class PagesHoldSteady(unittest.TestCase):
                      if node.description == "Slack"]
             return found[0] if found else None
 
-        send = self.scroll_into_view(slack_send)
+        send = slack_send()
+        self.assertIsNotNone(send, self.report())
+        self.scroll_into_view(lambda: send)
         place = extents(send)
         x, y = centre(send)
         run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
         rules = os.path.join(data_folder(), "app-rules.json")
-        wait_for(lambda: any(rule["appName"] == "Slack" and rule["autoSubmit"]
-                             for rule in json.load(open(rules, encoding="utf-8"))),
+        wait_for(lambda: any(rule["appName"] == "Slack" and rule["autoSubmit"] for rule in read_json(rules)),
                  what="Slack's rule stored with Send ticked")
         send = slack_send()
         self.assertTrue(has_state(send, pyatspi.STATE_FOCUSED), self.report())
@@ -226,8 +250,7 @@ class PagesHoldSteady(unittest.TestCase):
         wait_for(lambda: has_state(picker, pyatspi.STATE_FOCUSED), what="the focus on Slack's mode picker")
         picker_place = extents(picker)
         run("xdotool", "key", "Down")
-        wait_for(lambda: any(rule["appName"] == "Slack" and rule["modeID"] != "message"
-                             for rule in json.load(open(rules, encoding="utf-8"))),
+        wait_for(lambda: any(rule["appName"] == "Slack" and rule["modeID"] != "message" for rule in read_json(rules)),
                  what="Slack's new mode stored")
         picker = app.find("combo box", "Mode for Slack", within=detail, showing=True)
         self.assertTrue(has_state(picker, pyatspi.STATE_FOCUSED), self.report())
@@ -235,16 +258,14 @@ class PagesHoldSteady(unittest.TestCase):
         self.assertEqual(extents(slack_send()), place)
 
         # A click on the custom mode's card makes it the default and leaves the page where it was.
-        def custom_card():
-            found = app.find_all("radio button", LONG_MODE, within=detail, showing=True)
-            return found[0] if found else None
-
-        card = self.scroll_into_view(custom_card)
+        card = app.find("radio button", LONG_MODE, within=detail, showing=True)
+        self.scroll_into_view(lambda: card)
         card_place = extents(card)
         x, y = centre(card)
         run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
         wait_for(lambda: has_state(card, pyatspi.STATE_CHECKED), what="the clicked card to be the default")
-        self.assertTrue(re.search(r"defaultModeID=board", open(settings_file(), encoding="utf-8").read()))
+        with open(settings_file(), encoding="utf-8") as file:
+            self.assertIn("defaultModeID=board", file.read())
         self.assertEqual(extents(card), card_place, "a click on a mode card scrolled the page")
         self.assertTrue(has_state(card, pyatspi.STATE_FOCUSED), self.report())
 
