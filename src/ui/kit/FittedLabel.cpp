@@ -12,6 +12,8 @@
 namespace {
 
 const QChar kEllipsis(0x2026);
+// Disabled text is the same colour, faded, so that it reads as off in any palette.
+constexpr qreal kDisabledOpacity = 0.45;
 
 // Hard line breaks of every kind become the layout's own line separator.
 QString withLineSeparators(QString text)
@@ -150,6 +152,7 @@ void FittedLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
+    if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
     const QRect area = contentsRect();
     const QFontMetricsF metrics(font());
     const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;

@@ -8,7 +8,7 @@
 // boundaries, breaks a word longer than the line anywhere, and, with a line
 // limit, ends its last line with "…" where the text is cut. While anything is
 // cut, the whole text is its tooltip and accessible description (its
-// accessible name is always the whole text). Use it for text the user typed
+// accessible name is always the whole text). Disabled, it fades. Use it for text the user typed
 // or that comes from outside, which may be of any length.
 //
 //   auto* name = new FittedLabel(rule.appName, Theme::body());

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 namespace {
 constexpr int kIconSize = 22;
@@ -22,6 +24,24 @@ const DesktopEntry* findEntry(const QList<DesktopEntry>& entries, const QString&
         if (entry.id == id) return &entry;
     return nullptr;
 }
+
+// A drop-down whose shown choice ends in "…" when it is wider than the box.
+class ElidingPicker : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 
 bool sameModes(const QComboBox* picker, const QList<Mode>& modes)
 {
@@ -80,7 +100,7 @@ AppRuleRow::AppRuleRow(const AppRule& rule, const QList<DesktopEntry>& installed
     line->addWidget(m_icon);
     m_name = new FittedLabel({}, Theme::body(), Theme::Tone::primary, this);
     m_name->setMaximumLines(1);
-    line->addWidget(m_name, 1);
+    line->addWidget(m_name, 1, Qt::AlignVCenter);
 
     m_send = new QCheckBox(QStringLiteral("Send"), this);
     m_send->setAccessibleName(QStringLiteral("Send"));
@@ -88,7 +108,7 @@ AppRuleRow::AppRuleRow(const AppRule& rule, const QList<DesktopEntry>& installed
                                       "of the key"));
     line->addWidget(m_send);
 
-    m_picker = new QComboBox(this);
+    m_picker = new ElidingPicker(this);
     m_picker->setFixedWidth(kPickerWidth);
     line->addWidget(m_picker);
 

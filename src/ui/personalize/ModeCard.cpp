@@ -47,7 +47,8 @@ ModeCard::ModeCard(const Mode& mode, bool selected, bool aiReady, std::function<
     m_summary = new FittedLabel({}, Theme::callout(), Theme::Tone::secondary, this);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_summary->setMinimumHeight(36);
-    column()->addWidget(m_summary);
+    // A card stretched to the height of its row neighbour gives the room to the summary.
+    column()->addWidget(m_summary, 1);
 
     if (edit) {
         m_edit = new QPushButton(QStringLiteral("Edit"), this);
