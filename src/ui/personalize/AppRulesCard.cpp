@@ -3,6 +3,7 @@
 #include "app/Preferences.h"
 #include "model/store/Library.h"
 #include "ui/kit/Label.h"
+#include "ui/kit/PlainToolTip.h"
 #include "ui/kit/Switch.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
@@ -47,7 +48,7 @@ AppRulesCard::AppChooser AppRulesCard::dialogChooser()
         for (qsizetype i = 0; i < apps.size(); ++i) {
             auto* item = new QListWidgetItem(appIconOf(apps[i]), apps[i].name, list);
             item->setData(Qt::UserRole, int(i));
-            item->setToolTip(apps[i].id.toHtmlEscaped());
+            item->setToolTip(Kit::plainToolTip(apps[i].id));
         }
         column->addWidget(list, 1);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
