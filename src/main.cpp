@@ -5,6 +5,7 @@
 #include "platform/UserHome.h"
 #include "services/input/TextInserter.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/Pickers.h"
 #include "ui/overlay/RecordingOverlay.h"
 #include "ui/shell/PopupAccessibility.h"
 #include "ui/shell/ShellApplication.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     PopupAccessibility::install();
     Kit::initResources();
+    Pickers::install();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tovrin.svg")));
     nameApplication();
     QApplication::setDesktopFileName(QStringLiteral("tovrin"));

@@ -10,6 +10,7 @@
 #include "ui/home/RecordButton.h"
 #include "ui/home/WordsChart.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Pill.h"
@@ -66,7 +67,8 @@ public:
         m_value->setMinimumWidth(10);
         m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         column()->addWidget(m_value);
-        auto* label = new Label(tile.label, Theme::caption(), Theme::Tone::secondary);
+        auto* label = new FittedLabel(tile.label, Theme::caption(), Theme::Tone::secondary);
+        label->setMaximumLines(1);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column()->addWidget(label);
         setMinimumWidth(10);
@@ -188,7 +190,9 @@ QWidget* HomeView::buildHero()
     keyRow->addWidget(new Label(QStringLiteral("Hold"), Theme::title3(QFont::DemiBold)));
     m_keyCap = new KeyCap(QString());
     keyRow->addWidget(m_keyCap);
-    keyRow->addWidget(new Label(QStringLiteral("anywhere to dictate"), Theme::title3(QFont::DemiBold)));
+    auto* anywhere = new FittedLabel(QStringLiteral("anywhere to dictate"), Theme::title3(QFont::DemiBold));
+    anywhere->setMaximumLines(1);
+    keyRow->addWidget(anywhere);
     keyRow->addStretch(1);
     auto* idle = new QVBoxLayout;
     idle->setSpacing(6);

@@ -3,7 +3,7 @@
 #include "app/Preferences.h"
 #include "model/Mode.h"
 #include "services/system/Keychain.h"
-#include "ui/kit/Label.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
@@ -123,10 +123,10 @@ void AICleanupCard::build()
     m_test->setAccessibleName(QStringLiteral("Test"));
     connect(m_test, &QPushButton::clicked, this, &AICleanupCard::test);
     m_test->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    testRow->addWidget(m_test, 0, Qt::AlignVCenter);
-    m_result = new Label({}, Theme::callout(), Theme::Tone::secondary, m_testRow);
-    m_result->setWordWrap(true);
-    m_result->setMaximumHeight(m_result->fontMetrics().lineSpacing() * 2 + 2);
+    // The button keeps its place at the start of the row, with or without a result beside it.
+    testRow->addWidget(m_test, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_result = new FittedLabel({}, Theme::callout(), Theme::Tone::secondary, m_testRow);
+    m_result->setMaximumLines(2);
     testRow->addWidget(m_result, 1, Qt::AlignVCenter);
     column->addWidget(m_testRow);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class FittedLabel;
 class Label;
 class Pill;
 class Preferences;
@@ -57,7 +58,7 @@ public:
     QLineEdit* serverField() const { return m_server; }
     QLineEdit* keyField() const { return m_key; }
     QPushButton* testButton() const { return m_test; }
-    Label* resultLabel() const { return m_result; }
+    FittedLabel* resultLabel() const { return m_result; }
     Label* keyringNote() const { return m_keyringNote; }
 
     static QString defaultServer(AIProvider provider);
@@ -95,5 +96,5 @@ private:
     Label* m_keyringNote = nullptr;
     QWidget* m_testRow = nullptr;
     QPushButton* m_test = nullptr;
-    Label* m_result = nullptr;
+    FittedLabel* m_result = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "ui/home/RecordButton.h"
 #include "ui/home/WordsChart.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Pill.h"
@@ -280,6 +281,30 @@ private slots:
             QVERIFY(box.left() >= 0 && box.right() <= width);
             if (roomy) QVERIFY2(qAbs(box.center().x() - centre) <= 1, qPrintable(QString::number(i)));
         }
+    }
+
+    // In a 560-px pane no text is clipped: a label either shows all of its
+    // text or ends with "…" (and then holds the whole text for its tooltip).
+    void narrowPaneClipsNoText()
+    {
+        Home home;
+        home.view->resize(560, 1100);
+        QVERIFY(QTest::qWaitForWindowExposed(home.view.get()));
+        QCoreApplication::processEvents();
+        QStringList clipped;
+        for (QLabel* label : home.view->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(home.view.get()) || label->text().isEmpty()) continue;
+            if (qobject_cast<FittedLabel*>(label)) continue;
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width() + 1
+                && !label->wordWrap())
+                clipped << label->text();
+            else if (needed > label->height() + 1)
+                clipped << label->text();
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(" | "))));
+        for (FittedLabel* label : home.view->findChildren<FittedLabel*>())
+            if (label->isCut()) QVERIFY(label->shownLines(label->contentsRect().width()).last().endsWith(QChar(0x2026)));
     }
 };
 

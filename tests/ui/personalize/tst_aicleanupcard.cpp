@@ -4,6 +4,7 @@
 #include "app/Preferences.h"
 #include "services/system/Keychain.h"
 #include "support/LoopbackHttpServer.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Pill.h"
@@ -220,6 +221,9 @@ private slots:
                                << QStringLiteral("Works: “So this is a test of the cleanup.”");
         QTest::newRow("server error") << 401 << QByteArray(R"({"error":{"message":"Incorrect API key provided"}})")
                                       << QStringLiteral("Incorrect API key provided");
+        QTest::newRow("long error without spaces")
+            << 401 << QByteArray(R"({"error":{"message":")") + QByteArray(600, 'E') + QByteArray(R"("}})")
+            << QString(40, u'E');
     }
     void testAgainstServer()
     {
@@ -230,6 +234,10 @@ private slots:
         Fixture f(AIProvider::openai);
         f.prefs.setAiBaseURL(server.url(QStringLiteral("/v1")).toString());
         f.typeKey(QStringLiteral("sk-test"));
+        f.card->resize(480, 400);
+        f.card->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.card.get()));
+        const QPoint place = f.card->testButton()->pos();
         f.card->testButton()->click();
         QVERIFY(f.card->testing());
         QCOMPARE(f.card->testButton()->text(), QStringLiteral("Testing…"));
@@ -238,6 +246,12 @@ private slots:
         QVERIFY2(f.card->testResult().value_or(QString()).contains(result), qPrintable(*f.card->testResult()));
         QCOMPARE(f.card->resultLabel()->text(), *f.card->testResult());
         QCOMPARE(f.card->testButton()->text(), QStringLiteral("Test"));
+        // The button stays where it was, and the result takes at most two lines beside it.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(f.card->testButton()->pos(), place);
+        FittedLabel* resultLine = f.card->resultLabel();
+        QVERIFY(resultLine->shownLines(resultLine->width()).size() <= 2);
+        QVERIFY(resultLine->geometry().right() < resultLine->parentWidget()->width());
         QCOMPARE(server.requests().size(), 1);
         QVERIFY(server.requests().first().body.contains("um so this is uh a test of the the cleanup"));
         QCOMPARE(server.requests().first().header("Authorization"), QByteArray("Bearer sk-test"));
