@@ -62,7 +62,7 @@ struct Pane {
             if (const TranscriptEntry* e = view->model()->entry(row)) texts.append(e->text);
         return texts;
     }
-    PaneRig rig{PaneRig::Options{true, true, false, now}};
+    PaneRig rig{PaneRig::Options{.micGranted = true, .keyboardAccess = true, .demoHistory = false, .now = now}};
     std::unique_ptr<HistoryView> view;
 };
 
