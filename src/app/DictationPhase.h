@@ -46,4 +46,5 @@ inline const QString aiFailed = QStringLiteral("AI cleanup failed");
 inline const QString commandNeedsAI = QStringLiteral("Command mode needs AI cleanup turned on");
 inline const QString copiedOnly = QStringLiteral("Copied. Allow Keyboard access to auto-paste");
 inline const QString copiedKeyHeld = QStringLiteral("Copied, not pasted: a key was still held");
+inline const QString copiedNotTaken = QStringLiteral("Copied, not pasted: the window didn't take it");
 }  // namespace Notice

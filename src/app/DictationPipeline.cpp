@@ -183,6 +183,7 @@ void AppState::store(const QString& text, const Recording& recording, PasteOutco
         break;
     case PasteOutcome::noKeyboardAccess: show(Phase::notice(Notice::copiedOnly)); break;
     case PasteOutcome::keysHeld: show(Phase::notice(Notice::copiedKeyHeld)); break;
+    case PasteOutcome::notTaken: show(Phase::notice(Notice::copiedNotTaken)); break;
     }
 }
 

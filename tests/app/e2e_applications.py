@@ -28,7 +28,7 @@ from dataclasses import dataclass, field
 from typing import Callable, Optional
 
 from atspi_driver import App, NotFound, missing, program_path, wait_for
-from desktop_apps import (Application, ClipboardOwner, Editor, Terminal, activate, read_selection, require,
+from desktop_apps import (Application, ClipboardOwner, Editor, Terminal, bus_name_owned, read_selection, require,
                           selection_targets)
 from live_input import (LiveMicrophone, RIGHT_ALT, press_key, release_key, speech_like_audio)
 
@@ -38,7 +38,7 @@ TRANSFORMED = "Transformed text"  # what the loopback AI service answers a comma
 BEFORE = "copied before ✓"
 BEFORE_PRIMARY = "selected before"
 NOT_PASTED = re.compile(r"not pasted")
-SPEECH_SECONDS = 1.5
+SPEECH_SECONDS = 1.0
 
 
 # The loopback AI service (OpenAI-compatible chat completions, as Ollama speaks it)
@@ -84,6 +84,7 @@ def gnome_terminal():
     server = subprocess.Popen(["/usr/libexec/gnome-terminal-server", "--app-id", app_id],
                               env={**os.environ, **GSETTINGS}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               start_new_session=True)
+    wait_for(lambda: bus_name_owned(app_id), 60, "GNOME Terminal's server on the session bus")
     terminal = Terminal("GNOME Terminal", ["gnome-terminal", "--app-id", app_id, "--"], "gnome-terminal", GSETTINGS)
     terminal.companion = server
     return terminal
@@ -227,7 +228,10 @@ class TovrinRun:
 
 
 def run_config(row):
-    rules = [{"bundleID": APP_IDS[row.app], "autoSubmit": True}] if row.send else []
+    """(a key naming the settings, the rules) of the Tovrin run a row needs. Every Send
+    row shares one run, with a Send rule for each of their applications."""
+    send_apps = sorted({r.app for r in ROWS if r.send})
+    rules = [{"bundleID": APP_IDS[app], "autoSubmit": True} for app in send_apps] if row.send else []
     return (json.dumps(row.settings, sort_keys=True), json.dumps(rules + row.rules, sort_keys=True)), rules + row.rules
 
 
@@ -341,7 +345,12 @@ class Applications(unittest.TestCase):
             row.check(self, row, app, run)
 
     def test_rows(self):
+        # Rows that need the same settings run together: Tovrin restarts only between groups.
+        order = []
         for row in ROWS:
+            if run_config(row)[0] not in order:
+                order.append(run_config(row)[0])
+        for row in sorted(ROWS, key=lambda row: order.index(run_config(row)[0])):
             with self.subTest(row.name):
                 began = time.monotonic()
                 try:

@@ -26,6 +26,7 @@ def main():
     for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP):
         signal.signal(sig, note)
     attributes = termios.tcgetattr(0)
+    attributes[0] &= ~(termios.ICRNL | termios.INLCR | termios.IGNCR)  # Return stays "\r"
     attributes[3] &= ~(termios.ICANON | termios.ECHO | termios.IEXTEN)
     attributes[3] |= termios.ISIG
     attributes[6][termios.VMIN] = 1
