@@ -185,10 +185,10 @@ class Terminal(Application):
             raise NotFound(f"{error}; it received {self.received()!r}") from None
 
     def select_word(self):
-        """Double-clicks the word the logger fills the screen with: the terminal then owns PRIMARY."""
+        """Double-clicks the word each line of the logger's screen starts with: the terminal then owns PRIMARY."""
         geometry = _run(["xdotool", "getwindowgeometry", "--shell", str(self.window)]).stdout.decode()
         values = dict(line.split("=", 1) for line in geometry.split())
-        x, y = int(values["WIDTH"]) // 2, int(values["HEIGHT"]) // 2
+        x, y = 30, int(values["HEIGHT"]) // 2  # a few characters into a line
         _run(["xdotool", "mousemove", "--window", str(self.window), str(x), str(y)])
         # Clicks through XTest: some toolkits ignore clicks sent to a window directly.
         _run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
