@@ -10,6 +10,7 @@ Every application starts once for all its rows; Tovrin restarts only when a
 row needs other settings. Terminals run tests/support/terminal_logger.py, so
 every byte they pass on (a ^C, a ^V, Return) and every SIGINT is seen.
 
+TOVRIN_E2E_ROWS, a regular expression, runs only the rows whose names it matches.
 To add a row: append a `Row` to ROWS (an application of APPLICATIONS, or a new
 entry there), with `settings`/`rules` for what Tovrin must be set up with and
 a `check` taking (test, row, app, run) for anything beyond the defaults.
@@ -350,7 +351,10 @@ class Applications(unittest.TestCase):
         for row in ROWS:
             if run_config(row)[0] not in order:
                 order.append(run_config(row)[0])
+        only = re.compile(os.environ.get("TOVRIN_E2E_ROWS", ""))  # e.g. "gnome-terminal|xterm plain"
         for row in sorted(ROWS, key=lambda row: order.index(run_config(row)[0])):
+            if not only.search(row.name):
+                continue
             with self.subTest(row.name):
                 began = time.monotonic()
                 try:
