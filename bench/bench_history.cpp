@@ -1,96 +1,177 @@
-// The History pane over 10,000 entries: opening it (built, laid out and
-// painted once) and answering a search typed into it (narrowed, grouped,
-// laid out and painted). Run offscreen: QT_QPA_PLATFORM=offscreen.
+// The History pane as it ships, at the sizes users reach:
+// - 100,000 ordinary entries: opening the pane (built, laid out and painted
+//   once), whether the list keeps changing after that first paint, and each
+//   keystroke of a search typed letter by letter (narrowed, grouped, laid out
+//   and painted);
+// - 10,000 entries holding a few odd ones (an 8 MiB entry of one letter, one
+//   of 20,000 lines, a 200 KB line): opening, scrolling through them a step at
+//   a time, and the same keystrokes.
+// Figures are medians of repeated runs. Goals: a keystroke under 50 ms and a
+// scroll step under 16 ms; the program exits 1 when one is missed.
+// Run offscreen: QT_QPA_PLATFORM=offscreen (the default here).
 #include "model/store/Library.h"
 #include "ui/history/HistoryView.h"
 #include "ui/kit/Kit.h"
 #include "ui/shell/UiEnvironment.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListView>
 #include <QPixmap>
-#include <benchmark/benchmark.h>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstdio>
 
 namespace {
-constexpr int historySize = 10000;
-const QDateTime benchNow = QDateTime::fromSecsSinceEpoch(1770000000, Qt::UTC);
 
-QList<TranscriptEntry> makeHistory()
+const QDateTime benchNow = QDateTime::fromSecsSinceEpoch(1770000000, Qt::UTC);
+constexpr double keystrokeGoalMs = 50;
+constexpr double scrollGoalMs = 16;
+const QStringList typed = {QStringLiteral("c"), QStringLiteral("ca"), QStringLiteral("caf"), QStringLiteral("café"),
+                           QStringLiteral("caf"), QStringLiteral("ca"), QStringLiteral("c"), QString()};
+
+TranscriptEntry ordinary(int i)
 {
-    const char* apps[] = {"Firefox", "Slack", "Mail", "Terminal", nullptr};
+    static const char* apps[] = {"Firefox", "Slack", "Mail", "Terminal", nullptr};
+    TranscriptEntry entry;
+    entry.date = benchNow.addSecs(-qint64(i) * 300);  // about a year, newest first
+    entry.text = QStringLiteral("Let's move the design review to Thursday afternoon and send the notes to "
+                                "the whole team before then, including the open questions. Entry %1")
+                     .arg(i);
+    if (i % 7 == 0) entry.text += QStringLiteral("\n\nA second paragraph about the café budget.");
+    entry.rawText = entry.text.toLower();
+    entry.duration = 6.4;
+    if (const char* app = apps[i % 5]) entry.appName = QString::fromLatin1(app);
+    entry.modeName = QStringLiteral("Clean");
+    entry.modelName = QStringLiteral("Parakeet v3");
+    return entry;
+}
+
+QList<TranscriptEntry> ordinaryHistory(int size)
+{
     QList<TranscriptEntry> history;
-    history.reserve(historySize);
-    for (int i = 0; i < historySize; ++i) {
-        TranscriptEntry entry;
-        entry.date = benchNow.addSecs(-qint64(i) * 1700);  // about 200 days, newest first
-        entry.text = QStringLiteral("Let's move the design review to Thursday afternoon and send the notes to "
-                                    "the whole team before then, including the open questions. Entry %1")
-                         .arg(i);
-        if (i % 7 == 0) entry.text += QStringLiteral("\n\nA second paragraph about the café budget.");
-        entry.rawText = entry.text.toLower();
-        entry.duration = 6.4;
-        if (const char* app = apps[i % 5]) entry.appName = QString::fromLatin1(app);
-        entry.modeName = QStringLiteral("Clean");
-        entry.modelName = QStringLiteral("Parakeet v3");
-        history.append(entry);
-    }
+    history.reserve(size);
+    for (int i = 0; i < size; ++i) history.append(ordinary(i));
     return history;
 }
 
-Library& library()
+// Ten thousand entries with the odd ones a little way down the list.
+QList<TranscriptEntry> oddHistory()
 {
-    static Library* lib = [] {
+    QList<TranscriptEntry> history = ordinaryHistory(10000);
+    history[3].text = QString(8 << 20, QLatin1Char('a'));
+    history[5].text = QStringLiteral("a short line\n").repeated(20000);
+    history[7].text = QStringLiteral("word").repeated(50000);
+    return history;
+}
+
+struct Figures {
+    QList<double> samples;
+    double median() const
+    {
+        QList<double> sorted = samples;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.isEmpty() ? 0 : sorted[sorted.size() / 2];
+    }
+    double worst() const { return samples.isEmpty() ? 0 : *std::max_element(samples.begin(), samples.end()); }
+};
+
+double since(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+class Bench {
+public:
+    explicit Bench(const QList<TranscriptEntry>& history)
+    {
         Library::Setup setup;
         setup.inMemory = true;
         setup.clock = [] { return benchNow; };
-        auto* l = new Library(setup);
-        l->setHistory(makeHistory());
-        return l;
-    }();
-    return *lib;
-}
+        m_library = std::make_unique<Library>(setup);
+        m_library->setHistory(history);
+        m_env.library = m_library.get();
+    }
 
-UiEnvironment env()
-{
-    UiEnvironment e;
-    e.library = &library();
-    return e;
-}
+    // Built, shown and painted: what the user waits for when the pane opens. Also counts how
+    // often the list's extent changes in the second after that first paint.
+    void open(Figures& opening, Figures& changes)
+    {
+        QPixmap canvas(900, 800);
+        QElapsedTimer timer;
+        timer.start();
+        HistoryView view(m_env);
+        view.resize(900, 800);
+        const double built = since(timer);
+        view.show();
+        QApplication::processEvents();
+        const double shown = since(timer);
+        view.render(&canvas);
+        opening.samples.append(since(timer));
+        if (qEnvironmentVariableIsSet("BENCH_PHASES"))
+            std::printf("  open: built %6.2f  shown and laid out %6.2f  painted %6.2f ms\n", built, shown - built,
+                        since(timer) - shown);
+        int changed = 0;
+        QObject::connect(view.list()->verticalScrollBar(), &QScrollBar::rangeChanged, [&changed] { ++changed; });
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        changes.samples.append(changed);
+    }
 
-// Built, shown and painted: what the user waits for when the pane opens.
-void BM_OpenHistory(benchmark::State& state)
-{
-    QPixmap canvas(900, 800);
-    for (auto _ : state) {
-        HistoryView view(env());
+    void keystrokes(Figures& figures, int rounds)
+    {
+        HistoryView view(m_env);
         view.resize(900, 800);
         view.show();
         QApplication::processEvents();
+        QPixmap canvas(900, 800);
         view.render(&canvas);
-        benchmark::DoNotOptimize(canvas);
+        for (int round = 0; round < rounds; ++round) {
+            for (const QString& query : typed) {
+                QElapsedTimer timer;
+                timer.start();
+                view.searchField()->setText(query);
+                const double narrowed = since(timer);
+                QApplication::processEvents();
+                const double laid = since(timer);
+                view.render(&canvas);
+                figures.samples.append(since(timer));
+                if (qEnvironmentVariableIsSet("BENCH_PHASES"))
+                    std::printf("  %-6s narrowed %6.2f  laid out %6.2f  painted %6.2f ms\n", qPrintable(query), narrowed,
+                                laid - narrowed, since(timer) - laid);
+            }
+        }
     }
-}
-BENCHMARK(BM_OpenHistory)->Unit(benchmark::kMillisecond);
 
-// One keystroke: the search narrows the list and the pane is painted again.
-void BM_SearchHistory(benchmark::State& state)
-{
-    HistoryView view(env());
-    view.resize(900, 800);
-    view.show();
-    QApplication::processEvents();
-    QPixmap canvas(900, 800);
-    const QString queries[] = {QStringLiteral("CAFÉ"), QStringLiteral("slack"), QStringLiteral("entry 99"),
-                               QStringLiteral("zebra")};
-    int i = 0;
-    for (auto _ : state) {
-        view.searchField()->setText(queries[i++ % 4]);
+    // Steps of a wheel notch through the first screens of the list, painting each.
+    void scroll(Figures& figures, int steps)
+    {
+        HistoryView view(m_env);
+        view.resize(900, 800);
+        view.show();
         QApplication::processEvents();
-        view.render(&canvas);
-        benchmark::DoNotOptimize(canvas);
+        QPixmap canvas(view.list()->viewport()->size());
+        QScrollBar* bar = view.list()->verticalScrollBar();
+        for (int step = 0; step < steps; ++step) {
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(bar->value() + 3 * bar->singleStep());
+            view.list()->viewport()->render(&canvas);
+            figures.samples.append(since(timer));
+        }
     }
+
+private:
+    std::unique_ptr<Library> m_library;
+    UiEnvironment m_env;
+};
+
+bool report(const char* what, const Figures& figures, double goal = 0)
+{
+    const bool met = goal <= 0 || figures.median() < goal;
+    std::printf("%-46s median %8.2f ms  worst %8.2f ms  (%lld runs)%s\n", what, figures.median(), figures.worst(),
+                static_cast<long long>(figures.samples.size()), met ? "" : "  NOT WITHIN THE GOAL");
+    return met;
 }
-BENCHMARK(BM_SearchHistory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -99,8 +180,28 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Kit::initResources();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    bool met = true;
+    {
+        Bench bench(ordinaryHistory(100000));
+        Figures opening, changes, keys;
+        for (int i = 0; i < 5; ++i) bench.open(opening, changes);
+        bench.keystrokes(keys, 3);
+        report("100,000 entries: open to first paint", opening);
+        std::printf("%-46s median %8.0f     worst %8.0f\n", "100,000 entries: list changes after first paint",
+                    changes.median(), changes.worst());
+        met = changes.worst() == 0 && met;
+        met = report("100,000 entries: search keystroke", keys, keystrokeGoalMs) && met;
+    }
+    {
+        Bench bench(oddHistory());
+        Figures opening, changes, keys, steps;
+        for (int i = 0; i < 5; ++i) bench.open(opening, changes);
+        bench.scroll(steps, 1000);
+        bench.keystrokes(keys, 3);
+        report("10,000 with odd entries: open to first paint", opening);
+        met = report("10,000 with odd entries: scroll step", steps, scrollGoalMs) && met;
+        met = report("10,000 with odd entries: search keystroke", keys, keystrokeGoalMs) && met;
+    }
+    std::printf(met ? "Within the goals.\n" : "Not within the goals.\n");
+    return met ? 0 : 1;
 }

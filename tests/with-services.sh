@@ -2,7 +2,12 @@
 # Runs a test program with the real services it needs, started privately for it:
 #   with-services.sh [x11] [tray] [dbus] [keyring] [atspi] [pulse] -- PROGRAM [ARGS...]
 # x11      Xvfb with openbox (a window manager, so _NET_ACTIVE_WINDOW exists); DISPLAY is set
+# layout:L x11 with the keyboard layout L (for example layout:de) in place of the US one
+#          (implies x11). Xvfb keeps the keymap it starts with (setxkbmap changes nothing there),
+#          so it gets keyboard data of its own whose "us" layout is L.
 # tray     trayer, an XEmbed system tray, on that display (implies x11)
+# tray-bottom  the same tray as a panel along the bottom edge that reserves its strip of the
+#          screen (the work area ends above it) (implies tray)
 # dbus     a private session bus
 # keyring  gnome-keyring's Secret Service on that bus, unlocked (implies dbus)
 # atspi    the AT-SPI accessibility bus beside that session bus, and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1,
@@ -27,6 +32,10 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do needs+=("$1"); shift; done
 [ $# -gt 0 ] || { echo "with-services: no program given" >&2; exit 2; }
 
 has() { local n; for n in "${needs[@]}"; do [ "$n" = "$1" ] && return 0; done; return 1; }
+tray_edge=(--edge top)
+if has tray-bottom; then needs+=(tray); tray_edge=(--edge bottom --SetPartialStrut true --SetDockType true); fi
+layout=""
+for n in "${needs[@]}"; do case "$n" in layout:*) layout=${n#layout:}; needs+=(x11) ;; esac; done
 if has tray || has atspi; then needs+=(x11); fi
 if has atspi; then needs+=(dbus); fi
 missing() {
@@ -120,8 +129,14 @@ export PULSE_CLIENTCONFIG=$tmp/pulse-client.conf
 if has x11; then
   command -v Xvfb >/dev/null || missing Xvfb
   command -v openbox >/dev/null || missing openbox
+  xkb=()
+  if [ -n "$layout" ]; then
+    [ -f "/usr/share/X11/xkb/symbols/$layout" ] || missing "the keyboard layout $layout"
+    cp -r /usr/share/X11/xkb "$tmp/xkb" && cp "/usr/share/X11/xkb/symbols/$layout" "$tmp/xkb/symbols/us"
+    xkb=(-xkbdir "$tmp/xkb")
+  fi
   exec 3<> <(:)
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset "${xkb[@]}" >"$tmp/xvfb.log" 2>&1 &
   pids+=($!)
   display=""
   read -r -t 10 display <&3 || true
@@ -136,7 +151,7 @@ if has x11; then
   done
   if has tray; then
     command -v trayer >/dev/null || missing trayer
-    trayer --edge top --align right --widthtype request --height 24 >"$tmp/trayer.log" 2>&1 &
+    trayer "${tray_edge[@]}" --align right --widthtype request --height 24 >"$tmp/trayer.log" 2>&1 &
     pids+=($!)
     # Ready once it owns the tray selection of the screen.
     tray_owned() {

@@ -8,11 +8,16 @@
 #include "app/SystemClock.h"
 #include "app/Updater.h"
 #include "app/adapters/ServiceAdapters.h"
+#include "model/store/Leftovers.h"
 #include "model/store/Library.h"
+#include "platform/KeyboardLayout.h"
 #include "services/ai/AIPolisher.h"
 #include "services/audio/AudioRecorder.h"
 #include "services/input/HotkeyMonitor.h"
 #include "services/speech/SpeechEngine.h"
+#include "services/system/LoginItem.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -42,7 +47,7 @@ struct AppRuntime::Ports {
     Services services()
     {
         return Services{&settings,  &library, &recorder,  &decoder,     &speech, &ai,     &inserter,
-                        &hotkey,    &frontmost, &permissions, &sounds, &overlay, &clock};
+                        &hotkey,    &frontmost, &permissions, &sounds, &overlay, &clock, &cleaner};
     }
 
     PreferencesSettings settings;
@@ -58,20 +63,24 @@ struct AppRuntime::Ports {
     Sounds sounds;  // connects to the sound server only at the first sound played
     SwitchableOverlay overlay;
     SystemClock clock;
+    BackgroundCleaner cleaner;
 };
 
 AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
 {
     SettingsFile::setAsideIfNotRegular();  // before anything reads the settings
     m_prefs = std::make_unique<Preferences>();
+    // A first run picks a dictation key that typing never presses.
+    if (!launch.demo && !launch.transcribe) m_prefs->settleFirstDictationKey(KeyboardLayout::rightAltIsAltGr());
     m_engine = std::make_unique<SpeechEngine>();
     m_hotkey = std::make_unique<HotkeyMonitor>();
     // The window comes up while a long history is still being read. The
-    // headless run beside a running instance changes nothing it does not need
-    // to: no write-back, no seeding, no prune.
+    // headless run beside a running instance reads only what a transcription
+    // uses and changes nothing: no write-back, no seeding, no prune.
     Library::Setup setup;
     setup.inMemory = launch.demo;
     setup.guest = launch.transcribePath.has_value();
+    setup.transcriptionOnly = launch.transcribePath.has_value();
     setup.loadHistoryInBackground = !launch.transcribePath;
     setup.settings = &m_prefs->settings();
     m_library = std::make_unique<Library>(setup);
@@ -101,6 +110,13 @@ AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
 }
 
 AppRuntime::~AppRuntime() = default;
+
+void AppRuntime::removeLeftovers()
+{
+    Leftovers::removeOurs();
+    const QFileInfo loginItem(LoginItem::entryPath());
+    Leftovers::remove(loginItem.path(), u'.' + loginItem.fileName() + QStringLiteral(".saving-??????"));
+}
 
 AudioRecorder& AppRuntime::recorder()
 {

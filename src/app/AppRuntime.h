@@ -22,6 +22,11 @@ public:
     explicit AppRuntime(const Launch& launch, QObject* parent = nullptr);
     ~AppRuntime() override;
 
+    // Removes the temporary files that saves cut short (a crash, a kill) left
+    // in the data and config folders. Only for the instance that holds the
+    // single-instance lock, before it builds its runtime.
+    static void removeLeftovers();
+
     AppState& state() { return *m_state; }
     Preferences& prefs() { return *m_prefs; }
     Library& library() { return *m_library; }

@@ -80,6 +80,8 @@ AppState::AppState(const Services& services, const Launch& launch, QObject* pare
 
 AppState::~AppState() = default;
 
+bool AppState::waylandSession() const { return !m_launch.demo && m_services.permissions->waylandSession(); }
+
 bool AppState::isBusy() const
 {
     return m_phase.is(Phase::Kind::transcribing) || m_phase.is(Phase::Kind::polishing);

@@ -63,6 +63,9 @@ public:
     Mode activeMode() const { return m_activeMode; }
     bool micGranted() const { return m_micGranted; }
     bool accessibilityGranted() const { return m_accessibilityGranted; }
+    // A Wayland session: keyboard access cannot be granted at all, and the
+    // panes say that the dictation key and pasting need an X11 session.
+    bool waylandSession() const;
     bool isBusy() const;
     double fileProgress() const { return m_fileProgress; }
     bool demo() const { return m_launch.demo; }
@@ -114,6 +117,7 @@ private:
 
     void run(Samples samples, const Recording& recording);
     void afterTranscription(const QString& raw, const Recording& recording);
+    void afterCleaning(const QString& text, const Recording& context);
     void runCommand(const QString& instruction, const Recording& recording);
     void deliver(const QString& text, const Recording& recording);
     void store(const QString& text, const Recording& recording, PasteOutcome outcome);
@@ -128,6 +132,7 @@ private:
     void pumpFile(const std::shared_ptr<FileJob>& job);
     void failFile(const std::shared_ptr<FileJob>& job, const QString& error);
     void finishFile(const std::shared_ptr<FileJob>& job);
+    void storeFile(const std::shared_ptr<FileJob>& job, const QString& raw, const QString& text);
 
     Services m_services;
     Launch m_launch;

@@ -73,6 +73,23 @@ QList<TranscriptEntry> older(const QDateTime& now)
     return entries;
 }
 
+// The per-app rules of the sample content, as they shipped on the other
+// platform: the demo shows the same week on every system.
+QList<AppRule> demoAppRules()
+{
+    const auto rule = &AppRule::fresh;
+    return {
+        AppRule::claude(),
+        rule("com.apple.mail", "Mail", "email"),
+        rule("com.tinyspeck.slackmacgap", "Slack", "message"),
+        rule("com.apple.MobileSMS", "Messages", "message"),
+        rule("com.apple.dt.Xcode", "Xcode", "code"),
+        rule("com.microsoft.VSCode", "Visual Studio Code", "code"),
+        rule("com.apple.Terminal", "Terminal", "code"),
+        rule("com.apple.Notes", "Notes", "notes"),
+    };
+}
+
 }  // namespace
 
 DemoData::Content DemoData::content(const QDateTime& now)
@@ -90,6 +107,6 @@ DemoData::Content DemoData::content(const QDateTime& now)
         Snippet{QUuid::createUuid(), QStringLiteral("calendar link"), QStringLiteral("https://example.com/jonas/30min")},
         Snippet{QUuid::createUuid(), QStringLiteral("standard sign off"), QStringLiteral("Thanks,\nJonas")},
     };
-    content.appRules = AppRule::defaults();
+    content.appRules = demoAppRules();
     return content;
 }

@@ -105,7 +105,15 @@ void AppState::afterTranscription(const QString& raw, const Recording& recording
     options.dictionary = m_services.library->dictionary();
     if (!context.command) options.snippets = m_services.library->snippets();
 
-    const QString text = TextProcessor::process(raw, options);
+    // The phase stays "transcribing" while the text is cleaned off the GUI thread.
+    QPointer<AppState> self(this);
+    m_services.cleaner->clean(raw, options, [self, context](const QString& text) {
+        if (self) self->afterCleaning(text, context);
+    });
+}
+
+void AppState::afterCleaning(const QString& text, const Recording& context)
+{
     if (text.isEmpty()) return show(Phase::notice(Notice::nothingHeard));
 
     if (context.command) return runCommand(text, context);
@@ -181,7 +189,10 @@ void AppState::store(const QString& text, const Recording& recording, PasteOutco
     case PasteOutcome::pasted:
         show(Phase::done(QString::number(countWords(entry.text)) + QStringLiteral(" words")));
         break;
-    case PasteOutcome::noKeyboardAccess: show(Phase::notice(Notice::copiedOnly)); break;
+    case PasteOutcome::noKeyboardAccess:
+        // Nothing can be allowed in a Wayland session: say what would help.
+        show(Phase::notice(waylandSession() ? Notice::copiedNeedsX11 : Notice::copiedOnly));
+        break;
     case PasteOutcome::keysHeld: show(Phase::notice(Notice::copiedKeyHeld)); break;
     case PasteOutcome::notTaken: show(Phase::notice(Notice::copiedNotTaken)); break;
     }

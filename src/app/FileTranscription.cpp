@@ -1,10 +1,10 @@
 // Transcription of audio and movie files: the Files pane and "-transcribe".
 #include "app/AppState.h"
+#include "platform/NativePath.h"
 #include "services/system/CompactDuration.h"
 
 #include "services/text/TextProcessor.h"
 
-#include <QFileInfo>
 #include <deque>
 
 // One file's transcription: its pieces are decoded and recognised one after
@@ -112,13 +112,20 @@ void AppState::finishFile(const std::shared_ptr<FileJob>& job)
     // file; the dictionary and the tidying still apply.
     TextProcessor::Options options;
     options.dictionary = m_services.library->dictionary();
+    QPointer<AppState> self(this);
+    m_services.cleaner->clean(raw, options, [self, job, raw](const QString& text) {
+        if (self) self->storeFile(job, raw, text);
+    });
+}
 
+void AppState::storeFile(const std::shared_ptr<FileJob>& job, const QString& raw, const QString& text)
+{
     TranscriptEntry entry;
     entry.date = m_services.clock->now();
-    entry.text = TextProcessor::process(raw, options);
+    entry.text = text;
     entry.rawText = raw;
     entry.duration = double(job->samples) / 16000.0;
-    entry.appName = QFileInfo(job->path).fileName();
+    entry.appName = NativePath::display(job->path.section(u'/', -1));
     entry.modeName = QStringLiteral("File");
     entry.modelName = job->model.name;
     entry.source = TranscriptEntry::Source::file;
@@ -130,7 +137,7 @@ void AppState::finishFile(const std::shared_ptr<FileJob>& job)
 void AppState::runHeadless(const QString& path)
 {
     const SpeechModel model = selectedModel();
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString absolute = NativePath::absolute(path);
     QPointer<AppState> self(this);
     auto transcribe = [self, model, absolute] {
         if (!self) return;

@@ -168,6 +168,15 @@ void Preferences::writeEnum(const QString& key, E current, E value, Signal chang
 }
 
 void Preferences::setHotkey(HotkeyChoice v) { writeEnum(Key::hotkey, hotkey(), v, &Preferences::hotkeyChanged); }
+
+void Preferences::settleFirstDictationKey(bool rightAltIsAltGr)
+{
+    if (m_settings->contains(Key::hotkey) || m_settings->contains(Key::onboarded)) return;
+    const HotkeyChoice key = rightAltIsAltGr ? HotkeyChoice::rightControl : HotkeyChoice::rightOption;
+    const HotkeyChoice before = hotkey();
+    store(Key::hotkey, rawValue(key));
+    if (key != before) emit hotkeyChanged();
+}
 void Preferences::setModelID(const QString& v) { writeString(Key::modelID, modelID(), v, &Preferences::modelIDChanged); }
 void Preferences::setLanguage(const QString& v) { writeString(Key::language, language(), v, &Preferences::languageChanged); }
 void Preferences::setDefaultModeID(const QString& v)

@@ -73,6 +73,11 @@ public:
     QString aiBaseURL() const;
 
     void setHotkey(HotkeyChoice value);
+    // At the first run (no key stored, the guide never finished) stores the
+    // dictation key once: Right Ctrl where the layout makes Right Alt the AltGr
+    // key (typing "@" with AltGr would otherwise start a recording), else
+    // Right Alt. Later layout changes do not move it.
+    void settleFirstDictationKey(bool rightAltIsAltGr);
     void setModelID(const QString& value);
     void setLanguage(const QString& value);
     void setDefaultModeID(const QString& value);

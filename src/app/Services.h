@@ -7,6 +7,7 @@
 #include "model/Snippet.h"
 #include "model/SpeechModel.h"
 #include "model/TranscriptEntry.h"
+#include "services/text/TextProcessor.h"
 
 #include <QDateTime>
 #include <QList>
@@ -129,6 +130,15 @@ public:
     virtual void transform(const QString& selection, const QString& instruction, TextCallback done) = 0;
 };
 
+// Cleans a recogniser's text (TextProcessor::process) off the GUI thread.
+// Cleanings finish in the order they were asked for.
+class CleanerPort {
+public:
+    virtual ~CleanerPort() = default;
+    virtual void clean(const QString& raw, const TextProcessor::Options& options,
+                       std::function<void(QString)> done) = 0;
+};
+
 // How an insertion ended: pasted, or only copied, and why.
 enum class PasteOutcome {
     pasted,
@@ -190,6 +200,8 @@ public:
     virtual ~PermissionsPort() = default;
     virtual bool microphoneGranted() const = 0;
     virtual bool keyboardAccess() const = 0;  // may read keys and post key events
+    // A Wayland session: keyboard access cannot be had there at all.
+    virtual bool waylandSession() const { return false; }
     // Asks for microphone access, or opens the desktop's sound settings.
     virtual void requestMicrophone(std::function<void()> done) = 0;
 };
@@ -239,4 +251,5 @@ struct Services {
     SoundPort* sounds = nullptr;
     OverlayPort* overlay = nullptr;
     ClockPort* clock = nullptr;
+    CleanerPort* cleaner = nullptr;
 };

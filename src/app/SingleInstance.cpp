@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
@@ -18,9 +19,38 @@ const QByteArray activateMessage = "activate\n";
 constexpr int answerTimeoutMs = 2000;  // a first instance may still be starting
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& folder, QObject* parent)
-    : QObject(parent),
-      m_folder(folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : folder)
+namespace {
+
+// A folder this process may create files in, made (owner only) when missing.
+bool isWritableFolder(const QString& path)
+{
+    if (path.isEmpty()) return false;
+    if (!QFileInfo::exists(path)) {
+        if (!QDir().mkpath(path)) return false;
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
+}
+
+QString chosenFolder(const QString& folder, const QString& fallback)
+{
+    const QString preferred =
+        folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : folder;
+    if (isWritableFolder(preferred)) return preferred;
+    const QString other = fallback.isEmpty()
+                              ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                                    QStringLiteral("/Tovrin")
+                              : fallback;
+    if (!isWritableFolder(other)) return preferred;  // nothing better: the lock and socket do what they can
+    qInfo().noquote() << "Tovrin: the runtime folder" << preferred << "cannot be written; keeping one instance through"
+                      << other;
+    return other;
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(const QString& folder, const QString& fallback, QObject* parent)
+    : QObject(parent), m_folder(chosenFolder(folder, fallback))
 {
 }
 
@@ -32,7 +62,6 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::claim()
 {
-    QDir().mkpath(m_folder);
     const QByteArray path = QFile::encodeName(QDir(m_folder).filePath(QStringLiteral("tovrin.lock")));
     int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);  // a read-only folder

@@ -16,8 +16,16 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     // `folder`: where the lock and the socket live; by default the user's
-    // runtime folder ($XDG_RUNTIME_DIR), which only the user can enter.
-    explicit SingleInstance(const QString& folder = QString(), QObject* parent = nullptr);
+    // runtime folder ($XDG_RUNTIME_DIR), which only the user can enter. Where
+    // that cannot be written (read-only, or not ours to write), `fallback`
+    // takes its place: by default Tovrin's folder in the user's cache folder,
+    // as other desktop programs do without a runtime folder. Every start
+    // makes the same choice, so the guard holds in either place.
+    explicit SingleInstance(const QString& folder = QString(), const QString& fallback = QString(),
+                            QObject* parent = nullptr);
+
+    // Where the lock and the socket live.
+    QString folder() const { return m_folder; }
     ~SingleInstance() override;
 
     // True when this is the first instance (it then listens for later ones).

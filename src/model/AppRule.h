@@ -13,7 +13,11 @@ struct AppRule {
     QString modeID;
     bool autoSubmit = false;
 
-    // Made once per run, on first use.
+    // A new rule with a fresh id that presses no Return.
+    static AppRule fresh(const char* bundleID, const char* appName, const char* modeID);
+
+    // Made once per run, on first use. The defaults are the rules a first
+    // run stores; the first of them is the Claude rule itself.
     static const AppRule& claude();
     static const QList<AppRule>& defaults();
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -109,37 +110,64 @@ QList<DesktopEntry> loadDesktopEntries(const QStringList& folders)
     return entries;
 }
 
-AppIdentity resolveApplication(const QList<DesktopEntry>& entries, const QString& instance,
-                               const QString& windowClass)
+QString desktopIdFromStatedName(const QString& stated)
 {
-    const DesktopEntry* found = nullptr;
-    for (const QString& name : {windowClass, instance}) {
-        if (name.isEmpty() || found) continue;
-        for (const DesktopEntry& entry : entries) {
-            if (entry.startupWMClass == name) {
-                found = &entry;
-                break;
-            }
-        }
+    QString id = stated.trimmed();
+    id = id.mid(id.lastIndexOf('/') + 1);
+    if (id.endsWith(QLatin1String(".desktop"))) id.chop(int(sizeof ".desktop") - 1);
+    return id;
+}
+
+namespace {
+const DesktopEntry* findEntry(const QList<DesktopEntry>& entries, const std::function<bool(const DesktopEntry&)>& match)
+{
+    for (const DesktopEntry& entry : entries) {
+        if (match(entry)) return &entry;
     }
-    for (const QString& name : {windowClass, instance}) {
-        if (name.isEmpty() || found) continue;
-        for (const DesktopEntry& entry : entries) {
-            if (entry.id.compare(name, Qt::CaseInsensitive) == 0) {
-                found = &entry;
-                break;
-            }
-        }
+    return nullptr;
+}
+
+QString lastDotPart(const QString& id) { return id.mid(id.lastIndexOf('.') + 1); }
+
+const DesktopEntry* entryOfWindow(const QList<DesktopEntry>& entries, const WindowClass& window)
+{
+    for (const QString& stated : window.statedIds) {
+        const QString id = desktopIdFromStatedName(stated);
+        if (id.isEmpty()) continue;
+        if (auto* found = findEntry(entries, [&](const DesktopEntry& e) { return e.id == id; })) return found;
     }
+    QStringList names;
+    for (const QString& name : {window.windowClass, window.instance}) {
+        if (!name.isEmpty()) names << name;
+    }
+    for (const QString& name : std::as_const(names)) {
+        if (auto* found = findEntry(entries, [&](const DesktopEntry& e) { return e.startupWMClass == name; }))
+            return found;
+    }
+    auto same = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    for (const QString& name : std::as_const(names)) {
+        if (auto* found = findEntry(entries, [&](const DesktopEntry& e) { return same(e.id, name); })) return found;
+    }
+    for (const QString& name : std::as_const(names)) {
+        if (auto* found = findEntry(entries, [&](const DesktopEntry& e) { return same(lastDotPart(e.id), name); }))
+            return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+AppIdentity resolveApplication(const QList<DesktopEntry>& entries, const WindowClass& window)
+{
+    const QString windowClass = window.windowClass.isEmpty() ? window.instance : window.windowClass;
     AppIdentity app;
-    if (found) {
+    if (const DesktopEntry* found = entryOfWindow(entries, window)) {
         app.id = found->id;
         app.name = found->name.isEmpty() ? windowClass : found->name;
         app.terminal = found->categories.contains(QLatin1String("TerminalEmulator"));
     } else {
-        app.id = windowClass.isEmpty() ? instance : windowClass;
+        app.id = windowClass;
         app.name = app.id;
     }
-    app.terminal = app.terminal || isKnownTerminalClass(windowClass) || isKnownTerminalClass(instance);
+    app.terminal = app.terminal || isKnownTerminalClass(window.windowClass) || isKnownTerminalClass(window.instance);
     return app;
 }

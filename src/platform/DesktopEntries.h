@@ -34,8 +34,19 @@ struct AppIdentity {
     bool terminal = false; // a terminal emulator (Ctrl+C there interrupts the running program)
 };
 
-// Resolves a window's WM_CLASS: a desktop file whose StartupWMClass equals the
-// class (or the instance); else one whose ID equals the class or the instance,
-// ignoring case; else the class itself.
-AppIdentity resolveApplication(const QList<DesktopEntry>& entries, const QString& instance,
-                               const QString& windowClass);
+// What a window says about the application that made it.
+struct WindowClass {
+    QStringList statedIds;  // _GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE: IDs the window states itself
+    QString instance;       // WM_CLASS instance name
+    QString windowClass;    // WM_CLASS class name
+};
+
+// Resolves a window to an application, in this order: a desktop file with an
+// ID the window states itself; a desktop file whose StartupWMClass equals the
+// class (or the instance); one whose ID, or the last dot-separated part of its
+// ID, equals the class or the instance, ignoring case; else the class itself.
+// The window's texts are only compared, never used to reach a file.
+AppIdentity resolveApplication(const QList<DesktopEntry>& entries, const WindowClass& window);
+
+// A stated desktop-file name as an ID: without a folder part or ".desktop".
+QString desktopIdFromStatedName(const QString& stated);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@ struct WindowInfo {
     qint64 pid = 0;          // _NET_WM_PID; 0 when the window does not say
     QString instance;        // WM_CLASS instance name
     QString windowClass;     // WM_CLASS class name
+    QStringList statedIds;   // _GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE, where set
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };
 

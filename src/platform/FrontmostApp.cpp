@@ -52,7 +52,7 @@ std::optional<FrontmostApp> frontmostApplication()
 {
     const auto window = DesktopSession::current().activeWindow();
     if (!window || isOwnWindow(*window)) return std::nullopt;
-    const AppIdentity identity = resolveApplication(desktopEntries(), window->instance, window->windowClass);
+    const AppIdentity identity = resolveApplication(desktopEntries(), {window->statedIds, window->instance, window->windowClass});
     const bool xtermFamily = isXtermFamily(*window);
     return FrontmostApp{identity.id, identity.name, window->pid, window->id, identity.terminal || xtermFamily,
                         xtermFamily};

@@ -19,6 +19,14 @@ public:
     virtual void stop() = 0;
     virtual bool isWatching() const = 0;
 
+    // Keeps the release of a modifier the user holds from being a lone one:
+    // posts a press and release of a key that types nothing and sets off no
+    // shortcut, whatever modifiers are held (with Alt or AltGr too). Firefox,
+    // for one, opens its menu bar when Alt goes up with no key in between.
+    // These keys are Tovrin's own: they are never reported. Nothing happens
+    // when not watching or where no such key exists.
+    virtual void breakLoneModifier() {}
+
 signals:
     void keyChanged(const KeyEvent& event);
 };

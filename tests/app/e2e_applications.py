@@ -29,11 +29,14 @@ from dataclasses import dataclass, field
 from typing import Callable, Optional
 
 from atspi_driver import App, NotFound, missing, program_path, wait_for
-from desktop_apps import (Application, ClipboardOwner, Editor, Terminal, bus_name_owned, read_selection, require,
+from browser_page import Firefox
+from desktop_apps import (Application, ClipboardOwner, Editor, Terminal, activate, bus_name_owned, read_selection,
+                          require,
                           selection_targets)
 from live_input import (LiveMicrophone, RIGHT_ALT, press_key, release_key, speech_like_audio)
 
 SHIFT_L = 50
+SPACE = 65
 HEARD = "Hello world"            # what the generated model hears in any speech
 TRANSFORMED = "Transformed text"  # what the loopback AI service answers a command with
 BEFORE = "copied before ✓"
@@ -98,6 +101,7 @@ APPLICATIONS = {
     "gnome-terminal": gnome_terminal,
     "konsole": lambda: Terminal("Konsole", ["konsole", "--separate", "--nofork", "-e"], "konsole"),
     "gedit": lambda: Editor(),
+    "firefox": Firefox,
     "xmessage": lambda: Application("xmessage", ["xmessage", "-center", "This window never reads the clipboard"],
                                     "xmessage"),
     # A window that never reads the clipboard and says which keys it gets (xmessage has no
@@ -114,6 +118,7 @@ APP_IDS = {
     "gnome-terminal": "org.gnome.Terminal",
     "konsole": "org.kde.konsole",
     "gedit": "org.gnome.gedit",
+    "firefox": "firefox-esr",
     "xmessage": "Xmessage",
     "deaf window": "TovrinDeaf",
 }
@@ -132,6 +137,7 @@ class Row:
     check: Optional[Callable] = None     # further checks: check(test, row, app, run)
     settings: dict = field(default_factory=dict)
     rules: list = field(default_factory=list)  # extra rules: dicts of AppRule members
+    prepare: Optional[Callable] = None  # prepare(run): what the user does in Tovrin before dictating
 
 
 def terminal_rows(app):
@@ -155,16 +161,62 @@ def check_failed_paste(test, row, app, run):
     test.assertNotIn("key Return", app.output())
 
 
+def add_rule_through_the_card(run, app_name):
+    """What a user does: Modes, "Add app…", the application from the list, "Add", then ticks its Send."""
+    tovrin = run.app
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(tovrin.process.pid)],
+                             capture_output=True, text=True, timeout=10).stdout.split()
+    activate(int(windows[-1]))
+    tovrin.activate(tovrin.find(None, "Modes"))
+    # The chooser is a modal dialog: open it with the keyboard like a user, so
+    # no accessibility call waits on it.
+    tovrin.activate(tovrin.find("push button", "Add app…"), "SetFocus")
+    press_key(SPACE)
+    release_key(SPACE)
+    dialog = tovrin.find("dialog", "Add app")
+    click(tovrin.find(None, app_name, within=dialog))
+    click(tovrin.find("push button", "Add", within=dialog))
+    row = tovrin.find(None, app_name, showing=True)
+    tovrin.activate(tovrin.find("check box", "Send", within=row), "Toggle")
+    wait_for(lambda: any(r["autoSubmit"] for r in stored_rules() if r["appName"] == app_name), 10,
+             f"the Send rule for {app_name} stored")
+
+
+def click(node):
+    x, y, width, height = node.queryComponent().getExtents(0)
+    subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1"], timeout=10)
+
+
+def stored_rules():
+    try:
+        with open(data_path("app-rules.json")) as file:
+            return json.load(file)
+    except (FileNotFoundError, ValueError):
+        return []
+
+
+def check_rule_from_the_card(test, row, app, run):
+    """The card's list and the window in front agree on the application's ID."""
+    rule = [r for r in stored_rules() if r["appName"] == "gedit"]
+    test.assertEqual([r["bundleID"] for r in rule], [APP_IDS["gedit"]])
+    test.assertEqual(history()[0].get("bundleID"), APP_IDS["gedit"])
+
+
 ROWS = [
     *terminal_rows("xterm"),
     *terminal_rows("xfce4-terminal"),
     *terminal_rows("gnome-terminal"),
     *terminal_rows("konsole"),
     Row("gedit plain", "gedit"),
+    # Firefox opens its menu bar on a lone Alt release: the paste must still land.
+    Row("firefox plain", "firefox"),
     Row("a failed paste into xmessage with a clipboard manager running", "xmessage", pasted=None,
         clipboard_manager=True, check=check_failed_paste),
     Row("a failed paste under a Send rule with a clipboard manager running", "deaf window", send=True, pasted=None,
         clipboard_manager=True, check=check_failed_paste),
+    # Last of its run of Tovrin: the rule lives on there.
+    Row("gedit with a Send rule added through the per-app card", "gedit", pasted=HEARD + "\n",
+        prepare=lambda run: add_rule_through_the_card(run, "gedit"), check=check_rule_from_the_card),
 ]
 
 
@@ -313,6 +365,9 @@ class Applications(unittest.TestCase):
                 if row.select:
                     app.select_word()
                     wait_for(lambda: read_selection("primary") == "selected", 10, "the word selected in PRIMARY")
+            if row.prepare:
+                row.prepare(run)
+                app.activate()
             entries = len(history())
             run.mark()
             self.dictate(row.gesture == "command")

@@ -48,7 +48,10 @@ void TestAppRuntime::demoTouchesNoFile()
     QCOMPARE(runtime.library().history().size(), 16);
     QCOMPARE(runtime.library().dictionary().size(), 4);
     QCOMPARE(runtime.library().snippets().size(), 3);
-    QCOMPARE(runtime.library().appRules(), AppRule::defaults());
+    // The demo's own rules, as the sample content shipped them.
+    QCOMPARE(runtime.library().appRules().size(), 8);
+    QCOMPARE(runtime.library().appRules().front(), AppRule::claude());
+    QCOMPARE(runtime.library().appRules().at(1).bundleID, QStringLiteral("com.apple.mail"));
     QVERIFY(runtime.state().micGranted());
     QVERIFY(runtime.state().accessibilityGranted());  // shown as granted, even offscreen
     QVERIFY(!runtime.updater().isEnabled());

@@ -60,7 +60,14 @@ void TestDemoContent::personalLists()
     for (const Snippet& s : content.snippets) triggers.append(s.trigger);
     QCOMPARE(triggers, QStringList({"my email address", "calendar link", "standard sign off"}));
     QVERIFY(content.snippets[2].expansion.startsWith("Thanks,\n"));
-    QCOMPARE(content.appRules, AppRule::defaults());
+    // The demo keeps its rules as they shipped, not the Linux defaults.
+    QStringList rules;
+    for (const AppRule& r : content.appRules) rules << r.bundleID + '=' + r.modeID + (r.autoSubmit ? "+send" : "");
+    QCOMPARE(rules, QStringList({"com.anthropic.claudefordesktop=clean+send", "com.apple.mail=email",
+                                 "com.tinyspeck.slackmacgap=message", "com.apple.MobileSMS=message",
+                                 "com.apple.dt.Xcode=code", "com.microsoft.VSCode=code", "com.apple.Terminal=code",
+                                 "com.apple.Notes=notes"}));
+    QCOMPARE(content.appRules.front(), AppRule::claude());
 }
 
 QTEST_GUILESS_MAIN(TestDemoContent)

@@ -42,6 +42,7 @@ struct Case {
     Result<QString> ai = Result<QString>::success(QStringLiteral("Hello, world!"));
     std::optional<QString> selection{};
     bool keyboardAccess = true;
+    bool wayland = false;  // a Wayland session, where keyboard access cannot be had
     PasteOutcome outcome = PasteOutcome::pasted;  // with keyboard access: how the paste went
     QString language = QStringLiteral("auto");
     QString desktopLocale = QStringLiteral("en_US");
@@ -162,6 +163,10 @@ void TestDictationPipeline::pipeline_data()
         .keyboardAccess = false, .phases = {rec, tr, "notice(Copied. Allow Keyboard access to auto-paste)"},
         .inserted = Insertion{"Hello world. ", false, false},
         .entry = Entry{"Hello world.", "Hello world.", "Clean", S::dictation, kEditor}};
+    QTest::newRow("copy only in a Wayland session") << Case{
+        .keyboardAccess = false, .wayland = true, .phases = {rec, tr, "notice(Copied. Pasting needs an X11 session)"},
+        .inserted = Insertion{"Hello world. ", false, false},
+        .entry = Entry{"Hello world.", "Hello world.", "Clean", S::dictation, kEditor}};
     QTest::newRow("copy only while a key is held") << Case{
         .outcome = PasteOutcome::keysHeld, .phases = {rec, tr, "notice(Copied, not pasted: a key was still held)"},
         .inserted = Insertion{"Hello world. ", true, false},
@@ -232,6 +237,7 @@ void TestDictationPipeline::pipeline()
     ControllerRig rig;
     rig.permissions.microphone = c.microphone;
     rig.permissions.access = c.keyboardAccess;
+    rig.permissions.wayland = c.wayland;
     rig.inserter.outcome = c.keyboardAccess ? c.outcome : PasteOutcome::noKeyboardAccess;
     rig.settings.languageValue = c.language;
     const QLocale desktop;
@@ -417,6 +423,7 @@ void TestDictationPipeline::eventsOutsideTheirPhaseAreIgnored()
 {
     ControllerRig rig;
     rig.speech.hold = true;
+    rig.cleaner.hold = true;
     auto app = rig.make();
     QVERIFY(!rig.hotkey.isRecording());
 
@@ -440,6 +447,12 @@ void TestDictationPipeline::eventsOutsideTheirPhaseAreIgnored()
     QCOMPARE(rig.recorder.starts, 1);
 
     rig.speech.releaseAll();
+    QCOMPARE(rig.cleaner.raws, QStringList{QStringLiteral("Hello world.")});
+    rig.hotkey.send({HotkeyEvent::Kind::start});  // ignored while the text is cleaned
+    QCOMPARE(app->phase(), Phase::transcribing());
+    QVERIFY(rig.inserter.insertions.isEmpty());
+
+    rig.cleaner.releaseAll();
     QCOMPARE(app->phase().kind, Phase::Kind::done);
     rig.hotkey.send({HotkeyEvent::Kind::start});  // allowed from done
     QCOMPARE(app->phase(), Phase::recording(false));

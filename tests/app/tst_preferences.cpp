@@ -216,6 +216,39 @@ private slots:
         QCOMPARE(sounds.count(), 1);
     }
 
+    // The first run stores a dictation key that suits the layout, once; a key
+    // already stored, or a guide already finished, is never moved.
+    void firstDictationKey_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("altGrLayout");
+        QTest::addColumn<QString>("expected");  // the stored "hotkey" afterwards
+        QTest::newRow("first run, AltGr layout") << QByteArray() << true << "rightControl";
+        QTest::newRow("first run, US layout") << QByteArray() << false << "rightOption";
+        QTest::newRow("a key chosen before") << QByteArray("hotkey=fn\n") << true << "fn";
+        QTest::newRow("Right Alt chosen on purpose") << QByteArray("hotkey=rightOption\n") << true << "rightOption";
+        QTest::newRow("guide finished with the default key") << QByteArray("onboarded=true\n") << true << "";
+        QTest::newRow("guide replayed") << QByteArray("onboarded=false\n") << true << "";
+    }
+    void firstDictationKey()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, altGrLayout);
+        QFETCH(QString, expected);
+        SettingsFile file;
+        file.write(stored);
+        {
+            auto prefs = file.preferences();
+            prefs->settleFirstDictationKey(altGrLayout);
+        }
+        {
+            // A later run on another layout changes nothing.
+            auto prefs = file.preferences();
+            prefs->settleFirstDictationKey(!altGrLayout);
+        }
+        QCOMPARE(file.open()->value(QStringLiteral("hotkey")).toString(), expected);
+    }
+
     void aGarbledValueIsReplacedWhenTheUserChoosesAnother()
     {
         SettingsFile file;

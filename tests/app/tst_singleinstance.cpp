@@ -93,7 +93,8 @@ void TestSingleInstance::leftoverLockIsTakenOver()
     QCOMPARE(second.exitStatus(), 0);
 }
 
-// A read-only or full runtime folder still lets the first instance start.
+// A read-only or full runtime folder still lets the first instance start,
+// and still keeps a second one from running beside it.
 void TestSingleInstance::unusualRuntimeFolder_data()
 {
     QTest::addColumn<QString>("kind");
@@ -115,9 +116,16 @@ void TestSingleInstance::unusualRuntimeFolder()
     if (kind.startsWith("read-only")) QVERIFY(folder.makeReadOnly());
     if (kind == "full") QVERIFY(folder.fill());
 
+    QTemporaryDir fallback;
     LogCapture log;
-    SingleInstance first(folder.path());
+    SingleInstance first(folder.path(), fallback.path());
     QVERIFY(first.claim());
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    SingleInstance second(folder.path(), fallback.path());
+    QVERIFY(!second.claim());
+    QCOMPARE(second.exitStatus(), 0);
+    QTRY_COMPARE(activated.size(), 1);
+    QCOMPARE(first.folder(), kind.startsWith("read-only") ? fallback.path() : folder.path());
 }
 
 // A second start that finds the lock held but no one answering says so and

@@ -1,6 +1,9 @@
 // The real program started on data and settings folders holding odd things in
 // place of its files: it comes up within a second of an ordinary start (it used
 // to hang or abort), sets the odd thing aside with a log line, and keeps running.
+// And on a read-only runtime folder: still one instance.
+#include "support/SmallTmpfs.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,6 +21,7 @@ class TestStartUpFiles : public QObject {
 private slots:
     void startsBesideOddFiles_data();
     void startsBesideOddFiles();
+    void readOnlyRuntimeFolderKeepsOneInstance();
 };
 
 void TestStartUpFiles::startsBesideOddFiles_data()
@@ -38,7 +42,10 @@ struct Home {
     QTemporaryDir dir;
     QString data() const { return dir.filePath("data/Tovrin"); }
     QString config() const { return dir.filePath("config/Tovrin"); }
-    QString runtime() const { return dir.filePath("run"); }
+    QString runtimeFolder;  // set: the runtime folder instead of one in the home
+    QString runtime() const { return runtimeFolder.isEmpty() ? dir.filePath("run") : runtimeFolder; }
+    QString socketFolder;  // set: where the program listens instead of the runtime folder
+    QString socket() const { return (socketFolder.isEmpty() ? runtime() : socketFolder) + "/tovrin.socket"; }
     QString device() const { return dir.filePath("null"); }
     bool make() const
     {
@@ -72,6 +79,13 @@ public:
         return m_upAfter >= 0;
     }
     // Ends the program; whether it was still running.
+    // Waits for the program to end by itself; its exit status, or -1.
+    int ended(int withinMs)
+    {
+        if (!QTest::qWaitFor([&] { return m_program.state() == QProcess::NotRunning; }, withinMs)) return -1;
+        m_log += QString::fromLocal8Bit(m_program.readAllStandardError());
+        return m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1;
+    }
     bool end()
     {
         const bool running = m_program.state() == QProcess::Running;
@@ -89,7 +103,7 @@ private:
         m_log += QString::fromLocal8Bit(m_program.readAllStandardError());
         const bool logged = m_logLine.isEmpty() || m_log.contains(m_logLine);
         return logged && QFileInfo(m_home.data() + "/history.json").isFile()
-               && QFileInfo::exists(m_home.runtime() + "/tovrin.socket");
+               && QFileInfo::exists(m_home.socket());
     }
 
     const Home& m_home;
@@ -175,6 +189,31 @@ void TestStartUpFiles::startsBesideOddFiles()
         if (oddStart.upAfter() < 2 * ordinaryStart.upAfter() + 1000) return;
     }
     QFAIL(qPrintable("not up within a second of an ordinary start: " + figures.join(", ")));
+}
+
+// A runtime folder that cannot be written (a read-only filesystem) moves the
+// instance lock and socket to the user's cache folder: a second start still
+// hands over to the first and ends, instead of running beside it.
+void TestStartUpFiles::readOnlyRuntimeFolderKeepsOneInstance()
+{
+    SmallTmpfs runtime(64 * 1024);
+    TOVRIN_REQUIRE_TMPFS(runtime);
+    QVERIFY(runtime.makeReadOnly());
+    Home home;
+    QVERIFY(home.make());
+    home.runtimeFolder = runtime.path();
+    home.socketFolder = home.dir.filePath(".cache/Tovrin");
+
+    Start first(home, QString()), second(home, QString());
+    first.begin();
+    QVERIFY2(QTest::qWaitFor([&] { return first.up(); }, 60000), qPrintable("not up within 60 s:\n" + first.log()));
+    second.begin();
+    const int status = second.ended(60000);
+    const bool firstRunning = first.end();
+    second.end();
+    QVERIFY2(status == 0, qPrintable(QString("second start: %1\n").arg(status) + second.log()));
+    QVERIFY2(firstRunning, qPrintable(first.log()));
+    QVERIFY(QDir(runtime.path()).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 QTEST_GUILESS_MAIN(TestStartUpFiles)

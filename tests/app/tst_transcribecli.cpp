@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <unistd.h>
 
 namespace {
 
@@ -55,10 +56,17 @@ private slots:
     void downloadsAMissingModelFirst();
     void withoutAPathPrintsItsUsage();
     void aDamagedModelFails();
+    void fileNamesKeepTheirBytes_data();
+    void fileNamesKeepTheirBytes();
+    void withoutHomeTakesTheAccountsHome_data();
+    void withoutHomeTakesTheAccountsHome();
 
 private:
     Run run(const QStringList& arguments, const QString& locale = QStringLiteral("C.UTF-8"),
             const QString& modelServer = QString());
+    QProcessEnvironment environment(const QString& locale = QStringLiteral("C.UTF-8"),
+                                    const QString& modelServer = QString()) const;
+    Run runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& env);
     void selectModel(const QString& id);
 
     QTemporaryDir m_home;
@@ -93,7 +101,11 @@ void TestTranscribeCli::selectModel(const QString& id)
 
 Run TestTranscribeCli::run(const QStringList& arguments, const QString& locale, const QString& modelServer)
 {
-    QProcess process;
+    return runProgram(QStringLiteral(TOVRIN_BINARY_DIR "/tovrin"), arguments, environment(locale, modelServer));
+}
+
+QProcessEnvironment TestTranscribeCli::environment(const QString& locale, const QString& modelServer) const
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", m_home.path());
     env.insert("XDG_DATA_HOME", m_home.filePath("data"));
@@ -103,9 +115,15 @@ Run TestTranscribeCli::run(const QStringList& arguments, const QString& locale, 
     env.insert("LANG", locale);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "TOVRIN_MODEL_BASE_URL"}) env.remove(name);
     if (!modelServer.isEmpty()) env.insert("TOVRIN_MODEL_BASE_URL", modelServer);
+    return env;
+}
+
+Run TestTranscribeCli::runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+{
+    QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(m_home.path());
-    process.start(QStringLiteral(TOVRIN_BINARY_DIR "/tovrin"), arguments);
+    process.start(program, arguments);
     Run result;
     // Waits with the event loop running, so a model server in this process can answer.
     if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000)) {
@@ -229,6 +247,103 @@ void TestTranscribeCli::aDamagedModelFails()
     QVERIFY(SpeechTestModels::writeFile(file, whole));
     QCOMPARE(result.status, 1);
     QCOMPARE(result.out, QStringLiteral("FAILED: ") + model.name + " is damaged; download it again. \n");
+}
+
+// A name that is not UTF-8 reaches its file as the system spells it, in
+// any locale; a name whose bytes were already lost says so.
+void TestTranscribeCli::fileNamesKeepTheirBytes_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("argument");  // as printf(1) writes it
+    QTest::addColumn<QString>("expected");      // the start of the output
+    QTest::newRow("Latin-1 byte, C locale") << "C" << QByteArray("caf\\351.wav") << "TRANSCRIPT: Hello world\n";
+    QTest::newRow("Latin-1 byte, UTF-8 locale") << "C.UTF-8" << QByteArray("caf\\351.wav") << "TRANSCRIPT: Hello world\n";
+    QTest::newRow("absolute, C locale") << "C" << QByteArray("$PWD/caf\\351.wav") << "TRANSCRIPT: Hello world\n";
+    QTest::newRow("bytes already lost") << "C.UTF-8" << QByteArray("caf\\357\\277\\275.wav")
+                                        << "FAILED: This file's name isn't valid UTF-8, so it can't be opened. \n";
+}
+
+void TestTranscribeCli::fileNamesKeepTheirBytes()
+{
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, argument);
+    QFETCH(QString, expected);
+    const QByteArray name = QFile::encodeName(m_home.path()) + "/caf\xe9.wav";
+    ::unlink(name.constData());
+    QCOMPARE(::link(QFile::encodeName(m_audio).constData(), name.constData()), 0);
+    // The name goes on the command line as bytes, which QProcess cannot pass.
+    const QString script = QStringLiteral("exec \"$0\" -transcribe \"$(printf \"%1\")\"").arg(QString::fromLatin1(argument));
+    const Run result = runProgram(QStringLiteral("/bin/sh"), {"-c", script, QStringLiteral(TOVRIN_BINARY_DIR "/tovrin")},
+                                  environment(locale));
+    ::unlink(name.constData());
+    QVERIFY2(result.out.startsWith(expected), qPrintable(result.out + "\n---\n" + result.err));
+    QCOMPARE(result.status, expected.startsWith("FAILED") ? 1 : 0);
+}
+
+// Without HOME the program takes the account's home from the password
+// database; with none there it stops before writing anything. Each run is in
+// a mount namespace of its own whose root folder is read-only and whose
+// password database names the home, so nothing can land under the machine's
+// real root folder whatever the program does.
+void TestTranscribeCli::withoutHomeTakesTheAccountsHome_data()
+{
+    QTest::addColumn<QString>("home");           // HOME; "(unset)" for none
+    // (A row without an entry for the account cannot be made: the system's
+    // name service makes up the entry of root.)
+    QTest::addColumn<QString>("accountHome");    // the account's home
+    QTest::addColumn<bool>("works");
+    QTest::newRow("unset, account's home") << "(unset)" << "HOME" << true;
+    QTest::newRow("empty, account's home") << "" << "HOME" << true;
+    QTest::newRow("unset, home is the root folder") << "(unset)" << "/" << false;
+    QTest::newRow("unset, home does not exist") << "(unset)" << "/nonexistent" << false;
+    QTest::newRow("unset, no home given") << "(unset)" << "" << false;
+    QTest::newRow("unset, relative home") << "(unset)" << "home" << false;
+}
+
+void TestTranscribeCli::withoutHomeTakesTheAccountsHome()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, accountHome);
+    QFETCH(bool, works);
+    if (QProcess::execute(QStringLiteral("unshare"), {"--mount", "true"}) != 0) {
+        if (qgetenv("CI") == "true") QFAIL("cannot make a private mount namespace (unshare --mount)");
+        QSKIP("cannot make a private mount namespace (unshare --mount)");
+    }
+    // The account's home holds the usual layout: the same settings and model.
+    QFile::link(m_home.filePath("config"), m_home.filePath(".config"));
+    QDir().mkpath(m_home.filePath(".local"));
+    QFile::link(m_home.filePath("data"), m_home.filePath(".local/share"));
+
+    QTemporaryDir scratch;
+    const QString passwd = scratch.filePath("passwd");
+    {
+        QFile file(passwd);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString dir = accountHome == "HOME" ? m_home.path() : accountHome;
+        file.write(QStringLiteral("root:x:%1:0:root:%2:/bin/sh\n").arg(::getuid()).arg(dir).toLocal8Bit());
+        file.write("nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n");
+    }
+    QProcessEnvironment env = environment();
+    for (const QString& name : env.keys()) {
+        if (name.startsWith("XDG_")) env.remove(name);
+    }
+    if (home == "(unset)") env.remove("HOME");
+    else env.insert("HOME", home);
+    const QString script = QStringLiteral(
+        "mount --bind \"$1\" \"$1\" && mount --bind \"$2\" /etc/passwd && mount -o remount,bind,ro / "
+        "&& shift 2 && exec \"$@\"");
+    const Run result = runProgram(QStringLiteral("unshare"),
+                                  {"--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh", m_home.path(),
+                                   passwd, QStringLiteral(TOVRIN_BINARY_DIR "/tovrin"), "-transcribe", m_audio},
+                                  env);
+    if (works) {
+        QVERIFY2(result.status == 0 && result.out.startsWith("TRANSCRIPT: Hello world\n"),
+                 qPrintable(result.out + "\n---\n" + result.err));
+    } else {
+        QCOMPARE(result.status, 1);
+        QCOMPARE(result.out, QString());
+        QVERIFY2(result.err.startsWith("Tovrin: there is no home folder"), qPrintable(result.err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTranscribeCli)

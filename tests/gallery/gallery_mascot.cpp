@@ -58,23 +58,33 @@ QWidget* ducks()
     return widget;
 }
 
-// The tray images at eight times their size, in the palette's text colour.
+// The tray images at eight times their size in the ink of the palette, and
+// both inks at their real size on light and dark panels.
 class TrayIcons : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const QColor ink = palette().color(QPalette::WindowText);
+        const MenuBarIcon::Ink ink = MenuBarIcon::inkFor(palette());
         int x = 16;
         for (bool recording : {false, true}) {
             QImage image = MenuBarIcon::image(recording, 8, ink);
             image.setDevicePixelRatio(1);
-            painter.setPen(QPen(Theme::withOpacity(ink, 0.2), 1, Qt::DashLine));
+            painter.setPen(QPen(Theme::withOpacity(palette().color(QPalette::WindowText), 0.2), 1, Qt::DashLine));
             painter.drawRect(QRect(QPoint(x, 16), image.size()).adjusted(-1, -1, 0, 0));
             painter.drawImage(x, 16, image);
-            // Beside each, the image at its real size.
-            painter.drawImage(x + image.width() + 12, 16, MenuBarIcon::image(recording, devicePixelRatioF(), ink));
-            x += image.width() + 60;
+            x += image.width() + 24;
+        }
+        int y = 16;
+        for (const QColor panel : {QColor(0xF6, 0xF5, 0xF4), QColor(220, 218, 213), QColor(0x35, 0x35, 0x35), QColor(Qt::black)}) {
+            painter.fillRect(QRect(x, y, 120, 28), panel);
+            int left = x + 6;
+            for (MenuBarIcon::Ink each : {MenuBarIcon::Ink::dark, MenuBarIcon::Ink::light})
+                for (bool recording : {false, true}) {
+                    painter.drawImage(left, y + 5, MenuBarIcon::image(recording, devicePixelRatioF(), each));
+                    left += 28;
+                }
+            y += 32;
         }
     }
 };
@@ -145,7 +155,7 @@ QWidget* overlay(const DictationPhase& phase, bool composited = true)
 }
 
 const Gallery::Registrar registerDucks(QStringLiteral("mascot-ducks"), ducks);
-const Gallery::Registrar registerTray(QStringLiteral("mascot-tray-icons"), [] { return new TrayIcons; }, {500, 180});
+const Gallery::Registrar registerTray(QStringLiteral("mascot-tray-icons"), [] { return new TrayIcons; }, {560, 180});
 const Gallery::Registrar registerLevels(QStringLiteral("mascot-level-graphics"), levelGraphics);
 const Gallery::Registrar registerRecording(QStringLiteral("overlay-recording"),
                                            [] { return overlay(DictationPhase::recording(false)); });

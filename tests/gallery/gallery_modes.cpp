@@ -51,6 +51,39 @@ QWidget* page(bool filled)
     return view;
 }
 
+// A 67-letter mode name and a 75-letter app name in a narrow pane; the
+// per-app switch off greys the rows and their icons.
+QWidget* longNames(bool rulesOn)
+{
+    auto* library = new Library(true);
+    auto* prefs = scratchPreferences(library);
+    library->setCustomModes({Mode{QStringLiteral("board"),
+                                  QStringLiteral("Quarterly board report for the investors and the supervisory council").left(67),
+                                  QStringLiteral("sparkle"), {}, {}, true, false}});
+    AppRule longApp;
+    longApp.bundleID = QStringLiteral("org.example.long");
+    longApp.appName = QStringLiteral("Extraordinarily").repeated(5);
+    longApp.modeID = QStringLiteral("board");
+    AppRule slack;
+    slack.bundleID = QStringLiteral("slack");
+    slack.appName = QStringLiteral("Slack");
+    slack.modeID = QStringLiteral("message");
+    slack.autoSubmit = true;
+    library->setAppRules({longApp, slack});
+    prefs->setUseAppRules(rulesOn);
+    const UiEnvironment env{nullptr, prefs, nullptr, library, nullptr};
+    auto* view = new ModesView(env, new AICleanupCard(prefs, fixedKey({})), new AppRulesCard(library, prefs, {}, {}));
+    library->setParent(view);
+    return view;
+}
+
+const Gallery::Registrar longModes("modes-long", [] { return longNames(true); }, QSize(620, 1500));
+const Gallery::Registrar rulesOff("modes-rules-off", [] { return longNames(false); }, QSize(620, 1500));
+const Gallery::Registrar longEditor("modes-editor-long", [] {
+    Mode mode = ModesView::freshMode();
+    mode.name = QStringLiteral("Quarterly board report for the investors and the supervisory council").left(67);
+    return new ModeEditor(mode);
+});
 const Gallery::Registrar empty("modes-empty", [] { return page(false); }, QSize(900, 1500));
 const Gallery::Registrar filled("modes-filled", [] { return page(true); }, QSize(900, 1700));
 const Gallery::Registrar editor("modes-editor", [] {

@@ -44,6 +44,27 @@ QWidget* dictionary(bool filled)
     return view;
 }
 
+// Texts longer than any line: they wrap anywhere, and the expansion stops at three lines with "…".
+Library* longLists()
+{
+    auto* library = new Library(true, qApp);
+    library->setSnippets({Snippet{QUuid::createUuid(), QStringLiteral("six hundred letters without a space"),
+                                  QString(600, u'x')},
+                          Snippet{QUuid::createUuid(), QStringLiteral("descenders"),
+                                  QStringLiteral("gypsy jpg\nquickly jogging\npygmy gypsum\nnot shown")}});
+    QStringList variants;
+    for (int n = 1; n <= 10; ++n) variants << QStringLiteral("variant number %1").arg(n);
+    library->setDictionary({DictionaryTerm{QUuid::createUuid(), QStringLiteral("SnagFrog"), variants},
+                            DictionaryTerm{QUuid::createUuid(),
+                                           QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis").repeated(2), {}}});
+    return library;
+}
+
+const Gallery::Registrar registerSnippetsLong(QStringLiteral("snippets-long"),
+                                              [] { return new SnippetsView({.library = longLists()}); }, {600, 700});
+const Gallery::Registrar registerDictionaryLong(QStringLiteral("dictionary-long"),
+                                                [] { return new DictionaryView({.library = longLists()}); }, {600, 600});
+
 const Gallery::Registrar registerSnippetsEmpty(QStringLiteral("snippets-empty"), [] { return snippets(false); },
                                                {760, 560});
 const Gallery::Registrar registerSnippetsFilled(QStringLiteral("snippets-filled"), [] { return snippets(true); },

@@ -13,6 +13,7 @@
 
 #include "Gallery.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/Pickers.h"
 #include "ui/kit/Symbols.h"
 
 namespace {
@@ -66,6 +67,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     Kit::initResources();
+    Pickers::install();
 
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
     if (!QDir().mkpath(folder)) {

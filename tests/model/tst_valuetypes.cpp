@@ -175,13 +175,13 @@ private slots:
         const QList<AppRule>& rules = AppRule::defaults();
         const QList<std::tuple<QString, QString, QString, bool>> expected{
             {"com.anthropic.claudefordesktop", "Claude", "clean", true},
-            {"com.apple.mail", "Mail", "email", false},
-            {"com.tinyspeck.slackmacgap", "Slack", "message", false},
+            {"thunderbird", "Thunderbird", "email", false},
+            {"slack", "Slack", "message", false},
             {"com.apple.MobileSMS", "Messages", "message", false},
-            {"com.apple.dt.Xcode", "Xcode", "code", false},
-            {"com.microsoft.VSCode", "Visual Studio Code", "code", false},
-            {"com.apple.Terminal", "Terminal", "code", false},
-            {"com.apple.Notes", "Notes", "notes", false},
+            {"org.gnome.Builder", "Builder", "code", false},
+            {"code", "Visual Studio Code", "code", false},
+            {"org.gnome.Terminal", "Terminal", "code", false},
+            {"org.gnome.Notes", "Notes", "notes", false},
         };
         QCOMPARE(rules.size(), expected.size());
         QSet<QUuid> ids;

@@ -41,6 +41,11 @@ private slots:
         write(home + "/gone.desktop", entry("Gone", "Hidden=true\n"));
         write(system + "/gone.desktop", entry("Gone (system)"));
         write(system + "/escaped.desktop", entry("Two\\sWords\\\\here", "StartupWMClass=Esc\n"));
+        // GTK applications whose desktop files name no StartupWMClass.
+        write(system + "/org.gnome.gedit.desktop", entry("Text Editor (gedit)"));
+        write(system + "/org.gnome.TextEditor.desktop", entry("Text Editor"));
+        write(system + "/org.xfce.mousepad.desktop", entry("Mousepad"));
+        write(system + "/org.kde.kwrite.desktop", entry("KWrite"));
         write(system + "/notes.txt", entry("Not a desktop file"));
         write(system + "/broken.desktop", "just text\n");
         entries = loadDesktopEntries({home, system, dir.filePath("missing")});
@@ -52,7 +57,8 @@ private slots:
         for (const DesktopEntry& e : entries) ids << e.id;
         ids.sort();
         QCOMPARE(ids, (QStringList{"code", "escaped", "firefox", "kde-konsole", "org.example.Editor",
-                                   "org.gnome.Terminal"}));
+                                   "org.gnome.Terminal", "org.gnome.TextEditor", "org.gnome.gedit", "org.kde.kwrite",
+                                   "org.xfce.mousepad"}));
         for (const DesktopEntry& e : entries) {
             if (e.id == "code") QCOMPARE(e.name, QStringLiteral("Code (mine)"));
             if (e.id == "firefox") QCOMPARE(e.name, QStringLiteral("Firefox"));  // not the action's Name
@@ -62,34 +68,64 @@ private slots:
 
     void resolution_data()
     {
+        QTest::addColumn<QStringList>("stated");
         QTest::addColumn<QString>("instance");
         QTest::addColumn<QString>("windowClass");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("terminal");
+        const QStringList none;
         QTest::newRow("StartupWMClass matches the class")
-            << "exampleed" << "ExampleEd" << "org.example.Editor" << "Example Editor" << false;
+            << none << "exampleed" << "ExampleEd" << "org.example.Editor" << "Example Editor" << false;
         QTest::newRow("StartupWMClass matches the instance")
-            << "ExampleEd" << "Something" << "org.example.Editor" << "Example Editor" << false;
-        QTest::newRow("ID equals the class, any case") << "Navigator" << "Firefox" << "firefox" << "Firefox" << false;
-        QTest::newRow("ID equals the instance") << "code" << "Code-OSS" << "code" << "Code (mine)" << false;
-        QTest::newRow("terminal by category") << "gnome-terminal-server" << "Gnome-terminal" << "org.gnome.Terminal"
-                                              << "Terminal" << true;
-        QTest::newRow("terminal by known class") << "xterm" << "XTerm" << "XTerm" << "XTerm" << true;
-        QTest::newRow("no desktop file") << "foo" << "Foo" << "Foo" << "Foo" << false;
-        QTest::newRow("hidden entry hides the system one") << "gone" << "Gone" << "Gone" << "Gone" << false;
-        QTest::newRow("class that looks like a path") << "x" << "../../etc/passwd" << "../../etc/passwd"
+            << none << "ExampleEd" << "Something" << "org.example.Editor" << "Example Editor" << false;
+        QTest::newRow("ID equals the class, any case")
+            << none << "Navigator" << "Firefox" << "firefox" << "Firefox" << false;
+        QTest::newRow("ID equals the instance") << none << "code" << "Code-OSS" << "code" << "Code (mine)" << false;
+        QTest::newRow("terminal by category") << none << "gnome-terminal-server" << "Gnome-terminal"
+                                              << "org.gnome.Terminal" << "Terminal" << true;
+        QTest::newRow("terminal by known class") << none << "xterm" << "XTerm" << "XTerm" << "XTerm" << true;
+        QTest::newRow("no desktop file") << none << "foo" << "Foo" << "Foo" << "Foo" << false;
+        QTest::newRow("hidden entry hides the system one") << none << "gone" << "Gone" << "Gone" << "Gone" << false;
+        QTest::newRow("class that looks like a path") << none << "x" << "../../etc/passwd" << "../../etc/passwd"
                                                       << "../../etc/passwd" << false;
-        QTest::newRow("only an instance") << "lonely" << "" << "lonely" << "lonely" << false;
+        QTest::newRow("only an instance") << none << "lonely" << "" << "lonely" << "lonely" << false;
+
+        // The ID a window states itself comes first, where a desktop file has it.
+        QTest::newRow("GTK application ID") << QStringList{"org.gnome.TextEditor"} << "gnome-text-editor"
+                                            << "gnome-text-editor" << "org.gnome.TextEditor" << "Text Editor" << false;
+        QTest::newRow("stated ID beats StartupWMClass")
+            << QStringList{"org.gnome.gedit"} << "exampleed" << "ExampleEd" << "org.gnome.gedit"
+            << "Text Editor (gedit)" << false;
+        QTest::newRow("KDE desktop file name") << QStringList{"org.kde.kwrite.desktop"} << "kwrite" << "kwrite"
+                                               << "org.kde.kwrite" << "KWrite" << false;
+        QTest::newRow("KDE desktop file path: only its name is compared")
+            << QStringList{"/usr/share/applications/org.kde.kwrite.desktop"} << "kwrite" << "kwrite"
+            << "org.kde.kwrite" << "KWrite" << false;
+        QTest::newRow("stated ID without a desktop file falls back to the class")
+            << QStringList{"com.example.Unknown"} << "gedit" << "Gedit" << "org.gnome.gedit" << "Text Editor (gedit)"
+            << false;
+        QTest::newRow("stated ID that is a path is no file")
+            << QStringList{"../../../etc/passwd"} << "foo" << "Foo" << "Foo" << "Foo" << false;
+        QTest::newRow("stated ID differing in case is not that ID")
+            << QStringList{"org.gnome.texteditor"} << "x" << "X" << "X" << "X" << false;
+        // Else the last dot-separated part of an ID, ignoring case.
+        QTest::newRow("last part of the ID equals the class")
+            << none << "gedit" << "Gedit" << "org.gnome.gedit" << "Text Editor (gedit)" << false;
+        QTest::newRow("last part of the ID equals the instance")
+            << none << "mousepad" << "Something" << "org.xfce.mousepad" << "Mousepad" << false;
+        QTest::newRow("a whole ID beats a last part") << none << "terminal" << "code" << "code" << "Code (mine)"
+                                                      << false;
     }
     void resolution()
     {
+        QFETCH(QStringList, stated);
         QFETCH(QString, instance);
         QFETCH(QString, windowClass);
         QFETCH(QString, id);
         QFETCH(QString, name);
         QFETCH(bool, terminal);
-        const AppIdentity app = resolveApplication(entries, instance, windowClass);
+        const AppIdentity app = resolveApplication(entries, {stated, instance, windowClass});
         QCOMPARE(app.id, id);
         QCOMPARE(app.name, name);
         QCOMPARE(app.terminal, terminal);

@@ -109,6 +109,20 @@ void FakeSpeech::releaseAll()
     for (const TextCallback& done : calls) done(answer);
 }
 
+void FakeCleaner::clean(const QString& raw, const TextProcessor::Options& options, std::function<void(QString)> done)
+{
+    raws.append(raw);
+    auto answerNow = [raw, options, done] { done(TextProcessor::process(raw, options)); };
+    if (hold) pending.append(answerNow);
+    else answerNow();
+}
+
+void FakeCleaner::releaseAll()
+{
+    const QList<std::function<void()>> answers = std::exchange(pending, {});
+    for (const auto& answer : answers) answer();
+}
+
 void FakeAI::polish(const QString& text, const Mode& mode, const QStringList& vocabulary, TextCallback done)
 {
     calls.append({QStringLiteral("polish"), text, {}, mode.id, vocabulary});
@@ -211,6 +225,7 @@ Services ControllerRig::services()
     s.sounds = &sounds;
     s.overlay = &overlay;
     s.clock = &clock;
+    s.cleaner = &cleaner;
     return s;
 }
 

@@ -173,10 +173,12 @@ struct FakeFrontmost : FrontmostPort {
 struct FakePermissions : PermissionsPort {
     bool microphone = true;
     bool access = true;
+    bool wayland = false;
     int requests = 0;
 
     bool microphoneGranted() const override { return microphone; }
     bool keyboardAccess() const override { return access; }
+    bool waylandSession() const override { return wayland; }
     void requestMicrophone(std::function<void()> done) override { ++requests; done(); }
 };
 
@@ -191,6 +193,16 @@ struct FakeOverlay : OverlayPort {
     int hides = 0;
     void show() override { visible = true; ++shows; }
     void hide() override { visible = false; ++hides; }
+};
+
+// Cleans with the real text processor, at once unless held.
+struct FakeCleaner : CleanerPort {
+    bool hold = false;
+    QStringList raws;  // every text asked to be cleaned
+    QList<std::function<void()>> pending;
+
+    void clean(const QString& raw, const TextProcessor::Options& options, std::function<void(QString)> done) override;
+    void releaseAll();
 };
 
 // A clock that moves only when the test says so; timers fire in time order.
@@ -237,6 +249,7 @@ struct ControllerRig {
     FakeSounds sounds;
     FakeOverlay overlay;
     FakeClock clock;
+    FakeCleaner cleaner;
 
     Services services();
     std::unique_ptr<AppState> make(const Launch& launch = {});

@@ -20,6 +20,7 @@ PaneRig::PaneRig(const Options& options)
 {
     controller.permissions.microphone = options.micGranted;
     controller.permissions.access = options.keyboardAccess;
+    controller.permissions.wayland = options.waylandSession;
     prefs = std::make_unique<Preferences>(
         std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
     SpeechEngine::Options engineOptions;

@@ -20,6 +20,7 @@ struct PaneRig {
     struct Options {
         bool micGranted = true;
         bool keyboardAccess = true;
+        bool waylandSession = false;  // no keyboard access can be had at all
         bool demoHistory = true;  // fill the library with the demo content
         QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(9, 30));  // local time
     };

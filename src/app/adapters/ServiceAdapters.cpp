@@ -120,6 +120,26 @@ std::shared_ptr<FileReading> BackgroundFileDecoder::open(const QString& path)
     return std::make_shared<PieceReading>(path, &m_context);
 }
 
+// Cleaning ------------------------------------------------------------------
+
+BackgroundCleaner::BackgroundCleaner()
+{
+    m_worker.setMaxThreadCount(1);  // one queue: answers keep the order of the requests
+    m_worker.setObjectName(QStringLiteral("Tovrin text cleaning"));
+}
+
+void BackgroundCleaner::clean(const QString& raw, const TextProcessor::Options& options,
+                              std::function<void(QString)> done)
+{
+    // The context outlives the pool, whose end waits for this task.
+    QObject* context = &m_context;
+    m_worker.start([raw, options, context, done = std::move(done)] {
+        QString text = TextProcessor::process(raw, options);
+        QMetaObject::invokeMethod(
+            context, [done, text = std::move(text)] { done(text); }, Qt::QueuedConnection);
+    });
+}
+
 // Speech --------------------------------------------------------------------
 
 bool EngineSpeech::isInstalled(const QString& modelID) const { return m_engine.installed().contains(modelID); }
@@ -249,6 +269,7 @@ std::optional<FrontApp> DesktopFrontmost::frontmost() const
 
 bool SystemPermissions::microphoneGranted() const { return Permissions::microphoneAuthorized(); }
 bool SystemPermissions::keyboardAccess() const { return Permissions::keyboardAccessGranted(); }
+bool SystemPermissions::waylandSession() const { return Permissions::waylandSession(); }
 
 void SystemPermissions::requestMicrophone(std::function<void()> done)
 {

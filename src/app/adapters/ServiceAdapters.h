@@ -7,6 +7,7 @@
 #include "model/AIProvider.h"
 
 #include <QObject>
+#include <QThreadPool>
 
 class AudioRecorder;
 class HotkeyMonitor;
@@ -118,6 +119,19 @@ private:
     QObject m_context;
 };
 
+// Cleans on a worker thread of its own, one text after another, and answers
+// on the GUI thread. Going away waits for the text being cleaned (the
+// cleaning's time is bounded) and drops the answers still due.
+class BackgroundCleaner : public CleanerPort {
+public:
+    BackgroundCleaner();
+    void clean(const QString& raw, const TextProcessor::Options& options, std::function<void(QString)> done) override;
+
+private:
+    QObject m_context;
+    QThreadPool m_worker;  // after the context: gone first
+};
+
 class ClipboardInserter : public InserterPort {
 public:
     void insert(const QString& text, bool restoreClipboard, bool submit, std::function<void(PasteOutcome)> done) override;
@@ -148,5 +162,6 @@ class SystemPermissions : public PermissionsPort {
 public:
     bool microphoneGranted() const override;
     bool keyboardAccess() const override;
+    bool waylandSession() const override;
     void requestMicrophone(std::function<void()> done) override;
 };

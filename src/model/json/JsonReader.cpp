@@ -1,9 +1,42 @@
 #include "model/json/JsonReader.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
+
+// Whether a number in JSON's grammar is smaller than 1 in magnitude, judged by
+// the place of its first significant digit (the exponent saturates).
+bool belowOne(std::string_view number)
+{
+    qsizetype place = 0;  // the power of ten of the first significant digit, before the exponent
+    bool seenSignificant = false, inFraction = false;
+    size_t i = number.starts_with('-') ? 1 : 0;
+    for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
+        const char c = number[i];
+        if (c == '.') {
+            inFraction = true;
+        } else if (!seenSignificant && c == '0') {
+            if (inFraction) --place;
+        } else if (!seenSignificant) {
+            seenSignificant = true;
+            if (inFraction) --place;
+        } else if (!inFraction) {
+            ++place;
+        }
+    }
+    if (!seenSignificant) return true;
+    qint64 exponent = 0;
+    bool negative = false;
+    if (i < number.size()) {
+        ++i;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
+        for (; i < number.size(); ++i) exponent = std::min<qint64>(exponent * 10 + (number[i] - '0'), qint64(1) << 40);
+    }
+    return place + (negative ? -exponent : exponent) < 0;
+}
 constexpr int maxDepth = 512;
 
 int hexValue(char c)
@@ -317,7 +350,11 @@ bool JsonReader::readNumber(double& number)
         if (!digits()) return m_pos = p, fail("invalid number"), false;
     }
     const auto [end, status] = std::from_chars(start, p, number);
-    if (status != std::errc() || end != p || !std::isfinite(number)) return fail("number out of range"), false;
+    if (status == std::errc::result_out_of_range && end == p && belowOne(std::string_view(start, size_t(p - start)))) {
+        number = *start == '-' ? -0.0 : 0.0;  // too small for a double: it reads as zero
+    } else if (status != std::errc() || end != p || !std::isfinite(number)) {
+        return fail("number out of range"), false;
+    }
     m_pos = p;
     return true;
 }

@@ -1,7 +1,10 @@
 #include "model/store/AtomicSave.h"
 
+#include "model/store/Leftovers.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -46,6 +49,7 @@ protected:
 private:
     int m_fd;
     int m_errno = 0;
+    bool m_couldNotName = false;
 };
 
 // A write past the file-size limit must fail like a full disk, not end the program.
@@ -100,13 +104,87 @@ QByteArray folderOf(const QByteArray& target)
     return slash < 0 ? QByteArray(".") : target.left(slash == 0 ? 1 : slash);
 }
 
-// The new file beside the target, so that the rename stays on one filesystem.
-int createBeside(const QByteArray& target, QByteArray& temporary)
+// The new file's name for the moment before the rename: hidden, beside the
+// target (one filesystem), and unique.
+QByteArray temporaryName(const QByteArray& target)
 {
-    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
-    temporary = folderOf(target) + "/." + name + ".saving-XXXXXX";
-    return ::mkostemp(temporary.data(), O_CLOEXEC);
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = folderOf(target) + "/." + target.mid(target.lastIndexOf('/') + 1) + ".saving-";
+    for (int i = 0; i < 6; ++i) name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name;
 }
+
+// The file the contents go to. Unnamed where the filesystem has such files:
+// it then gets a name only for the instant before the rename, and a crash
+// while it is written leaves nothing. Otherwise a named hidden file. Either
+// way it is locked while it has a name, so that no start of the program
+// removes it as a leftover meanwhile.
+class NewFile {
+public:
+    NewFile(const QByteArray& target, bool unnamed) : m_target(target)
+    {
+        if (unnamed) m_fd = ::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (m_fd < 0) createNamed();
+        if (m_fd >= 0) Leftovers::lock(m_fd);
+    }
+    ~NewFile()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        if (!m_path.isEmpty()) ::unlink(m_path.constData());
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    int fd() const { return m_fd; }
+    int error() const { return m_errno; }
+    // An unnamed file that could not be given a name (no /proc): the save
+    // is done again with a named one.
+    bool couldNotName() const { return m_couldNotName; }
+
+    // Takes the target's place; the file is then no longer this object's.
+    bool replaceTarget(QString* error)
+    {
+        if (m_path.isEmpty() && !giveName()) return *error = systemError("link", m_errno), false;
+        if (::rename(m_path.constData(), m_target.constData()) != 0) return *error = systemError("rename", errno), false;
+        m_path.clear();
+        return true;
+    }
+
+private:
+    void createNamed()
+    {
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            const QByteArray name = temporaryName(m_target);
+            m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (m_fd >= 0) m_path = name;
+            else if (errno != EEXIST) break;
+        }
+        if (m_fd < 0) m_errno = errno;
+    }
+
+    bool giveName()
+    {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QByteArray name = temporaryName(m_target);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0
+                || ::linkat(m_fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0) {
+                m_path = name;
+                return true;
+            }
+            if (errno != EEXIST) break;
+        }
+        m_errno = errno;
+        m_couldNotName = true;
+        return false;
+    }
+
+    QByteArray m_target;
+    QByteArray m_path;  // empty while the file has no name
+    int m_fd = -1;
+    int m_errno = 0;
+    bool m_couldNotName = false;
+};
 
 void syncFolderOf(const QByteArray& target)
 {
@@ -114,6 +192,28 @@ void syncFolderOf(const QByteArray& target)
     if (fd < 0) return;
     ::fsync(fd);  // the rename itself; a failure here leaves either file whole
     ::close(fd);
+}
+
+enum class Outcome { saved, failed, retryNamed };
+
+Outcome save(const Target& target, const AtomicSave::Writer& write, bool unnamed, QString* error)
+{
+    NewFile file(target.path, unnamed);
+    const int fd = file.fd();
+    if (fd < 0) return *error = systemError("create", file.error()), Outcome::failed;
+
+    ::fchmod(fd, target.keepMode ? target.mode : 0666 & ~currentUmask());
+    {
+        DescriptorDevice device(fd);
+        const bool written = write(device);
+        if (device.failure() || !written) {
+            *error = device.failure() ? device.errorString() : QStringLiteral("the contents could not be written");
+            return Outcome::failed;
+        }
+    }
+    if (::fsync(fd) != 0) return *error = systemError("sync", errno), Outcome::failed;
+    if (!file.replaceTarget(error)) return file.couldNotName() ? Outcome::retryNamed : Outcome::failed;
+    return Outcome::saved;
 }
 
 }  // namespace
@@ -128,34 +228,9 @@ bool replace(const QString& path, const Writer& write, QString* error)
 
     Target target;
     if (!resolve(path, target, error)) return false;
-
-    QByteArray temporary;
-    const int fd = createBeside(target.path, temporary);
-    if (fd < 0) return *error = systemError("create", errno), false;
-
-    auto fail = [&](const QString& why) {
-        ::unlink(temporary.constData());
-        *error = why;
-        return false;
-    };
-
-    ::fchmod(fd, target.keepMode ? target.mode : 0666 & ~currentUmask());
-
-    {
-        DescriptorDevice device(fd);
-        const bool written = write(device);
-        if (device.failure() || !written) {
-            ::close(fd);
-            return fail(device.failure() ? device.errorString() : QStringLiteral("the contents could not be written"));
-        }
-    }
-    if (::fsync(fd) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return fail(systemError("sync", code));
-    }
-    if (::close(fd) != 0) return fail(systemError("close", errno));
-    if (::rename(temporary.constData(), target.path.constData()) != 0) return fail(systemError("rename", errno));
+    Outcome outcome = save(target, write, true, error);
+    if (outcome == Outcome::retryNamed) outcome = save(target, write, false, error);
+    if (outcome != Outcome::saved) return false;
     syncFolderOf(target.path);
     return true;
 }

@@ -7,10 +7,16 @@
 
 // Replacing a file with new contents so that a failure at any point (a full
 // disk, a file-size limit, an I/O error, a crash) leaves the old file whole:
-// the contents go to a new file beside the target, every write, the flush to
-// disk and the close are checked, and only then does the new file take the
-// target's place in one rename. Every save of the user's data goes through
-// here: the library's lists, the settings, exported files.
+// the contents go to a new file beside the target, every write and the flush
+// to disk are checked, and only then does the new file take the target's
+// place in one rename. Every save of the user's data goes through here: the
+// library's lists, exported files, transcripts.
+//
+// The new file has no name while it is written where the filesystem allows
+// (O_TMPFILE); it is named ".<target>.saving-XXXXXX" only for the instant
+// before the rename, or throughout where unnamed files are not available.
+// A crash leaves at most that one file per saved file, unlocked: Leftovers
+// removes it (leftoverPattern) when nothing holds it any more.
 //
 // The target must be a regular file or not exist yet. A link is followed to a
 // regular file (which is then replaced, the link kept); a link onto anything
@@ -18,6 +24,9 @@
 // left untouched. A replaced file keeps its permissions; a new one gets the
 // usual ones (0666 less the umask).
 namespace AtomicSave {
+
+// The names of the new files, for Leftovers::remove().
+inline const QString leftoverPattern = QStringLiteral(".*.saving-??????");
 
 // Writes the contents to the device it is given; false when it could not.
 // The device reports every failed write at once (it keeps no buffer).

@@ -1,9 +1,11 @@
 #include "model/store/DataFolder.h"
 
-#include <QDir>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <filesystem>
+#include <system_error>
 
 QString DataFolder::path()
 {
@@ -19,7 +21,12 @@ QString DataFolder::path()
 void DataFolder::createPrivate(const QString& folder)
 {
     if (QFileInfo::exists(folder)) return;
-    if (QDir().mkpath(folder)) {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+    if (error) {
+        qWarning().noquote() << QStringLiteral("Tovrin: couldn't create the data folder %1 (%2); nothing can be saved")
+                                    .arg(folder, QString::fromLocal8Bit(error.message()));
+        return;
     }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

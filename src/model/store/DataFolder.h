@@ -10,6 +10,6 @@ namespace DataFolder {
 QString path();
 
 // Creates `folder` (and missing parents) readable by the user alone, unless it
-// exists already. A failure is not reported.
+// exists already. A failure is logged, not reported.
 void createPrivate(const QString& folder);
 }

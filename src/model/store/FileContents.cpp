@@ -45,7 +45,7 @@ Result read(const QString& path, qint64 limit)
     const QByteArray name = QFile::encodeName(path);
     struct stat info {};
     if (::lstat(name.constData(), &info) != 0) {
-        if (errno == ENOENT) return result;  // no file
+        if (errno == ENOENT || errno == ENOTDIR) return result;  // no file (or not even its folder)
         result.status = Result::Status::failed;
         result.error = systemError(errno);
         return result;
@@ -109,11 +109,14 @@ Identity identityOf(const QString& path)
     return identityFrom(info);
 }
 
-bool moveWithoutReplacing(const QString& from, const QString& to)
+bool moveWithoutReplacing(const QString& from, const QString& to, QString* error)
 {
-    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
-                       RENAME_NOREPLACE)
-           == 0;
+    if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
+                    RENAME_NOREPLACE)
+        == 0)
+        return true;
+    if (error) *error = systemError(errno);
+    return false;
 }
 
 }  // namespace FileContents

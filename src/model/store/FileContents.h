@@ -37,7 +37,8 @@ Result read(const QString& path, qint64 limit = defaultLimit);
 Identity identityOf(const QString& path);
 
 // Renames `from` (a link itself, not what it points to) to `to` unless
-// something is there already; false when nothing moved.
-bool moveWithoutReplacing(const QString& from, const QString& to);
+// something is there already; false when nothing moved, with the reason in
+// `error` when given.
+bool moveWithoutReplacing(const QString& from, const QString& to, QString* error = nullptr);
 
 }  // namespace FileContents

@@ -78,14 +78,15 @@ Library::Library(bool inMemory, QObject* parent) : Library(Setup{inMemory, {}, n
 Library::Library(Setup setup, QObject* parent)
     : QObject(parent),
       m_inMemory(setup.inMemory),
-      m_guest(setup.guest),
+      m_guest(setup.guest || setup.transcriptionOnly),
+      m_transcriptionOnly(setup.transcriptionOnly),
       m_settings(setup.settings),
       m_clock(std::move(setup.clock)),
       m_shared(std::make_unique<Shared>())
 {
     if (!m_inMemory) {
-        m_folder = setup.folder.isEmpty() ? DataFolder::path() : setup.folder;
-        DataFolder::createPrivate(m_folder);
+        m_folder = setup.folder.isEmpty() ? DataFolder::path() : setup.folder;  // path() creates its folder
+        if (!setup.folder.isEmpty()) DataFolder::createPrivate(m_folder);
         m_saves = std::make_unique<SaveQueue>();
     }
     m_dayTimer.setSingleShot(true);
@@ -122,6 +123,14 @@ void Library::start()
     // short and read here. Each is written back only when its file does not
     // already hold what a save would write, and never over a file that could
     // not be loaded and could not be moved aside either.
+    if (m_transcriptionOnly) {
+        // What a file transcription uses; the other lists stay empty and unread.
+        startList(dictionaryFile, m_dictionary, {});
+        emit dictionaryChanged();
+        startList(modesFile, m_customModes, {});
+        emit customModesChanged();
+        return;
+    }
     loadHistory();
     startList(dictionaryFile, m_dictionary, {});
     emit dictionaryChanged();
@@ -185,11 +194,21 @@ Library::Loaded<Record> Library::load(const char* fileName)
         }
     }
 
+    // A guest leaves the folder as it found it.
+    if (m_guest) {
+        qWarning().noquote() << u"Tovrin: couldn't read %1 (%2); left it as it is"_s.arg(name, error);
+        return {std::nullopt, false, false};
+    }
     // Keep what could not be read under a new name, never overwriting
     // anything. A link is moved, never what it points to.
     const QString keptName = u"unreadable-%1-%2"_s.arg(now().toSecsSinceEpoch()).arg(name);
-    const bool moved = FileContents::moveWithoutReplacing(path, pathOf(keptName));
-    qWarning().noquote() << u"Tovrin: couldn't read %1 (%2); kept it as %3"_s.arg(name, error, keptName);
+    QString moveError;
+    const bool moved = FileContents::moveWithoutReplacing(path, pathOf(keptName), &moveError);
+    if (moved)
+        qWarning().noquote() << u"Tovrin: couldn't read %1 (%2); kept it as %3"_s.arg(name, error, keptName);
+    else
+        qWarning().noquote() << u"Tovrin: couldn't read %1 (%2) nor move it aside (%3); left it as it is"_s.arg(
+            name, error, moveError);
     return {std::nullopt, moved, false};
 }
 
@@ -288,7 +307,9 @@ void Library::post(const char* fileName, std::function<bool(QIODevice&)> write)
 
 void Library::reportFailure(const QString& fileName, const QString& error)
 {
-    qWarning().noquote() << u"Tovrin: couldn't save %1 (%2); the file keeps its previous contents"_s.arg(fileName, error);
+    const bool kept = FileContents::identityOf(pathOf(fileName)).size >= 0;
+    qWarning().noquote() << u"Tovrin: couldn't save %1 (%2); %3"_s.arg(
+        fileName, error, kept ? u"the file keeps its previous contents"_s : u"there is no file of it"_s);
     const QString message = u"Couldn't save %1: %2"_s.arg(listName(fileName), error);
     QMetaObject::invokeMethod(this, [this, message] { emit saveFailed(message); }, Qt::QueuedConnection);
 }

@@ -62,11 +62,16 @@ public:
         QSettings* settings = nullptr;  // nullptr: the program's settings (Tovrin/Tovrin)
         Clock clock;                    // empty: the current time
         // Beside a running instance (the headless run): nothing is written at
-        // start-up, the Claude rule is not seeded, and a list is saved only
-        // when it is changed and its file is still the one that was read.
+        // start-up, a file that cannot be read is left where it is, the Claude
+        // rule is not seeded, and a list is saved only when it is changed and
+        // its file is still the one that was read.
         bool guest = false;
         // The history is read on the writer thread; the constructor returns at once.
         bool loadHistoryInBackground = false;
+        // A guest that reads only what a file transcription uses (the
+        // headless run): the dictionary and the modes. The other lists stay
+        // empty and their files are never read or written.
+        bool transcriptionOnly = false;
     };
 
     static constexpr const char* historyFile = "history.json";
@@ -162,6 +167,7 @@ private:
 
     bool m_inMemory = false;
     bool m_guest = false;
+    bool m_transcriptionOnly = false;
     bool m_historyLoaded = true;
     bool m_historyChangedBeforeLoad = false;
     std::optional<HistoryRetention> m_pendingPrune;

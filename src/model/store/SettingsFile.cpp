@@ -1,16 +1,21 @@
 #include "model/store/SettingsFile.h"
 
 #include "model/store/FileContents.h"
+#include "model/store/IniText.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <optional>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,45 +57,59 @@ namespace {
 thread_local quint64 saves = 0;
 thread_local bool lastSaveFailed = false;
 
-// A folder for Qt to write and read INI text in: in memory where the system
-// has one (/dev/shm), so that the full disk being saved to is not needed.
-std::unique_ptr<QTemporaryDir> scratchFolder()
-{
-    auto folder = std::make_unique<QTemporaryDir>(u"/dev/shm/tovrin-settings-XXXXXX"_s);
-    if (!folder->isValid()) folder = std::make_unique<QTemporaryDir>();
-    return folder->isValid() ? std::move(folder) : nullptr;
-}
-
-// Qt's INI text for these keys, made by Qt itself.
-std::optional<QByteArray> iniText(const QSettings::SettingsMap& map)
-{
-    const auto scratch = scratchFolder();
-    if (!scratch) return std::nullopt;
-    const QString file = scratch->filePath(u"settings.ini"_s);
+// A copy of the settings text for Qt's INI reader, which reads only files:
+// an unnamed file in the settings' own folder (nothing is left behind
+// whatever happens), or where the filesystem has none, one in memory. Each
+// copy gets a modification time of its own, so that Qt never takes the text
+// it cached for an earlier copy under the same path for this one.
+class UnnamedCopy {
+public:
+    UnnamedCopy(const QString& folder, const QByteArray& bytes)
     {
-        QSettings ini(file, QSettings::IniFormat);
-        for (auto it = map.cbegin(); it != map.cend(); ++it) ini.setValue(it.key(), it.value());
-        ini.sync();
-        if (ini.status() != QSettings::NoError) return std::nullopt;
+        if (!folder.isEmpty()) m_fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd < 0) m_fd = ::memfd_create("tovrin-settings", MFD_CLOEXEC);
+        if (m_fd < 0) return;
+        static std::atomic<qint64> copies{0};
+        const timespec unique{time_t(++copies), 0};
+        const timespec times[2] = {unique, unique};
+        if (!writeAll(bytes) || ::futimens(m_fd, times) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
     }
-    QFile text(file);
-    if (!text.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = text.readAll();
-    if (text.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
-}
+    ~UnnamedCopy()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    UnnamedCopy(const UnnamedCopy&) = delete;
+    UnnamedCopy& operator=(const UnnamedCopy&) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+    QString path() const { return u"/proc/self/fd/%1"_s.arg(m_fd); }
+
+private:
+    bool writeAll(const QByteArray& bytes) const
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += n;
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+};
 
 bool readIni(QIODevice& device, QSettings::SettingsMap& map)
 {
     const QByteArray bytes = device.readAll();
-    const auto scratch = scratchFolder();
-    if (!scratch) return false;
-    const QString file = scratch->filePath(u"settings.ini"_s);
-    {
-        QFile copy(file);
-        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.flush()) return false;
-    }
-    QSettings ini(file, QSettings::IniFormat);
+    const auto* file = qobject_cast<QFileDevice*>(&device);
+    const UnnamedCopy copy(file ? QFileInfo(file->fileName()).absolutePath() : QString(), bytes);
+    if (!copy.isValid()) return false;
+    const QSettings ini(copy.path(), QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) return false;
     for (const QString& key : ini.allKeys()) map.insert(key, ini.value(key));
     return true;
@@ -99,11 +118,11 @@ bool readIni(QIODevice& device, QSettings::SettingsMap& map)
 bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
 {
     ++saves;
-    const std::optional<QByteArray> text = iniText(map);
+    const QByteArray text = IniText::encode(map);
     // Qt commits the new file after this returns true: the bytes must be out
     // of every buffer by then, or a full disk goes unnoticed.
     auto* file = qobject_cast<QFileDevice*>(&device);
-    const bool written = text && device.write(*text) == text->size() && (!file || file->flush());
+    const bool written = device.write(text) == text.size() && (!file || file->flush());
     lastSaveFailed = !written;
     return written;
 }
@@ -138,6 +157,26 @@ bool SaveCheck::failed() const
         return true;  // not written at all (the file could not even be created)
     }
     return lastSaveFailed;  // written short
+}
+
+int removeLeftovers()
+{
+    const QFileInfo file(path());
+    // Qt holds this lock while it saves the settings: taken, no save runs (a
+    // lock left by a program that is gone counts as free).
+    const QString lockPath = file.filePath() + u".lock"_s;
+    const bool lockLeft = QFileInfo::exists(lockPath);
+    QLockFile lock(lockPath);
+    if (!lock.tryLock(0)) return 0;
+    int removed = lockLeft ? 1 : 0;  // the lock file goes with the lock
+    const QDir folder = file.dir();
+    for (const QString& name : folder.entryList({file.fileName() + u".??????"_s}, QDir::Files | QDir::Hidden | QDir::System)) {
+        struct stat info {};
+        const QByteArray leftover = QFile::encodeName(folder.filePath(name));
+        if (::lstat(leftover.constData(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(leftover.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 bool save(QSettings& settings)

@@ -16,7 +16,8 @@
 // but checks that it reached the disk before Qt puts the new file in place:
 // Qt's own saving reports success when the disk fills up during the last
 // write and replaces the settings with a short or empty file. A failed save
-// keeps the old file and shows as QSettings::AccessError.
+// keeps the old file and shows as QSettings::AccessError. The text is made in
+// memory and read through an unnamed copy: no other file ever holds it.
 namespace SettingsFile {
 QString path();
 void setAsideIfNotRegular();
@@ -40,6 +41,11 @@ private:
     bool m_errorBefore;
     quint64 m_savesBefore;
 };
+
+// Removes what saves of the settings cut short left beside the file (Qt's
+// temporary copies and its lock), unless a save is running. Returns how many
+// files went.
+int removeLeftovers();
 
 // Saves what is pending in `settings` (one sync(), watched by a SaveCheck);
 // false, with one log line, when it could not be saved.

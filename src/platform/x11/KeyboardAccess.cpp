@@ -21,14 +21,19 @@ bool serverHasXTestAndXInput22()
 }
 }  // namespace
 
+bool KeyboardAccess::waylandSession()
+{
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 bool KeyboardAccess::granted()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
     // Under a Wayland session an X connection reaches only XWayland's own
     // clients: posted keys would not reach native Wayland windows.
-    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return false;
+    if (waylandSession()) return false;
     static const bool available = serverHasXTestAndXInput22();
     return available;
 }

@@ -47,6 +47,16 @@ std::optional<unsigned long> cardinal(Display* display, Window window, const cha
     return *reinterpret_cast<const unsigned long*>(value.constData());
 }
 
+// A text property of type UTF8_STRING up to its first NUL, read no further
+// than an application ID can be long (256 bytes); empty when absent.
+QString utf8Property(Display* display, Window window, const char* name)
+{
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    QByteArray value = windowProperty(display, window, XInternAtom(display, name, False), utf8, 8, 64);
+    if (const qsizetype end = value.indexOf('\0'); end >= 0) value.truncate(end);
+    return QString::fromUtf8(value);
+}
+
 // XErrors from windows that vanish between two requests are expected: ignore them.
 int ignoreError(Display*, XErrorEvent*) { return 0; }
 
@@ -71,6 +81,10 @@ public:
                 info.windowClass = QString::fromLocal8Bit(hint.res_class);
                 XFree(hint.res_name);
                 XFree(hint.res_class);
+            }
+            for (const char* name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
+                const QString stated = utf8Property(d, *active, name);
+                if (!stated.isEmpty()) info.statedIds << stated;
             }
             result = info;
         }

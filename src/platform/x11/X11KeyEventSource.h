@@ -20,6 +20,7 @@ public:
     bool start() override;
     void stop() override;
     bool isWatching() const override { return m_display != nullptr; }
+    void breakLoneModifier() override;
 
 private:
     void readEvents();
@@ -32,6 +33,7 @@ private:
     int m_xiOpcode = 0;
     int m_xkbEventBase = 0;
     std::array<PhysicalKey, 256> m_keys{};
+    int m_neutralKey = 0;  // a keycode with no symbols and no modifier role; 0 when none
     std::bitset<256> m_held;
     bool m_haveTime = false;
     unsigned long m_lastServerTime = 0;

@@ -108,9 +108,10 @@ private:
     static QString withoutCredentials(QString text, const QUrl& url)
     {
         const QUrl bare = url.adjusted(QUrl::RemoveUserInfo);
-        for (const QUrl::ComponentFormattingOptions format :
-             {QUrl::ComponentFormattingOptions(QUrl::PrettyDecoded), QUrl::ComponentFormattingOptions(QUrl::FullyEncoded),
-              QUrl::ComponentFormattingOptions(QUrl::FullyDecoded)}) {
+        // Whole addresses come in one of these two forms (a fully decoded
+        // whole address is no URL form at all: QUrl refuses to make one).
+        for (const QUrl::FormattingOptions format : {QUrl::FormattingOptions(QUrl::PrettyDecoded),
+                                                    QUrl::FormattingOptions(QUrl::FullyEncoded)}) {
             text.replace(url.toString(format), bare.toString(format));
         }
         for (const QString& secret : {url.password(QUrl::FullyDecoded), url.password(QUrl::FullyEncoded),

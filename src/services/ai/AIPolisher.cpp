@@ -1,6 +1,7 @@
 #include "services/ai/AIPolisher.h"
 
 #include "services/ai/AINetwork.h"
+#include "services/text/Graphemes.h"
 #include "services/text/TextProcessor.h"
 
 #include <QJsonArray>
@@ -145,12 +146,26 @@ std::optional<QString> replyText(AIProvider provider, const QJsonObject& root)
     return content.toString();
 }
 
+// A server's message is shown in an alert: keep its start, at most
+// maxErrorMessageLength characters, and mark the cut.
+QString readableLength(const QString& message)
+{
+    GraphemeWalker walker(message);
+    qsizetype end = 0;
+    for (qsizetype count = 0; count < AIPolisher::maxErrorMessageLength; ++count) {
+        if (end >= message.size()) return message;
+        end = walker.next(end);
+    }
+    if (end >= message.size()) return message;
+    return message.left(end) + QStringLiteral("…");
+}
+
 QString errorMessage(int httpStatus, const QJsonObject& root)
 {
     const QJsonValue error = root.value(QStringLiteral("error"));
     const QJsonValue message = error.toObject().value(QStringLiteral("message"));
-    if (message.isString()) return message.toString();
-    if (error.isString()) return error.toString();
+    if (message.isString()) return readableLength(message.toString());
+    if (error.isString()) return readableLength(error.toString());
     return QStringLiteral("HTTP %1").arg(httpStatus);
 }
 

@@ -93,6 +93,8 @@ struct AIPolisher {
 
     // The largest reply read (far beyond any rewrite); a larger one is an error.
     static constexpr qint64 maxReplyBytes = qint64(8) << 20;
+    // A server's error message longer than this many characters is cut, its start kept.
+    static constexpr qsizetype maxErrorMessageLength = 300;
 
     // False for `none`; Ollama needs a model; Anthropic and OpenAI need a model and a key.
     bool isConfigured() const;

@@ -17,6 +17,11 @@ AudioError AudioError::unsupportedFormat()
     return {QStringLiteral("Tovrin"), 2, QStringLiteral("Unsupported audio format.")};
 }
 
+AudioError AudioError::nameNotUtf8()
+{
+    return {QStringLiteral("Tovrin"), 2, QStringLiteral("This file's name isn't valid UTF-8, so it can't be opened.")};
+}
+
 AudioError AudioError::system(int errnoValue)
 {
     return {QStringLiteral("System"), errnoValue, QString::fromLocal8Bit(std::strerror(errnoValue)) + QLatin1Char('.')};

@@ -14,6 +14,7 @@ struct AudioError {
     static AudioError noMicrophone();       // 1, "No microphone found."
     static AudioError unreadableFile();     // 2, "Couldn't read this file."
     static AudioError unsupportedFormat();  // 2, "Unsupported audio format."
+    static AudioError nameNotUtf8();        // 2, the file's name could not be read as UTF-8
     static AudioError system(int errnoValue);  // domain "System", the system's own text
 
     friend bool operator==(const AudioError&, const AudioError&) = default;

@@ -5,6 +5,7 @@
 #include "services/audio/AudioResampler.h"
 #include "services/audio/FfmpegLibrary.h"
 #include "services/audio/WavReader.h"
+#include "platform/NativePath.h"
 
 #include <QDebug>
 #include <QFile>
@@ -35,10 +36,11 @@ struct FileHandle {
 // Opens a regular file without following it into a FIFO or a device.
 std::optional<AudioError> openRegularFile(const QString& path, FileHandle& file)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = NativePath::encode(path);
     if (name.isEmpty()) return AudioError::system(ENOENT);
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
     file.fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (file.fd < 0 && errno == ENOENT && NativePath::hasUnreadableBytes(path)) return AudioError::nameNotUtf8();
     if (file.fd < 0) return AudioError::system(errno);
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return AudioError::system(errno);

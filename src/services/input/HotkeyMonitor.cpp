@@ -87,12 +87,16 @@ void HotkeyMonitor::press(const KeyEvent& event)
 {
     if (m_handsFree && recording()) {
         m_handsFree = false;
+        m_source->breakLoneModifier();
         deliver(Event::stop());
         return;
     }
     m_handsFree = false;
     m_pressedAtMs = event.timeMs;
     deliver(Event::start(event.shiftHeld));
+    // The key is watched, not grabbed: the application in front sees it too,
+    // and must not take its release for a lone press of its own.
+    if (recording()) m_source->breakLoneModifier();
 }
 
 void HotkeyMonitor::release(const KeyEvent& event)

@@ -19,7 +19,10 @@
 //                      goes on hands-free until the next press, which delivers stop;
 //   Shift held at the press: start(command = true);
 //   Escape while recording, or any other key while the dictation key is held: cancel.
-// Modifier keys other than the dictation key are never looked at.
+// Modifier keys other than the dictation key are never looked at. Once a press
+// has started a recording (or ends a hands-free one), the key's coming release
+// is kept from reaching the application in front as a lone press (see
+// KeyEventSource::breakLoneModifier).
 //
 // Everything happens on the GUI thread: `onEvent` and `isRecording` are called
 // synchronously from the key source's reports.

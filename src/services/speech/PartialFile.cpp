@@ -1,6 +1,7 @@
 #include "services/speech/PartialFile.h"
 
-#include <QDir>
+#include "model/store/Leftovers.h"
+
 #include <QFile>
 #include <cerrno>
 #include <csignal>
@@ -8,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -60,26 +59,13 @@ bool PartialFile::create(const QString& folder, const QString& prefix)
     m_path = QFile::decodeName(name);
     // Held for as long as the file is written, so that a sweep by another
     // start of the program leaves it alone; the kernel lets go at a crash.
-    ::flock(m_fd, LOCK_EX | LOCK_NB);
+    Leftovers::lock(m_fd);
     return true;
 }
 
 int PartialFile::sweep(const QString& folder, const QString& prefix)
 {
-    int removed = 0;
-    const QStringList names = QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) continue;
-        struct stat info {};
-        // A file still being written by a running download is locked.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::unlink(path.constData()) == 0)
-            ++removed;
-        ::close(fd);
-    }
-    return removed;
+    return Leftovers::remove(folder, prefix + QLatin1Char('*'));
 }
 
 bool PartialFile::write(const char* data, qint64 size)

@@ -57,6 +57,8 @@ bool Permissions::microphoneAuthorized() { return true; }
 
 bool Permissions::keyboardAccessGranted() { return KeyboardAccess::granted(); }
 
+bool Permissions::waylandSession() { return KeyboardAccess::waylandSession(); }
+
 std::optional<Permissions::Command> Permissions::soundSettingsCommand(
     const QString& currentDesktop, const std::function<QString(const QString& name)>& findExecutable)
 {

@@ -15,6 +15,9 @@ inline constexpr QLatin1String keyboardAccessPage{"Privacy_Accessibility"};
 bool microphoneAuthorized();
 // Whether Tovrin may watch the dictation key and post key presses.
 bool keyboardAccessGranted();
+// Whether the session is a Wayland one, where keyboard access cannot be had at
+// all: the dictation key and pasting need an X11 session.
+bool waylandSession();
 
 // Opens the settings behind a permission: for the microphone the desktop's
 // sound settings where one is installed. Keyboard access has no settings page

@@ -19,10 +19,17 @@ QString TextProcessor::stripNonSpeech(const QString& text)
     return result;
 }
 
+std::chrono::milliseconds TextProcessor::cleaningBudget(qsizetype length)
+{
+    // An ordinary dictation cleans in a few milliseconds, a three-hour file in well under a second.
+    return std::chrono::milliseconds(1000 + length / 200);
+}
+
 QString TextProcessor::process(const QString& text, const Options& options)
 {
     QString result = text.trimmed();
     if (result.isEmpty()) return QString();
+    const detail::RunBudget budget(options.budget.value_or(cleaningBudget(result.size())), result.size());
     result = stripNonSpeech(result);
     if (options.removeFillers) result = removeFillers(result, isEnglish(result, options.language, options.fallbackLanguage));
     if (options.spokenCommands) result = applySpokenCommands(result);

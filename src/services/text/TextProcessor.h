@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 
 // Turns a speech model's raw text into the text that is pasted and stored.
@@ -28,7 +29,14 @@ struct Options {
     // the detection to tell: the user's dictation language, else the
     // desktop's. None means English.
     std::optional<QString> fallbackLanguage;
+    // How long the whole run may take; none: cleaningBudget() of the text.
+    // Once it is spent the remaining matches are skipped (and logged once).
+    std::optional<std::chrono::milliseconds> budget;
 };
+
+// The time one cleaning run of a text of `length` characters may take: far
+// beyond any ordinary text, a bound for hostile ones.
+std::chrono::milliseconds cleaningBudget(qsizetype length);
 
 QString process(const QString& text, const Options& options);
 

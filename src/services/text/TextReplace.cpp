@@ -71,7 +71,54 @@ void noteTimeOut(UErrorCode status, const QString& pattern)
     }
 }
 
+thread_local TextProcessor::detail::RunBudget* activeBudget = nullptr;
+
+// Ends a match in progress once the run's time is spent.
+UBool U_CALLCONV withinBudget(const void*, int32_t)
+{
+    return !(activeBudget && activeBudget->spent());
+}
+
+// Whether the run's time is spent (noting the skip); otherwise lets a match
+// in progress stop when it is.
+bool budgetSpent(icu::RegexMatcher& matcher)
+{
+    if (!activeBudget) return false;
+    if (activeBudget->spent()) {
+        activeBudget->noteSkipped();
+        return true;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    matcher.setMatchCallback(withinBudget, nullptr, status);
+    return false;
+}
+
+bool stoppedByBudget(UErrorCode status)
+{
+    if (status != U_REGEX_STOPPED_BY_CALLER || !activeBudget) return false;
+    activeBudget->noteSkipped();
+    return true;
+}
+
 }  // namespace
+
+TextProcessor::detail::RunBudget::RunBudget(std::chrono::milliseconds budget, qsizetype textLength)
+    : m_deadline(std::chrono::steady_clock::now() + budget), m_textLength(textLength), m_outer(activeBudget)
+{
+    activeBudget = this;
+}
+
+TextProcessor::detail::RunBudget::~RunBudget() { activeBudget = m_outer; }
+
+bool TextProcessor::detail::RunBudget::spent() const { return std::chrono::steady_clock::now() >= m_deadline; }
+
+void TextProcessor::detail::RunBudget::noteSkipped()
+{
+    if (m_logged) return;
+    m_logged = true;
+    qWarning("Tovrin: cleaning a text of %lld characters took too long; its remaining replacements were skipped",
+             static_cast<long long>(m_textLength));
+}
 
 bool TextProcessor::detail::replaceAll(QString& text, const QString& pattern, const QString& templ)
 {
@@ -80,24 +127,33 @@ bool TextProcessor::detail::replaceAll(QString& text, const QString& pattern, co
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString input = aliasOf(text);
     std::unique_ptr<icu::RegexMatcher> matcher = limitedMatcher(*expression, input, status);
-    if (!matcher) return false;
+    if (!matcher || budgetSpent(*matcher)) return false;
     if (!matcher->find(status) || U_FAILURE(status)) {
-        noteTimeOut(status, pattern);
+        if (!stoppedByBudget(status)) noteTimeOut(status, pattern);
         return false;
     }
 
     // One pass from left to right; replaced text is not searched again.
     const icu::UnicodeString replacement = aliasOf(templ);
     icu::UnicodeString result;
+    int32_t replacedUpTo = 0;
+    bool outOfTime = false;
     do {
         matcher->appendReplacement(result, replacement, status);
         if (U_FAILURE(status)) return false;
-    } while (matcher->find(status) && U_SUCCESS(status));
-    if (U_FAILURE(status)) {
+        replacedUpTo = matcher->end(status);
+        outOfTime = activeBudget && activeBudget->spent();
+    } while (!outOfTime && matcher->find(status) && U_SUCCESS(status));
+    if (outOfTime || stoppedByBudget(status)) {
+        // The matches replaced so far stay, the rest of the text as it was.
+        if (activeBudget) activeBudget->noteSkipped();
+        result.append(input, replacedUpTo, input.length() - replacedUpTo);
+    } else if (U_FAILURE(status)) {
         noteTimeOut(status, pattern);  // the text stays as it was
         return false;
+    } else {
+        matcher->appendTail(result);
     }
-    matcher->appendTail(result);
     text = QString(reinterpret_cast<const QChar*>(result.getBuffer()), result.length());
     return true;
 }
@@ -111,7 +167,7 @@ bool TextProcessor::detail::replaceAtStarts(QString& text, const QString& patter
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString input = aliasOf(text);
     std::unique_ptr<icu::RegexMatcher> matcher = limitedMatcher(*expression, input, status);
-    if (!matcher) return false;
+    if (!matcher || budgetSpent(*matcher)) return false;
     // Look-behind, look-ahead and word boundaries see past the region, and "^"
     // keeps meaning the start of the text: a match tried at a start is the one
     // a scan of the whole text would find there.
@@ -123,9 +179,14 @@ bool TextProcessor::detail::replaceAtStarts(QString& text, const QString& patter
     qsizetype copied = 0;  // text before this is in result
     for (const qsizetype start : starts) {
         if (start < copied) continue;  // inside the previous match: matches do not overlap
+        if (activeBudget && activeBudget->spent()) {
+            activeBudget->noteSkipped();
+            break;  // out of time: the matches replaced so far stay
+        }
         matcher->region(start, input.length(), status);
         if (U_FAILURE(status)) return false;
         const bool matched = matcher->lookingAt(status);
+        if (stoppedByBudget(status)) break;
         if (U_FAILURE(status)) {
             noteTimeOut(status, pattern);
             return false;  // the text stays as it was

@@ -2,9 +2,31 @@
 
 #include <QList>
 #include <QString>
+#include <chrono>
 
 // Internals of the text cleaner shared by its steps.
 namespace TextProcessor::detail {
+
+// The time left for one cleaning run on this thread, from its construction
+// to its end. While one is active, replaceAll and replaceAtStarts stop
+// matching once it is spent (even inside a match), keep the replacements made
+// so far and skip the rest; the first skip of a run is logged.
+class RunBudget {
+public:
+    RunBudget(std::chrono::milliseconds budget, qsizetype textLength);
+    ~RunBudget();
+    RunBudget(const RunBudget&) = delete;
+    RunBudget& operator=(const RunBudget&) = delete;
+
+    bool spent() const;
+    void noteSkipped();
+
+private:
+    std::chrono::steady_clock::time_point m_deadline;
+    qsizetype m_textLength;
+    bool m_logged = false;
+    RunBudget* m_outer;
+};
 
 // Replaces every match of `pattern` in `text` by `templ`; returns whether
 // anything matched. An invalid pattern matches nothing.

@@ -1,5 +1,6 @@
 #include "ui/files/DropZone.h"
 
+#include "platform/NativePath.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
@@ -64,8 +65,9 @@ DropZone::DropZone(QWidget* parent) : QWidget(parent)
     busy->addWidget(m_progress, 0, Qt::AlignHCenter);
     m_workingLabel = new Label(QString(), Theme::headline(), Theme::Tone::primary, m_busy);
     m_workingLabel->setAlignment(Qt::AlignHCenter);
-    m_workingLabel->setWordWrap(true);
-    busy->addWidget(m_workingLabel, 0, Qt::AlignHCenter);
+    // One line as wide as the zone: a long name is cut in its middle.
+    m_workingLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    busy->addWidget(m_workingLabel);
     busy->addWidget(new Label(QStringLiteral("Long files can take a minute."), Theme::body(), Theme::Tone::secondary, m_busy),
                     0, Qt::AlignHCenter);
     stack->addWidget(m_busy);
@@ -76,11 +78,36 @@ DropZone::DropZone(QWidget* parent) : QWidget(parent)
 void DropZone::setWorking(const QString& fileName)
 {
     const bool working = !fileName.isEmpty();
-    const QString text = working ? QStringLiteral("Transcribing ") + fileName : QString();
-    if (working && text != m_workingLabel->text()) setProgress(0.0);  // a new file starts from nothing
-    m_workingLabel->setText(text);
+    if (working && fileName != m_fileName) setProgress(0.0);  // a new file starts from nothing
+    m_fileName = fileName;
+    refreshWorkingText();
     m_idle->setVisible(!working);
     m_busy->setVisible(working);
+}
+
+void DropZone::refreshWorkingText()
+{
+    if (m_fileName.isEmpty()) {
+        m_workingLabel->setText(QString());
+        return;
+    }
+    const QString prefix = QStringLiteral("Transcribing ");
+    const QFontMetrics metrics(m_workingLabel->font());
+    const QMargins margins = m_busy->layout()->contentsMargins();
+    const int line = std::max(0, width() - margins.left() - margins.right());
+    m_workingLabel->setFixedWidth(line);
+    const int room = line - metrics.horizontalAdvance(prefix) - 2;
+    const QString name = metrics.elidedText(m_fileName, Qt::ElideMiddle, std::max(room, 0));
+    m_workingLabel->setText(prefix + name);
+    m_workingLabel->setAccessibleName(prefix + m_fileName);
+    m_workingLabel->setToolTip(name == m_fileName ? QString() : QStringLiteral("<p>") + m_fileName.toHtmlEscaped() + QStringLiteral("</p>"));
+    m_workingLabel->setFixedHeight(metrics.height());
+}
+
+void DropZone::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refreshWorkingText();
 }
 
 void DropZone::setProgress(double fraction)
@@ -142,5 +169,5 @@ void DropZone::dropEvent(QDropEvent* event)
     if (urls.isEmpty()) return;
     // One file at a time: only the first of several is taken.
     const QUrl& first = urls.first();
-    if (first.isLocalFile()) emit fileDropped(first.toLocalFile());
+    if (first.isLocalFile()) emit fileDropped(NativePath::fromUrl(first));  // the name's bytes as they are
 }

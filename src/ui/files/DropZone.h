@@ -34,9 +34,11 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setTargeted(bool targeted);
+    void refreshWorkingText();
 
     bool m_targeted = false;
     QWidget* m_idle = nullptr;
@@ -44,4 +46,5 @@ private:
     QPushButton* m_choose = nullptr;
     QProgressBar* m_progress = nullptr;
     Label* m_workingLabel = nullptr;
+    QString m_fileName;
 };

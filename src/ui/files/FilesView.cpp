@@ -3,6 +3,8 @@
 #include "app/AppState.h"
 #include "app/Preferences.h"
 #include "model/store/AtomicSave.h"
+#include "platform/NativePath.h"
+#include "services/audio/AudioFormats.h"
 #include "services/speech/SpeechEngine.h"
 #include "services/system/CompactDuration.h"
 #include "ui/files/DropZone.h"
@@ -16,11 +18,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -141,7 +141,7 @@ void FilesView::refresh()
 void FilesView::run(const QString& path)
 {
     if (m_working || !m_env.state) return;
-    m_working = QFileInfo(path).fileName();
+    m_working = NativePath::display(path.section(u'/', -1));
     m_error.reset();
     refresh();
     QPointer<FilesView> self(this);
@@ -156,16 +156,9 @@ void FilesView::run(const QString& path)
 
 QStringList FilesView::audioVideoPatterns()
 {
-    auto isMedia = [](const QString& name) {
-        return name.startsWith(QLatin1String("audio/")) || name.startsWith(QLatin1String("video/"));
-    };
+    // What the decoder reads, by file name: a playlist it would refuse is not offered.
     QStringList patterns;
-    for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
-        bool media = isMedia(type.name());
-        for (const QString& ancestor : type.allAncestors()) media = media || isMedia(ancestor);
-        if (media) patterns += type.globPatterns();
-    }
-    patterns.removeDuplicates();
+    for (const char* extension : AudioFormats::fileExtensions) patterns += QStringLiteral("*.") + QLatin1String(extension);
     patterns.sort();
     return patterns;
 }

@@ -10,19 +10,20 @@ namespace EntryCaption {
 
 QString wordCount(int count) { return QString::number(count) + QStringLiteral(" words"); }
 
-QStringList parts(const TranscriptEntry& entry, const QDateTime& now)
+QStringList parts(const TranscriptEntry& entry, const QDateTime& now, int words)
 {
     QStringList parts{DateText::relative(entry.date, now)};
     if (entry.appName) parts.append(*entry.appName);
-    parts.append(wordCount(entry.wordCount()));
+    parts.append(wordCount(words));
     parts.append(entry.modeName);
     return parts;
 }
 
-QString text(const TranscriptEntry& entry, const QDateTime& now)
-{
-    return parts(entry, now).join(QLatin1Char(' ') + separator + QLatin1Char(' '));
-}
+QStringList parts(const TranscriptEntry& entry, const QDateTime& now) { return parts(entry, now, entry.wordCount()); }
+
+QString join(const QStringList& parts) { return parts.join(QLatin1Char(' ') + separator + QLatin1Char(' ')); }
+
+QString text(const TranscriptEntry& entry, const QDateTime& now) { return join(parts(entry, now)); }
 
 void copy(const QString& text)
 {

@@ -18,6 +18,9 @@ QString wordCount(int count);
 // The parts in order, separators not included: relative date, [app name],
 // word count, mode name.
 QStringList parts(const TranscriptEntry& entry, const QDateTime& now);
+// The same with the entry's word count already known.
+QStringList parts(const TranscriptEntry& entry, const QDateTime& now, int wordCount);
+QString join(const QStringList& parts);
 
 // The parts joined with " · " (for screen readers and tests).
 QString text(const TranscriptEntry& entry, const QDateTime& now);

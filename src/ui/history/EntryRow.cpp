@@ -2,6 +2,7 @@
 
 #include "ui/history/ElidedLabel.h"
 #include "ui/history/EntryCaption.h"
+#include "ui/history/HistoryModel.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
@@ -12,6 +13,24 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The start of a text that holds its first `lines` lines whatever the width:
+// up to its `lines`-th line break, and no longer than such lines can be.
+QStringView firstLines(const QString& text, int lines, int width, const QFontMetrics& metrics)
+{
+    qsizetype end = 0;
+    for (int i = 0; i < lines && end < text.size(); ++i) {
+        const qsizetype next = text.indexOf(QLatin1Char('\n'), end);
+        end = next < 0 ? text.size() : next + 1;
+    }
+    // A line holds at most as many characters as the narrowest one fits in the width (and some to spare).
+    const qsizetype most = qsizetype(lines) * (qsizetype(width) / std::max(1, metrics.horizontalAdvance(QLatin1Char('.'))) + 64);
+    return QStringView(text).left(std::min(end, most));
+}
+
+}  // namespace
+
 ClampedText::ClampedText(const QString& text, int maximumLines, QWidget* parent)
     : QLabel(parent)
     , m_full(text)
@@ -20,41 +39,43 @@ ClampedText::ClampedText(const QString& text, int maximumLines, QWidget* parent)
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setAccessibleName(text);
-    QLabel::setText(text);
+    // A screen reader gets what the row can show, not megabytes of an odd entry.
+    setAccessibleName(text.left(HistoryModel::kSpokenCharacters));
+    // Until the label has a width, no more than its lines could ever show.
+    QLabel::setText(maximumLines > 0 ? firstLines(text, maximumLines, 4000, fontMetrics()).toString() : text);
 }
 
 QString ClampedText::clamped(int width) const
 {
     if (m_maximumLines <= 0 || width <= 0) return m_full;
-    QString laidOut = m_full;
+    const QStringView start = firstLines(m_full, m_maximumLines + 1, width, fontMetrics());
+    QString laidOut = start.toString();
     laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(laidOut, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    int lines = 0;
-    int lastStart = 0;
+    QStringList lines;
     bool more = false;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (lines == m_maximumLines) {
+        if (lines.size() == m_maximumLines) {
             more = true;
             break;
         }
-        lastStart = line.textStart();
-        ++lines;
+        QString shown = laidOut.mid(line.textStart(), line.textLength());
+        if (shown.endsWith(QChar::LineSeparator)) shown.chop(1);
+        lines.append(shown);
     }
     layout.endLayout();
-    if (!more) return m_full;
-    // What follows on the last line reads as one line: breaks (and an empty line) become one space.
-    const QString rest = m_full.mid(lastStart).simplified();
-    // The last line always ends in the ellipsis: the text goes on after it.
-    const QString last = fontMetrics().elidedText(rest + QStringLiteral("…"), Qt::ElideRight, width);
-    return m_full.left(lastStart) + last;
+    if (!more && start.size() == m_full.size()) return m_full;
+    // Each line as it is; the last one says the text goes on.
+    const QString last = lines.isEmpty() ? QString() : lines.takeLast();
+    lines.append(fontMetrics().elidedText(last + QStringLiteral("…"), Qt::ElideRight, width));
+    return lines.join(QLatin1Char('\n'));
 }
 
 int ClampedText::heightForWidth(int width) const
@@ -80,7 +101,7 @@ EntryRow::EntryRow(const TranscriptEntry& entry, bool compact, QWidget* parent, 
     , m_caption(new QWidget)
     , m_copy(new QToolButton)
 {
-    setAccessibleName(entry.text);
+    setAccessibleName(entry.text.left(HistoryModel::kSpokenCharacters));
     setAccessibleDescription(EntryCaption::text(entry, now));
     m_text->setFont(Theme::body());
 

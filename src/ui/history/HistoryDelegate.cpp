@@ -1,6 +1,7 @@
 #include "ui/history/HistoryDelegate.h"
 
 #include "ui/history/EntryCaption.h"
+#include "ui/history/EntryTextEditor.h"
 #include "ui/history/HistoryModel.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/ContinuousShape.h"
@@ -12,6 +13,8 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QtMath>
 #include <QPointer>
 #include <QTimer>
 #include <QToolTip>
@@ -40,40 +43,141 @@ HistoryDelegate::HistoryDelegate(QAbstractItemView* view)
     : QStyledItemDelegate(view)
     , m_view(view)
 {
+    view->installEventFilter(this);
+}
+
+bool HistoryDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange))
+        m_fonts.reset();
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+const HistoryDelegate::Fonts& HistoryDelegate::fonts() const
+{
+    if (!m_fonts) {
+        const QFont body = Theme::body();
+        const QFontMetricsF metrics(body);
+        // Lines are spaced as a plain text editor spaces its paragraphs (each rounded up to whole
+        // pixels), so that the editor over a row matches the row line for line.
+        const int line = qCeil(metrics.ascent() + metrics.descent() + std::max<qreal>(0, metrics.leading()));
+        m_fonts = Fonts{body, line, metrics.ascent(), QFontMetrics(Theme::caption()).height(),
+                        QFontMetrics(headingFont()).height()};
+    }
+    return *m_fonts;
 }
 
 int HistoryDelegate::width() const { return m_view->viewport()->width(); }
 
+// The text leaves room for a scroll bar whether one shows or not: when one comes or goes, no
+// row has to be measured again (a long history would be measured twice on opening).
 int HistoryDelegate::textWidth() const
 {
-    return std::max(40, width() - 2 * kCardPadding - kColumnSpacing - kButtonSize);
+    const int bar = m_view->verticalScrollBar()->isVisible()
+                      ? 0
+                      : m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view->verticalScrollBar());
+    return std::max(40, width() - bar - 2 * kCardPadding - kColumnSpacing - kButtonSize);
 }
 
-int HistoryDelegate::textHeight(const QString& text, int width) const
+const CharacterWidths& HistoryDelegate::widths() const
 {
-    const QFontMetrics metrics(Theme::body());
-    return metrics.boundingRect(QRect(0, 0, width, 1 << 24), Qt::TextWordWrap, text).height();
+    const QFont& font = fonts().body;
+    if (!m_widths || m_widths->font() != font) {
+        m_widths = std::make_unique<CharacterWidths>(font);
+        m_measures.clear();
+        m_laid.clear();
+        m_laidOrder.clear();
+    }
+    return *m_widths;
+}
+
+int HistoryDelegate::lineHeight() const { return fonts().lineHeight; }
+
+namespace {
+
+// The part of a text a row shows: the whole text up to the bound, never
+// ending between the two halves of a character.
+QStringView shownPart(const QString& text)
+{
+    qsizetype size = std::min<qsizetype>(text.size(), HistoryDelegate::kShownCharacters);
+    if (size < text.size() && size > 0 && text[size - 1].isHighSurrogate()) --size;
+    return QStringView(text).left(size);
+}
+
+WrappedText wrapShown(const QString& text, int width, const CharacterWidths& widths)
+{
+    const QStringView shown = shownPart(text);
+    WrappedText wrapped = TextWrap::wrap(shown, width, widths, HistoryDelegate::kShownLines);
+    if (shown.size() < text.size()) wrapped.cut = true;
+    return wrapped;
+}
+
+}  // namespace
+
+int HistoryDelegate::lineCount(const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const HistoryModel*>(index.model());
+    const TranscriptEntry* entry = model ? model->entry(index.row()) : nullptr;
+    return entry ? lineCount(*entry) : 1;
+}
+
+int HistoryDelegate::lineCount(const TranscriptEntry& entry) const
+{
+    const CharacterWidths& characters = widths();
+    const int wide = textWidth();
+    auto known = m_measures.constFind(entry.id);
+    if (known != m_measures.constEnd() && known->width == wide && known->textSize == entry.text.size())
+        return known->lines;
+    const int lines = int(wrapShown(entry.text, wide, characters).lines.size());
+    m_measures.insert(entry.id, Measure{wide, entry.text.size(), lines});
+    return lines;
+}
+
+const HistoryDelegate::Laid& HistoryDelegate::laidOut(const QModelIndex& index) const
+{
+    const CharacterWidths& characters = widths();
+    const QUuid id = index.data(HistoryModel::IdRole).value<QUuid>();
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int wide = textWidth();
+    auto found = m_laid.find(id);
+    if (found != m_laid.end() && found->width == wide && found->text.size() == std::min(text.size(), qsizetype(kShownCharacters))
+        && found->text == shownPart(text))
+        return *found;
+    if (found == m_laid.end()) {
+        // Only the rows in view are kept laid out.
+        constexpr int kept = 64;
+        if (m_laidOrder.size() >= kept) m_laid.remove(m_laidOrder.takeFirst());
+        m_laidOrder.append(id);
+    }
+    Laid laid{wide, shownPart(text).toString(), {}};
+    laid.wrapped = wrapShown(text, wide, characters);
+    return *m_laid.insert(id, std::move(laid));
+}
+
+WrappedText HistoryDelegate::lines(const QModelIndex& index) const { return laidOut(index).wrapped; }
+
+void HistoryDelegate::trimCache(qsizetype entries)
+{
+    if (m_measures.size() > 2 * entries + 1000) m_measures.clear();
 }
 
 QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    if (flag(index, HistoryModel::IsHeadingRole)) {
-        const int above = flag(index, HistoryModel::FirstDayRole) ? 0 : kDaySpacing;
-        return {width(), above + QFontMetrics(headingFont()).height() + kHeadingSpacing};
-    }
-    const QUuid id = index.data(HistoryModel::IdRole).value<QUuid>();
-    const int wide = textWidth();
-    auto cached = m_heights.constFind(id);
-    int text = 0;
-    if (cached != m_heights.constEnd() && cached->first == wide) {
-        text = cached->second;
-    } else {
-        text = textHeight(index.data(Qt::DisplayRole).toString(), wide);
-        m_heights.insert(id, {wide, text});
-    }
-    const int caption = QFontMetrics(Theme::caption()).height();
-    const int content = std::max(kButtonSize, text + kTextSpacing + caption);
-    return {width(), cardTop(index) + kRowPadding + content + kRowPadding + cardBottom(index)};
+    const auto* model = qobject_cast<const HistoryModel*>(index.model());
+    if (!model) return {};
+    const HistoryModel::Facts row = model->facts(index.row());
+    const Fonts& sizes = fonts();
+    if (!row.entry) return {width(), (row.firstDay ? 0 : kDaySpacing) + sizes.headingHeight + kHeadingSpacing};
+    const int text = lineCount(*row.entry) * sizes.lineHeight;
+    const int content = std::max(kButtonSize, text + kTextSpacing + sizes.captionHeight);
+    const int card = (row.firstInDay ? kCardPadding : 0) + (row.lastInDay ? kCardPadding : 0);
+    return {width(), card + kRowPadding + content + kRowPadding};
+}
+
+QRect HistoryDelegate::textRect(const QRect& rowRect, const QModelIndex& index) const
+{
+    const int top = rowRect.top() + cardTop(index) + kRowPadding;
+    return {rowRect.left() + kCardPadding, top, textWidth(), lineCount(index) * lineHeight()};
 }
 
 QRect HistoryDelegate::copyButtonRect(const QRect& rowRect, const QModelIndex& index) const
@@ -121,14 +225,12 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     }
 
     const int left = rect.left() + kCardPadding;
-    int top = rect.top() + cardTop(index) + kRowPadding;
     const int wide = textWidth();
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const int height = textHeight(text, wide);
-    painter->setFont(Theme::body());
+    const QRect textPlace = textRect(rect, index);
     painter->setPen(Theme::primary(palette));
-    painter->drawText(QRect(left, top, wide, height), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
-    top += height + kTextSpacing;
+    // Under the editor the editor shows the text.
+    if (index != m_edited || !m_editor) paintText(painter, index, textPlace);
+    const int top = textPlace.bottom() + 1 + kTextSpacing;
 
     // The caption: the parts with separators, the app name (the second of five) cut to what is left.
     const QFont captionFont = Theme::caption();
@@ -171,6 +273,67 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->drawLine(QPointF(left, y), QPointF(rect.right() - kCardPadding + 1, y));
     }
     painter->restore();
+}
+
+// Only the lines in view: a row of thousands of lines costs what a short one does.
+void HistoryDelegate::paintText(QPainter* painter, const QModelIndex& index, const QRect& place) const
+{
+    const Laid& laid = laidOut(index);
+    const QList<TextLine>& lines = laid.wrapped.lines;
+    const int step = lineHeight();
+    QRect visible = m_view->viewport()->rect();
+    if (painter->hasClipping()) visible &= painter->clipBoundingRect().toAlignedRect();
+    const qsizetype first = std::max(0, (visible.top() - place.top()) / step);
+    const qsizetype last = std::min<qsizetype>(lines.size() - 1, (visible.bottom() - place.top()) / step);
+    const qreal ascent = fonts().ascent;
+    painter->setFont(fonts().body);
+    for (qsizetype i = first; i <= last; ++i) {
+        QString line = laid.text.mid(lines[i].start, lines[i].length);
+        if (laid.wrapped.cut && i == lines.size() - 1) line += QStringLiteral("…");
+        painter->drawText(QPointF(place.left(), place.top() + qreal(i) * step + ascent), line);
+    }
+}
+
+QWidget* HistoryDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    if (flag(index, HistoryModel::IsHeadingRole)) return nullptr;
+    auto* editor = new EntryTextEditor(parent);
+    editor->setFont(Theme::body());
+    QPalette palette = editor->palette();
+    const QPalette page = m_view->parentWidget() ? m_view->parentWidget()->palette() : m_view->palette();
+    palette.setColor(QPalette::Text, Theme::primary(page));
+    editor->setPalette(palette);
+    m_editor = editor;
+    m_edited = index;
+    return editor;
+}
+
+void HistoryDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* text = qobject_cast<EntryTextEditor*>(editor)) {
+        const Laid& laid = laidOut(index);
+        text->setLines(laid.text, laid.wrapped);
+    }
+}
+
+void HistoryDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const
+{
+    const QRect place = textRect(option.rect, index);
+    // The last line's "…" may reach a little past the text's width.
+    editor->setGeometry(place.adjusted(0, 0, kColumnSpacing / 2, 0));
+}
+
+void HistoryDelegate::closeTheEditor()
+{
+    if (m_editor) emit closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+}
+
+void HistoryDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (editor == m_editor) m_edited = QPersistentModelIndex();
+    QStyledItemDelegate::destroyEditor(editor, index);
+    m_view->viewport()->update();
 }
 
 bool HistoryDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,

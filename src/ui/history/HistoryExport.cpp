@@ -4,6 +4,10 @@
 #include "model/store/AtomicSave.h"
 #include "ui/history/DateText.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace HistoryExport {
 
@@ -72,6 +76,35 @@ std::optional<QByteArray> encode(Format format, const QList<TranscriptEntry>& hi
     if (format == Format::markdown) return markdown(history);
     return json(history);
 }
+
+QString failureText(const QString& path, const QString& error)
+{
+    // The save names the step that failed ("create: …"); the user needs only the reason.
+    static const QRegularExpression step(QStringLiteral("^[a-z]+: "));
+    QString reason = QString(error).remove(step);
+    if (reason.isEmpty()) reason = QStringLiteral("unknown error");
+    reason[0] = reason[0].toUpper();
+    const QFileInfo file(path);
+    return QStringLiteral("“%1” in %2: %3").arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()), reason);
+}
+
+namespace {
+QString& lastFolder()
+{
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
+QString startFolder()
+{
+    if (!lastFolder().isEmpty() && QFileInfo(lastFolder()).isDir()) return lastFolder();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+void rememberFolder(const QString& exportedPath) { lastFolder() = QFileInfo(exportedPath).absolutePath(); }
 
 bool save(const QString& path, const QByteArray& contents, QString* error)
 {

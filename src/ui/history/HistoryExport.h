@@ -32,6 +32,15 @@ std::optional<QByteArray> json(const QList<TranscriptEntry>& history);
 
 std::optional<QByteArray> encode(Format format, const QList<TranscriptEntry>& history);
 
+// What the user reads when saving to `path` failed with `error` (a save's
+// description of the failure): which file, in which folder, and why.
+QString failureText(const QString& path, const QString& error);
+
+// The folder the save dialog opens in: the one last exported to while the
+// program runs, else the user's documents folder, else the home folder.
+QString startFolder();
+void rememberFolder(const QString& exportedPath);
+
 // Replaces the file at `path` with `contents` in one step: on any failure the
 // file is left as it was and `error` says why.
 bool save(const QString& path, const QByteArray& contents, QString* error);

@@ -16,5 +16,9 @@ struct DayGroup {
 };
 
 namespace HistoryGrouping {
+// The calendar day of each entry's date in `zone`, in order.
+QList<QDate> daysOf(const QList<TranscriptEntry>& entries, const QTimeZone& zone = QTimeZone::systemTimeZone());
+// Groups by the days of the entries (`days` in the entries' order).
+QList<DayGroup> group(const QList<QDate>& days);
 QList<DayGroup> group(const QList<TranscriptEntry>& entries, const QTimeZone& zone = QTimeZone::systemTimeZone());
 }

@@ -3,6 +3,8 @@
 #include "ui/history/DateText.h"
 #include "ui/history/EntryCaption.h"
 
+#include <numeric>
+
 HistoryModel::HistoryModel(QObject* parent)
     : QAbstractListModel(parent)
 {
@@ -10,20 +12,25 @@ HistoryModel::HistoryModel(QObject* parent)
 
 void HistoryModel::setEntries(const QList<TranscriptEntry>& entries, const QTimeZone& zone)
 {
+    QList<int> all(entries.size());
+    std::iota(all.begin(), all.end(), 0);
+    setEntries(entries, all, HistoryGrouping::daysOf(entries, zone));
+}
+
+void HistoryModel::setEntries(const QList<TranscriptEntry>& history, const QList<int>& shown, const QList<QDate>& days)
+{
     beginResetModel();
-    m_entries = entries;
-    m_groups = HistoryGrouping::group(m_entries, zone);
+    // Word counts stay while the history does: a search only picks other rows of it.
+    if (history.constData() != m_entries.constData() || history.size() != m_entries.size())
+        m_wordCounts = QList<int>(history.size(), -1);
+    m_entries = history;
+    m_groups = HistoryGrouping::group(days);
     m_rows.clear();
-    m_rowById.clear();
-    m_rows.reserve(m_entries.size() + m_groups.size());
-    m_rowById.reserve(m_entries.size());
+    m_rows.reserve(shown.size() + m_groups.size());
     for (int group = 0; group < m_groups.size(); ++group) {
         m_rows.append(Row{-1, group, false, false});
         const QList<int>& rows = m_groups[group].rows;
-        for (int i = 0; i < rows.size(); ++i) {
-            m_rowById.insert(m_entries[rows[i]].id, int(m_rows.size()));
-            m_rows.append(Row{rows[i], group, i == 0, i == rows.size() - 1});
-        }
+        for (int i = 0; i < rows.size(); ++i) m_rows.append(Row{shown[rows[i]], group, i == 0, i == rows.size() - 1});
     }
     endResetModel();
 }
@@ -38,7 +45,19 @@ const TranscriptEntry* HistoryModel::entry(int row) const
     return &m_entries[m_rows[row].entry];
 }
 
-int HistoryModel::rowOfEntry(const QUuid& id) const { return m_rowById.value(id, -1); }
+HistoryModel::Facts HistoryModel::facts(int row) const
+{
+    if (row < 0 || row >= m_rows.size()) return {};
+    const Row& r = m_rows[row];
+    return Facts{r.entry < 0 ? nullptr : &m_entries[r.entry], r.first, r.last, r.group == 0};
+}
+
+int HistoryModel::rowOfEntry(const QUuid& id) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].entry >= 0 && m_entries[m_rows[i].entry].id == id) return i;
+    return -1;
+}
 
 int HistoryModel::rowOfDay(QDate day) const
 {
@@ -54,6 +73,21 @@ QString HistoryModel::dayTitle(QDate day) const
     return *found;
 }
 
+Qt::ItemFlags HistoryModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (entry(index.row())) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+// Counting the words of a long entry takes a while: once is enough.
+int HistoryModel::wordCount(int entry) const
+{
+    int& count = m_wordCounts[entry];
+    if (count < 0) count = m_entries[entry].wordCount();
+    return count;
+}
+
 QVariant HistoryModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size()) return {};
@@ -62,14 +96,16 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
     const bool heading = row.entry < 0;
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return heading ? dayTitle(day) : m_entries[row.entry].text;
+    case Qt::AccessibleTextRole:
+        // A screen reader gets what the row shows, not megabytes of an odd entry.
+        return heading ? dayTitle(day) : m_entries[row.entry].text.left(kSpokenCharacters);
     case Qt::AccessibleDescriptionRole:
     case CaptionPartsRole: {
         if (heading) return {};
         const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
-        if (role == CaptionPartsRole) return EntryCaption::parts(m_entries[row.entry], now);
-        return EntryCaption::text(m_entries[row.entry], now);
+        const QStringList parts = EntryCaption::parts(m_entries[row.entry], now, wordCount(row.entry));
+        return role == CaptionPartsRole ? QVariant(parts) : QVariant(EntryCaption::join(parts));
     }
     case IsHeadingRole: return heading;
     case DayRole: return day;

@@ -39,7 +39,14 @@ QString caseless(const QString& text)
 
 Key keyOf(const TranscriptEntry& entry)
 {
-    return Key{caseless(entry.text), caseless(entry.appName.value_or(QString()))};
+    return Key{caseless(entry.text), caseless(entry.appName.value_or(QString())), entry.text, entry.appName};
+}
+
+bool isKeyOf(const Key& key, const TranscriptEntry& entry)
+{
+    const auto same = [](const QString& a, const QString& b) { return a.constData() == b.constData() && a.size() == b.size(); };
+    if (!same(key.sourceText, entry.text) || key.sourceAppName.has_value() != entry.appName.has_value()) return false;
+    return !entry.appName || same(*key.sourceAppName, *entry.appName);
 }
 
 QList<Key> keysOf(const QList<TranscriptEntry>& history)
@@ -48,6 +55,20 @@ QList<Key> keysOf(const QList<TranscriptEntry>& history)
     keys.reserve(history.size());
     for (const TranscriptEntry& entry : history) keys.append(keyOf(entry));
     return keys;
+}
+
+Folded fold(const QList<TranscriptEntry>& history, const QHash<QUuid, Key>& known)
+{
+    Folded folded;
+    folded.keys.reserve(history.size());
+    folded.byId.reserve(history.size());
+    for (const TranscriptEntry& entry : history) {
+        auto found = known.constFind(entry.id);
+        Key key = found != known.constEnd() && isKeyOf(*found, entry) ? *found : keyOf(entry);
+        folded.byId.insert(entry.id, key);
+        folded.keys.append(std::move(key));
+    }
+    return folded;
 }
 
 bool matches(const Key& key, const QString& caselessQuery)

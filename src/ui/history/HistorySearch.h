@@ -2,7 +2,9 @@
 
 #include "model/TranscriptEntry.h"
 
+#include <QHash>
 #include <QList>
+#include <QUuid>
 #include <QString>
 
 // The History pane's search: an entry matches when its text, or else its
@@ -20,9 +22,21 @@ QString caseless(const QString& text);
 struct Key {
     QString text;
     QString appName;
+    QString sourceText;  // the text it was made from (shared, not copied)
+    std::optional<QString> sourceAppName;
 };
 Key keyOf(const TranscriptEntry& entry);
+// Whether `key` was made from this entry's very texts (cheap: compares the shared data).
+bool isKeyOf(const Key& key, const TranscriptEntry& entry);
 QList<Key> keysOf(const QList<TranscriptEntry>& history);
+
+// The keys of a whole history, in order and by entry id. Keys in `known` that
+// were made from the same texts are reused: only new entries are folded.
+struct Folded {
+    QList<Key> keys;
+    QHash<QUuid, Key> byId;
+};
+Folded fold(const QList<TranscriptEntry>& history, const QHash<QUuid, Key>& known);
 
 // Whether the entry behind `key` matches `caselessQuery` (already caseless).
 // An empty query matches everything; it is not trimmed.

@@ -2,6 +2,7 @@
 
 #include "model/store/Library.h"
 #include "ui/history/EntryCaption.h"
+#include "ui/history/EntryTextEditor.h"
 #include "ui/history/HistoryDelegate.h"
 #include "ui/history/HistoryModel.h"
 #include "ui/kit/EmptyState.h"
@@ -9,7 +10,10 @@
 #include "ui/kit/Theme.h"
 #include "ui/shell/UiEnvironment.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QThreadPool>
+#include <QMouseEvent>
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -95,9 +99,17 @@ HistoryView::HistoryView(const UiEnvironment& env, QWidget* parent)
     m_list->verticalScrollBar()->setSingleStep(24);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
-    m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(100);
+    // Rows are measured quickly enough to lay out the whole list before it is first painted:
+    // once shown, the list does not keep changing under the pointer.
+    m_list->setLayoutMode(QListView::SinglePass);
     m_list->setUniformItemSizes(false);
+    // Part of an entry's text is selected in an editor over the row: a press on the text opens
+    // it, and so do F2 and Return on the current row.
+    m_list->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (m_model->entry(index.row()) && m_delegate->editedIndex() != index) m_list->edit(index);
+    });
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -130,31 +142,62 @@ HistoryView::~HistoryView() = default;
 void HistoryView::setTimeZone(const QTimeZone& zone)
 {
     m_zone = zone;
+    m_days = HistoryGrouping::daysOf(m_library ? m_library->history() : QList<TranscriptEntry>{}, m_zone);
+    m_lastSearch.reset();
     refresh();
 }
 
 void HistoryView::historyChanged()
 {
-    m_keys = m_library ? HistorySearch::keysOf(m_library->history()) : QList<HistorySearch::Key>{};
-    m_menuButton->setEnabled(m_library && !m_library->history().isEmpty());
-    m_delegate->clearCache();
+    const QList<TranscriptEntry> history = m_library ? m_library->history() : QList<TranscriptEntry>{};
+    // Only entries not seen before are folded: a new dictation costs one entry's work.
+    // A fold still running is not waited for: the new one folds what it lacks.
+    if (m_folding.valid() && m_folding.wait_for(std::chrono::seconds(0)) == std::future_status::ready) keys();
+    const QHash<QUuid, HistorySearch::Key> known = m_folded.byId;
+    auto fold = std::make_shared<std::packaged_task<HistorySearch::Folded()>>(
+        [history, known] { return HistorySearch::fold(history, known); });
+    m_folding = fold->get_future().share();
+    QThreadPool::globalInstance()->start([fold] { (*fold)(); });
+
+    m_days = HistoryGrouping::daysOf(history, m_zone);
+    m_lastSearch.reset();
+    m_menuButton->setEnabled(!history.isEmpty());
+    m_delegate->trimCache(history.size());
     refresh();
+}
+
+const QList<HistorySearch::Key>& HistoryView::keys()
+{
+    if (m_folding.valid()) {
+        m_folded = m_folding.get();
+        m_folding = {};
+    }
+    return m_folded.keys;
 }
 
 void HistoryView::refresh()
 {
     const QString query = m_search->text();
-    QList<TranscriptEntry> filtered;
-    if (m_library) {
-        const QList<TranscriptEntry>& history = m_library->history();
-        if (query.isEmpty()) {
-            filtered = history;
-        } else {
-            const QString wanted = HistorySearch::caseless(query);
-            for (qsizetype i = 0; i < history.size() && i < m_keys.size(); ++i)
-                if (HistorySearch::matches(m_keys[i], wanted)) filtered.append(history[i]);
-        }
+    const QList<TranscriptEntry> history = m_library ? m_library->history() : QList<TranscriptEntry>{};
+    const QString wanted = HistorySearch::caseless(query);
+    // An empty search shows everything: no need to wait for the caseless forms.
+    static const QList<HistorySearch::Key> none;
+    const QList<HistorySearch::Key>& folded = wanted.isEmpty() ? none : keys();
+    const qsizetype known = std::min({history.size(), wanted.isEmpty() ? history.size() : folded.size(), m_days.size()});
+    // A query that holds the last one (the next letter typed) looks only among what that found.
+    const bool narrower = m_lastSearch && wanted.contains(m_lastSearch->wanted);
+    const qsizetype candidates = narrower ? m_lastSearch->shown.size() : known;
+    QList<int> shown;
+    QList<QDate> days;
+    shown.reserve(candidates);
+    days.reserve(candidates);
+    for (qsizetype c = 0; c < candidates; ++c) {
+        const int i = narrower ? m_lastSearch->shown[c] : int(c);
+        if (!wanted.isEmpty() && !HistorySearch::matches(folded[i], wanted)) continue;
+        shown.append(i);
+        days.append(m_days[i]);
     }
+    m_lastSearch = LastSearch{wanted, shown};
 
     // Keep what is in view where it is: note the row at the top, and put it back.
     std::optional<Anchor> anchor;
@@ -165,9 +208,9 @@ void HistoryView::refresh()
                             m_list->visualRect(top).top()};
     }
 
-    m_model->setEntries(filtered, m_zone);
+    m_model->setEntries(history, shown, days);
 
-    const bool empty = filtered.isEmpty();
+    const bool empty = shown.isEmpty();
     if (empty) {
         m_empty->setTitle(query.isEmpty() ? nothingTitle : noMatchTitle);
         m_empty->setMessage(query.isEmpty() ? nothingMessage : noMatchMessage);
@@ -178,20 +221,55 @@ void HistoryView::refresh()
     if (anchor) {
         const int row = anchor->id.isNull() ? m_model->rowOfDay(anchor->day) : m_model->rowOfEntry(anchor->id);
         if (row >= 0) {
-            m_list->setLayoutMode(QListView::SinglePass);
             m_list->doItemsLayout();
             const QRect place = m_list->visualRect(m_model->index(row));
             QScrollBar* bar = m_list->verticalScrollBar();
             bar->setValue(bar->value() + place.top() - anchor->offset);
-            m_list->setLayoutMode(QListView::Batched);
         }
     }
 }
 
 bool HistoryView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list->viewport()) return listViewportEvent(event);
     if (watched == viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) fitList();
     return Page::eventFilter(watched, event);
+}
+
+// A press on an entry's text opens the editor over it and hands the press on, and the drag
+// that follows, so one press-and-drag selects as in any text.
+bool HistoryView::listViewportEvent(QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease
+        && type != QEvent::MouseButtonDblClick)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    QWidget* editor = m_delegate->editor();
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        const QPoint at = mouse->position().toPoint();
+        const QModelIndex index = m_list->indexAt(at);
+        if (!m_model->entry(index.row()) || !m_delegate->textRect(m_list->visualRect(index), index).contains(at))
+            return false;
+        if (m_delegate->editedIndex() != index) {
+            m_delegate->closeTheEditor();
+            m_list->setCurrentIndex(index);
+            m_list->edit(index);
+        }
+        editor = m_delegate->editor();
+        if (!editor) return false;
+        m_forwarding = true;
+    } else if (!m_forwarding || !editor) {
+        return false;
+    }
+    if (type == QEvent::MouseButtonRelease) m_forwarding = false;
+    QWidget* target = static_cast<QAbstractScrollArea*>(editor)->viewport();
+    const QPointF local = target->mapFrom(m_list->viewport(), mouse->position().toPoint());
+    QMouseEvent forwarded(type, local, mouse->scenePosition(), mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                          mouse->modifiers());
+    QCoreApplication::sendEvent(target, &forwarded);
+    if (type == QEvent::MouseButtonPress) editor->setFocus(Qt::MouseFocusReason);
+    return true;
 }
 
 // The list takes the height the page has left below the search field.
@@ -210,6 +288,14 @@ QMenu* HistoryView::contextMenu(int row)
     const TranscriptEntry* entry = m_model->entry(row);
     if (!entry) return menu;
     const QUuid id = entry->id;
+    // Part of the text selected in the row: copying it comes first.
+    const EntryTextEditor* editor = m_delegate->editor();
+    const QString selected = editor && m_delegate->editedIndex().row() == row ? editor->selectedText() : QString();
+    if (!selected.isEmpty()) {
+        connect(menu->addAction(QStringLiteral("Copy")), &QAction::triggered, this,
+                [selected] { EntryCaption::copy(selected); });
+        menu->addSeparator();
+    }
     QAction* original = menu->addAction(QStringLiteral("Copy original transcript"));
     QAction* remove = menu->addAction(QStringLiteral("Delete"));
     connect(original, &QAction::triggered, this, [this, id] { copyOriginal(m_model->rowOfEntry(id)); });
@@ -271,6 +357,7 @@ void HistoryView::exportHistory(HistoryExport::Format format)
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(HistoryExport::fileFilter(format));
     dialog->setDefaultSuffix(format == HistoryExport::Format::markdown ? QStringLiteral("md") : QStringLiteral("json"));
+    dialog->setDirectory(HistoryExport::startFolder());
     dialog->selectFile(HistoryExport::defaultFileName(format));
     connect(dialog, &QFileDialog::fileSelected, this, [this, format](const QString& path) {
         if (!path.isEmpty()) exportTo(format, path);
@@ -290,9 +377,10 @@ bool HistoryView::exportTo(HistoryExport::Format format, const QString& path)
     QString error;
     if (!HistoryExport::save(path, *contents, &error)) {
         qWarning().noquote() << "Tovrin: history export to" << path << "failed:" << error;
-        showError(error);
+        showError(HistoryExport::failureText(path, error));
         return false;
     }
+    HistoryExport::rememberFolder(path);
     return true;
 }
 

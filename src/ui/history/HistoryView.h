@@ -4,7 +4,11 @@
 #include "ui/history/HistorySearch.h"
 #include "ui/kit/Page.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QUuid>
+#include <future>
+#include <optional>
 #include <QTimeZone>
 
 class EmptyState;
@@ -66,11 +70,23 @@ private:
     void historyChanged();
     void refresh();
     void fitList();
+    bool listViewportEvent(QEvent* event);
     void showError(const QString& description);
 
     Library* m_library;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
-    QList<HistorySearch::Key> m_keys;  // caseless forms of the history, in order
+    const QList<HistorySearch::Key>& keys();
+    // The caseless forms of the history, made on a worker thread after each change (a long
+    // history takes a moment) and waited for only by a search typed before they are done.
+    HistorySearch::Folded m_folded;
+    std::shared_future<HistorySearch::Folded> m_folding;
+    QList<QDate> m_days;  // the calendar day of each entry, in order
+    struct LastSearch {
+        QString wanted;    // caseless
+        QList<int> shown;  // positions in the history
+    };
+    std::optional<LastSearch> m_lastSearch;  // until the history changes
+    bool m_forwarding = false;  // a press on a text goes on to its editor until released
     QLineEdit* m_search;
     EmptyState* m_empty;
     QListView* m_list;

@@ -1,6 +1,7 @@
 #include "ui/home/HomeFigures.h"
 
 #include "services/system/CompactDuration.h"
+#include "ui/shell/X11SessionNote.h"
 
 #include <QLocale>
 #include <cmath>
@@ -39,14 +40,18 @@ QList<Tile> tiles(const UsageStats& stats)
     };
 }
 
-QList<SetupCard> setupCards(bool micGranted, bool keyboardAccess, bool modelInstalled)
+QList<SetupCard> setupCards(bool micGranted, bool keyboardAccess, bool modelInstalled, bool waylandSession)
 {
     QList<SetupCard> cards;
     if (!micGranted)
         cards.append({SetupCard::Kind::microphone, QStringLiteral("mic.slash"), QStringLiteral("Microphone access is off"),
                       QStringLiteral("Tovrin needs the microphone to hear you. Audio never leaves this computer."),
                       QStringLiteral("Allow")});
-    if (!keyboardAccess)
+    if (!keyboardAccess && waylandSession)
+        cards.append({SetupCard::Kind::keyboardAccess, QStringLiteral("hand.raised"),
+                      QStringLiteral("Keyboard access is off"),
+                      X11SessionNote::needsX11 + QLatin1Char(' ') + X11SessionNote::recordButtonWorks, QString()});
+    else if (!keyboardAccess)
         cards.append({SetupCard::Kind::keyboardAccess, QStringLiteral("hand.raised"),
                       QStringLiteral("Keyboard access is off"),
                       QStringLiteral("Needed to notice the dictation key and paste text into other apps."),

@@ -34,10 +34,11 @@ struct SetupCard {
     QString icon;
     QString title;
     QString message;
-    QString action;
+    QString action;  // empty: the card has no button (nothing the user can do here)
 };
 // The cards whose condition holds, always in the order microphone,
-// keyboard access, speech model.
-QList<SetupCard> setupCards(bool micGranted, bool keyboardAccess, bool modelInstalled);
+// keyboard access, speech model. In a Wayland session the keyboard card says
+// what it takes instead of offering a button that could do nothing.
+QList<SetupCard> setupCards(bool micGranted, bool keyboardAccess, bool modelInstalled, bool waylandSession = false);
 
 }  // namespace HomeFigures

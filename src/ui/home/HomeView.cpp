@@ -10,6 +10,7 @@
 #include "ui/home/RecordButton.h"
 #include "ui/home/WordsChart.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Pill.h"
@@ -66,7 +67,8 @@ public:
         m_value->setMinimumWidth(10);
         m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         column()->addWidget(m_value);
-        auto* label = new Label(tile.label, Theme::caption(), Theme::Tone::secondary);
+        auto* label = new FittedLabel(tile.label, Theme::caption(), Theme::Tone::secondary);
+        label->setMaximumLines(1);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         column()->addWidget(label);
         setMinimumWidth(10);
@@ -188,7 +190,9 @@ QWidget* HomeView::buildHero()
     keyRow->addWidget(new Label(QStringLiteral("Hold"), Theme::title3(QFont::DemiBold)));
     m_keyCap = new KeyCap(QString());
     keyRow->addWidget(m_keyCap);
-    keyRow->addWidget(new Label(QStringLiteral("anywhere to dictate"), Theme::title3(QFont::DemiBold)));
+    auto* anywhere = new FittedLabel(QStringLiteral("anywhere to dictate"), Theme::title3(QFont::DemiBold));
+    anywhere->setMaximumLines(1);
+    keyRow->addWidget(anywhere);
     keyRow->addStretch(1);
     auto* idle = new QVBoxLayout;
     idle->setSpacing(6);
@@ -218,18 +222,23 @@ QWidget* HomeView::buildHero()
     listening->addWidget(stop);
     m_recordingHint = boxOf(listening);
 
+    // Each hint keeps its own height, centred in the card: its lines stay 6 apart.
     auto* hints = new QVBoxLayout;
     hints->setSpacing(0);
+    hints->addStretch(1);
     hints->addWidget(m_idleHint);
     hints->addWidget(m_busyHint);
     hints->addWidget(m_recordingHint);
+    hints->addStretch(1);
 
     m_modelPill = new Pill(QString(), Theme::parakeet());
     m_modePill = new Pill(QString(), Theme::accent());
     auto* pills = new QVBoxLayout;
     pills->setSpacing(6);
+    pills->addStretch(1);
     pills->addWidget(m_modelPill, 0, Qt::AlignRight);
     pills->addWidget(m_modePill, 0, Qt::AlignRight);
+    pills->addStretch(1);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(18);
@@ -300,7 +309,8 @@ void HomeView::refreshSetup()
     const bool keys = !m_env.state || m_env.state->accessibilityGranted();
     const QString modelID = m_env.prefs ? m_env.prefs->modelID() : SpeechModel::fallback().id;
     const bool installed = !m_env.engine || m_env.engine->installed().contains(modelID);
-    const QList<HomeFigures::SetupCard> cards = HomeFigures::setupCards(mic, keys, installed);
+    const bool wayland = m_env.state && m_env.state->waylandSession();
+    const QList<HomeFigures::SetupCard> cards = HomeFigures::setupCards(mic, keys, installed, wayland);
 
     QList<HomeFigures::SetupCard::Kind> kinds;
     for (const auto& card : cards) kinds.append(card.kind);
@@ -326,6 +336,10 @@ void HomeView::refreshSetup()
         message->setWordWrap(true);
         texts->addWidget(message);
         row->addLayout(texts, 1);
+        card->column()->addLayout(row);
+        m_setupColumn->addWidget(card);
+        m_setupCards.append(card);
+        if (spec.action.isEmpty()) continue;
         auto* action = new QPushButton(spec.action);
         action->setAccessibleName(spec.action);
         action->setDefault(false);
@@ -337,9 +351,6 @@ void HomeView::refreshSetup()
         const auto kind = spec.kind;
         connect(action, &QPushButton::clicked, this, [this, kind] { perform(kind); });
         row->addWidget(action, 0, Qt::AlignVCenter);
-        card->column()->addLayout(row);
-        m_setupColumn->addWidget(card);
-        m_setupCards.append(card);
     }
     m_setupBox->setVisible(!cards.isEmpty());
 }

@@ -49,6 +49,33 @@ QList<int> WordsChart::scale(int largest)
     return marks;
 }
 
+QRectF WordsChart::plotArea() const
+{
+    const QFontMetrics metrics(Theme::caption());
+    int largest = 0;
+    for (const DayWords& point : m_series) largest = std::max(largest, point.words);
+    int scaleWidth = 0;
+    for (int mark : scale(largest)) scaleWidth = std::max(scaleWidth, metrics.horizontalAdvance(QLocale().toString(mark)));
+    return {0, metrics.height() / 2.0, width() - scaleWidth - 8.0, height() - metrics.height() * 1.5 - 6};
+}
+
+qreal WordsChart::barCentre(int dayIndex) const
+{
+    const QRectF plot = plotArea();
+    const qreal slot = m_series.isEmpty() ? plot.width() : plot.width() / m_series.size();
+    return plot.left() + slot * (dayIndex + 0.5);
+}
+
+QRectF WordsChart::labelBox(int dayIndex) const
+{
+    if (dayIndex < 0 || dayIndex >= m_labels.size()) return {};
+    const QRectF plot = plotArea();
+    const QFontMetrics metrics(Theme::caption());
+    const qreal textWidth = metrics.horizontalAdvance(m_labels[dayIndex]) + 2;
+    const qreal left = std::clamp(barCentre(dayIndex) - textWidth / 2, plot.left(), std::max(plot.left(), plot.right() - textWidth));
+    return {left, plot.bottom() + 4, textWidth, qreal(metrics.height())};
+}
+
 QSize WordsChart::sizeHint() const { return {400, kHeight}; }
 QSize WordsChart::minimumSizeHint() const { return {140, kHeight}; }
 
@@ -65,10 +92,8 @@ void WordsChart::paintEvent(QPaintEvent*)
     for (const DayWords& point : m_series) largest = std::max(largest, point.words);
     const QList<int> marks = scale(largest);
     const int top = marks.last();
-
-    int scaleWidth = 0;
-    for (int mark : marks) scaleWidth = std::max(scaleWidth, metrics.horizontalAdvance(QLocale().toString(mark)));
-    const QRectF plot(0, metrics.height() / 2.0, width() - scaleWidth - 8, height() - metrics.height() * 1.5 - 6);
+    const QRectF plot = plotArea();
+    const qreal scaleWidth = width() - plot.right() - 8;
 
     // Grid lines with the scale at the right.
     for (int mark : marks) {
@@ -87,7 +112,7 @@ void WordsChart::paintEvent(QPaintEvent*)
     fill.setColorAt(0, Theme::accent().lighter(118));
     fill.setColorAt(1, Theme::accent());
     for (int i = 0; i < m_series.size(); ++i) {
-        const qreal centre = plot.left() + slot * (i + 0.5);
+        const qreal centre = barCentre(i);
         const qreal height = plot.height() * m_series[i].words / top;
         if (height > 0) {
             const QRectF bar(centre - barWidth / 2, plot.bottom() - height, barWidth, height);
@@ -95,11 +120,7 @@ void WordsChart::paintEvent(QPaintEvent*)
         }
         if (labelled(i) && i < m_labels.size()) {
             painter.setPen(Theme::secondary(pal));
-            const qreal labelWidth = slot * 2;
-            qreal left = centre - labelWidth / 2;
-            left = std::clamp(left, 0.0, plot.right() - labelWidth);
-            painter.drawText(QRectF(left, plot.bottom() + 4, labelWidth, metrics.height()),
-                             Qt::AlignHCenter | Qt::AlignTop, m_labels[i]);
+            painter.drawText(labelBox(i), Qt::AlignHCenter | Qt::AlignTop, m_labels[i]);
         }
     }
 }

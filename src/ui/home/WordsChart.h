@@ -26,6 +26,12 @@ public:
     // Which days carry a label: every second one, from the first.
     static bool labelled(int dayIndex) { return dayIndex % 2 == 0; }
 
+    // Where the bars and labels go at the current size: the middle of a day's
+    // bar, and the box of its label, centred under that bar (moved inwards
+    // only as far as the chart's edges ask).
+    qreal barCentre(int dayIndex) const;
+    QRectF labelBox(int dayIndex) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -33,6 +39,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRectF plotArea() const;
+
     QList<DayWords> m_series;
     QStringList m_labels;
 };

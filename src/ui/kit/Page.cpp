@@ -1,5 +1,6 @@
 #include "ui/kit/Page.h"
 
+#include <QAbstractButton>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -31,7 +32,7 @@ Page::Page(const QString& title, const QString& subtitle, QWidget* parent)
     heading->addWidget(m_title);
     heading->addWidget(m_subtitle);
 
-    // The accessory sits on the title's line: its centre on the centre of that line.
+    // The accessory sits on the title's line (see setTrailing()).
     m_trailingSlot->setContentsMargins(0, 0, 0, 0);
     auto* header = new QHBoxLayout;
     header->addLayout(heading, 1);
@@ -78,10 +79,24 @@ void Page::setTrailing(QWidget* trailing)
     }
     m_trailing = trailing;
     if (!trailing) return;
-    const int line = QFontMetrics(m_title->font()).height();
-    const int offset = std::max(0, (line - trailing->sizeHint().height()) / 2);
-    m_trailingSlot->setContentsMargins(0, offset, 0, 0);
+    m_trailingSlot->setContentsMargins(0, trailingOffset(trailing), 0, 0);
     m_trailingSlot->addWidget(trailing);
+}
+
+int Page::trailingOffset(QWidget* trailing) const
+{
+    // A widget that shows text stands on the title's baseline: its text,
+    // centred in it, has its baseline there. One without text (a symbol) is
+    // centred on the title's line.
+    const QFontMetrics title(m_title->font());
+    const int height = trailing->sizeHint().height();
+    QString text;
+    if (const auto* button = qobject_cast<QAbstractButton*>(trailing)) text = button->text();
+    else if (const auto* label = qobject_cast<QLabel*>(trailing)) text = label->text();
+    if (text.isEmpty()) return std::max(0, (title.height() - height) / 2);
+    const QFontMetrics own(trailing->font());
+    const int ownBaseline = (height - own.height()) / 2 + own.ascent();
+    return std::max(0, title.ascent() - ownBaseline);
 }
 
 void Page::addContent(QWidget* widget, int stretch) { m_column->addWidget(widget, stretch); }

@@ -25,7 +25,8 @@ public:
 
     void setTitle(const QString& title);
     void setSubtitle(const QString& subtitle);
-    // The accessory at the right of the title row; replaces an earlier one.
+    // The accessory at the right of the title row, its text on the title's
+    // baseline; replaces an earlier one.
     void setTrailing(QWidget* trailing);
     // Appends a widget or a layout to the column below the header.
     void addContent(QWidget* widget, int stretch = 0);
@@ -43,6 +44,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int trailingOffset(QWidget* trailing) const;
+
     Label* m_title;
     Label* m_subtitle;
     QWidget* m_block;

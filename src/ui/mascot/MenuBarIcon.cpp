@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 namespace MenuBarIcon {
@@ -37,7 +38,8 @@ QPainterPath arc(QPointF centre, double radius, double from, double to)
     return path;
 }
 
-void draw(QPainter& p, bool recording, const QColor& color)
+// The duck's shape in one colour on a clear background.
+void drawShape(QPainter& p, bool recording, const QColor& color)
 {
     p.setRenderHint(QPainter::Antialiasing);
     QPen pen(color, 1.5, Qt::SolidLine, Qt::RoundCap);
@@ -71,37 +73,74 @@ void draw(QPainter& p, bool recording, const QColor& color)
     }
 }
 
-QIcon makeIcon(bool recording)
+QImage blank(qreal devicePixelRatio)
+{
+    const QSize pixels(qRound(size.width() * devicePixelRatio), qRound(size.height() * devicePixelRatio));
+    QImage result(pixels, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    return result;
+}
+
+// The shape in `color`, in device pixels.
+QImage shape(bool recording, qreal devicePixelRatio, const QColor& color)
+{
+    QImage result = blank(devicePixelRatio);
+    QPainter painter(&result);
+    painter.scale(devicePixelRatio, devicePixelRatio);
+    drawShape(painter, recording, color);
+    return result;
+}
+
+QIcon makeIcon(bool recording, Ink ink)
 {
     QIcon icon;
-    for (qreal ratio : {1.0, 2.0}) icon.addPixmap(QPixmap::fromImage(image(recording, ratio)));
-    icon.setIsMask(true);
+    for (qreal ratio : {1.0, 2.0}) icon.addPixmap(QPixmap::fromImage(image(recording, ratio, ink)));
     return icon;
 }
 
 }  // namespace
 
-QImage image(bool recording, qreal devicePixelRatio, const QColor& color)
+QColor inkColor(Ink ink)
 {
-    const QSize pixels(qRound(size.width() * devicePixelRatio), qRound(size.height() * devicePixelRatio));
-    QImage result(pixels, QImage::Format_ARGB32_Premultiplied);
-    result.fill(Qt::transparent);
+    return ink == Ink::dark ? QColor(0x1f, 0x1f, 0x1f) : QColor(0xf4, 0xf4, 0xf4);
+}
+
+QColor rimColor(Ink ink)
+{
+    return ink == Ink::dark ? QColor(0xff, 0xff, 0xff, 235) : QColor(0x0a, 0x0a, 0x0a, 235);
+}
+
+Ink inkFor(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128 ? Ink::light : Ink::dark;
+}
+
+QImage image(bool recording, qreal devicePixelRatio, Ink ink)
+{
+    // The rim: the shape spread by one logical pixel in every direction, under the duck.
+    const QImage rim = shape(recording, devicePixelRatio, rimColor(ink));
+    QImage result = blank(devicePixelRatio);
+    {
+        QPainter painter(&result);
+        const int reach = std::max(1, qRound(devicePixelRatio));
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+                if (dx * dx + dy * dy <= reach * reach + reach) painter.drawImage(dx, dy, rim);
+        // Where copies overlap the rim grows denser: even it out to one coat.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(result.rect(), rimColor(ink));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(0, 0, shape(recording, devicePixelRatio, inkColor(ink)));
+    }
     result.setDevicePixelRatio(devicePixelRatio);
-    QPainter painter(&result);
-    draw(painter, recording, color);
     return result;
 }
 
-const QIcon& idle()
+const QIcon& icon(bool recording, Ink ink)
 {
-    static const QIcon icon = makeIcon(false);
-    return icon;
-}
-
-const QIcon& recording()
-{
-    static const QIcon icon = makeIcon(true);
-    return icon;
+    static const QIcon icons[2][2] = {{makeIcon(false, Ink::dark), makeIcon(false, Ink::light)},
+                                      {makeIcon(true, Ink::dark), makeIcon(true, Ink::light)}};
+    return icons[recording ? 1 : 0][ink == Ink::light ? 1 : 0];
 }
 
 }  // namespace MenuBarIcon

@@ -16,6 +16,7 @@
 #include "ui/onboarding/TryItBox.h"
 #include "ui/onboarding/WelcomeHero.h"
 #include "ui/shell/DictationKeyChoice.h"
+#include "ui/shell/X11SessionNote.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -115,6 +116,7 @@ void OnboardingView::setStep(int step)
     m_keyboardNote = m_modelNote = nullptr;
     m_keyCap = nullptr;
     m_hotkey = nullptr;
+    m_altGrNote = nullptr;
     m_box = nullptr;
     m_stepView = buildStep(m_stepColumn->parentWidget());
     m_stepColumn->addWidget(m_stepView);
@@ -204,18 +206,22 @@ QWidget* OnboardingView::permissionsStep(QWidget* parent)
     column->addWidget(m_microphone);
 
     // There is nothing to grant on the spot: asking again re-reads whether the
-    // session lets Tovrin watch the key and paste.
+    // session lets Tovrin watch the key and paste. A Wayland session never
+    // does: the card says what it takes instead of offering a useless button.
+    const bool wayland = state && state->waylandSession();
     m_keyboard = new PermissionCard(
         QStringLiteral("keyboard"), QStringLiteral("Keyboard access"),
-        QStringLiteral("To notice the dictation key and paste text into the app you're using."),
-        [state] {
+        wayland ? X11SessionNote::needsX11
+                : QStringLiteral("To notice the dictation key and paste text into the app you're using."),
+        wayland ? std::function<void()>() : [state] {
             if (state) state->refreshPermissions();
         },
         view);
     column->addWidget(m_keyboard);
 
-    m_keyboardNote = centredNote(QStringLiteral("You can continue without Keyboard access; Tovrin will copy text to the "
-                                                "clipboard instead of pasting."),
+    m_keyboardNote = centredNote(wayland ? X11SessionNote::youCanContinue
+                                         : QStringLiteral("You can continue without Keyboard access; Tovrin will copy "
+                                                          "text to the clipboard instead of pasting."),
                                  view);
     column->addWidget(m_keyboardNote);
     endColumn(column);
@@ -272,6 +278,9 @@ QWidget* OnboardingView::tryItStep(QWidget* parent)
     DictationKeyChoice::fill(m_hotkey);
     pickerRow->addWidget(m_hotkey, 1);
     column->addWidget(picker, 0, Qt::AlignHCenter);
+    m_altGrNote = centredNote(QString(), view);
+    m_altGrNote->setFixedWidth(kPickerWidth);
+    column->addWidget(m_altGrNote, 0, Qt::AlignHCenter);
     syncHotkey();
     connect(m_hotkey, &QComboBox::currentIndexChanged, this,
             [this](int index) { DictationKeyChoice::choose(m_env, index); });
@@ -285,6 +294,11 @@ void OnboardingView::syncHotkey()
     if (m_keyCap) {
         m_keyCap->setText(keyLabel(key));
         m_keyCap->setAccessibleName(keyLabel(key));
+    }
+    if (m_altGrNote) {
+        const QString altGr = DictationKeyChoice::altGrWarning(key);
+        m_altGrNote->setText(altGr);
+        m_altGrNote->setVisible(!altGr.isEmpty());
     }
     if (m_hotkey) {
         const QSignalBlocker quiet(m_hotkey);

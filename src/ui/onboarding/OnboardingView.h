@@ -89,5 +89,6 @@ private:
     QPointer<Label> m_modelNote;
     QPointer<KeyCap> m_keyCap;
     QPointer<QComboBox> m_hotkey;
+    QPointer<Label> m_altGrNote;  // Right Alt chosen where it is AltGr
     QPointer<TryItBox> m_box;
 };

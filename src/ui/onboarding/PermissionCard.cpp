@@ -47,7 +47,8 @@ PermissionCard::PermissionCard(const QString& icon, const QString& title, const 
     m_allow->setAccessibleDescription(title);
     m_allow->setAutoDefault(false);
     Kit::makeProminent(m_allow);
-    connect(m_allow, &QPushButton::clicked, this, std::move(allow));
+    m_canAllow = bool(allow);
+    if (allow) connect(m_allow, &QPushButton::clicked, this, std::move(allow));
     row->addWidget(m_allow, 0, Qt::AlignVCenter);
 
     column()->addLayout(row);
@@ -58,5 +59,5 @@ void PermissionCard::setGranted(bool granted)
 {
     m_granted = granted;
     m_check->setVisible(granted);
-    m_allow->setVisible(!granted);
+    m_allow->setVisible(!granted && m_canAllow);
 }

@@ -22,6 +22,7 @@ public:
 
 private:
     bool m_granted = false;
+    bool m_canAllow = true;  // without an action there is no "Allow" button
     SymbolView* m_check;
     QPushButton* m_allow;
 };

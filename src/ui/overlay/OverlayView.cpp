@@ -1,5 +1,6 @@
 #include "ui/overlay/OverlayView.h"
 
+#include "ui/kit/ClampedLines.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 #include "ui/mascot/LiveDuck.h"
@@ -121,10 +122,10 @@ void OverlayView::showSymbol(const QString& name, const QColor& color, const QSt
 
 void OverlayView::setText(const QString& text)
 {
-    // A long notice is cut with an ellipsis so the capsule stays inside the window.
+    // A long notice takes a second line; only a text longer than two lines
+    // is cut, with an ellipsis, so the capsule stays inside the window.
     const int widest = maximumWidth - leading - trailing - duckSize - symbolSize - 2 * spacing;
-    const QFontMetrics metrics(font());
-    m_label->setText(metrics.elidedText(text, Qt::ElideRight, widest));
+    m_label->setText(ClampedLines::clamp(text, font(), widest, maxTextLines).join(u'\n'));
     m_label->setAccessibleName(text);
 }
 

@@ -25,6 +25,7 @@ public:
     static constexpr int leading = 7;
     static constexpr int trailing = 16;
     static constexpr int maximumWidth = 340;
+    static constexpr int maxTextLines = 2;
 
     explicit OverlayView(QWidget* parent = nullptr, FrameClock* clock = nullptr);
 

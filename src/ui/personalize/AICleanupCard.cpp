@@ -3,7 +3,7 @@
 #include "app/Preferences.h"
 #include "model/Mode.h"
 #include "services/system/Keychain.h"
-#include "ui/kit/Label.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
@@ -123,10 +123,10 @@ void AICleanupCard::build()
     m_test->setAccessibleName(QStringLiteral("Test"));
     connect(m_test, &QPushButton::clicked, this, &AICleanupCard::test);
     m_test->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    testRow->addWidget(m_test, 0, Qt::AlignVCenter);
-    m_result = new Label({}, Theme::callout(), Theme::Tone::secondary, m_testRow);
-    m_result->setWordWrap(true);
-    m_result->setMaximumHeight(m_result->fontMetrics().lineSpacing() * 2 + 2);
+    // The button keeps its place at the start of the row, with or without a result beside it.
+    testRow->addWidget(m_test, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_result = new FittedLabel({}, Theme::callout(), Theme::Tone::secondary, m_testRow);
+    m_result->setMaximumLines(2);
     testRow->addWidget(m_result, 1, Qt::AlignVCenter);
     column->addWidget(m_testRow);
 }
@@ -138,7 +138,7 @@ AIPolisher AICleanupCard::polisher() const
     polisher.baseURL = m_prefs->aiBaseURL();
     const QString model = m_prefs->aiModel();
     polisher.model = model.isEmpty() ? Preferences::defaultModel(polisher.provider) : model;
-    if (takesAPIKey(polisher.provider)) polisher.apiKey = m_apiKey;
+    if (takesAPIKey(polisher.provider) && !m_keyRefused) polisher.apiKey = m_apiKey;
     return polisher;
 }
 
@@ -193,6 +193,7 @@ void AICleanupCard::loadKey()
 {
     const AIProvider provider = m_prefs->aiProvider();
     m_apiKey.clear();
+    m_keyRefused = false;
     setNote({});
     if (!takesAPIKey(provider)) {
         refresh();
@@ -235,17 +236,26 @@ void AICleanupCard::keyEdited(const QString& text)
     if (!takesAPIKey(provider)) return;
     ++m_editCount;
     m_apiKey = text;
+    const quint64 edit = m_editCount;
     const QString account = Keychain::apiKeyAccount(provider);
     ++m_pending;
     QPointer<AICleanupCard> self(this);
     auto write = m_keys.write;
-    keyringQueue().start([self, write, text, account] {
+    keyringQueue().start([self, write, text, account, edit, provider] {
         const bool stored = write(text, account);
-        QMetaObject::invokeMethod(qApp, [self, stored] {
+        QMetaObject::invokeMethod(qApp, [self, stored, edit, provider] {
             if (!self) return;
             --self->m_pending;
-            self->setNote(stored ? QString()
-                                 : QStringLiteral("The keyring didn't take the key, so it isn't stored."));
+            // Only the newest edit of the provider shown tells what the keyring holds now.
+            if (edit == self->m_editCount && self->m_prefs->aiProvider() == provider) {
+                self->m_keyRefused = !stored && !self->m_apiKey.isEmpty();
+                self->setNote(stored ? QString()
+                                     : QStringLiteral("The keyring didn't take the key, so it isn't stored. "
+                                                      "Dictations in AI modes are pasted without the rewrite "
+                                                      "until a keyring takes it."));
+                self->refresh();
+                emit self->readinessChanged();
+            }
             if (self->m_pending == 0) emit self->keyringIdle();
         }, Qt::QueuedConnection);
     });

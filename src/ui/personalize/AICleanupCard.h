@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class FittedLabel;
 class Label;
 class Pill;
 class Preferences;
@@ -47,7 +48,8 @@ public:
     std::optional<QString> testResult() const { return m_testResult; }
     bool testing() const { return m_testing; }
     bool keyLoading() const { return m_loading > 0; }
-    // The settings with the key in the field: what a rewrite would use.
+    // The settings with the key in the field, as a rewrite would use them: a
+    // key the keyring refused is not stored, so a dictation would go without it.
     AIPolisher polisher() const;
 
     Pill* statusPill() const { return m_pill; }
@@ -56,7 +58,7 @@ public:
     QLineEdit* serverField() const { return m_server; }
     QLineEdit* keyField() const { return m_key; }
     QPushButton* testButton() const { return m_test; }
-    Label* resultLabel() const { return m_result; }
+    FittedLabel* resultLabel() const { return m_result; }
     Label* keyringNote() const { return m_keyringNote; }
 
     static QString defaultServer(AIProvider provider);
@@ -83,6 +85,7 @@ private:
     int m_loading = 0;       // reads under way
     int m_pending = 0;       // keyring calls under way
     quint64 m_editCount = 0;  // user edits so far; a read started before an edit is dropped
+    bool m_keyRefused = false;  // the keyring did not take the key in the field
 
     Pill* m_pill = nullptr;
     QComboBox* m_provider = nullptr;
@@ -93,5 +96,5 @@ private:
     Label* m_keyringNote = nullptr;
     QWidget* m_testRow = nullptr;
     QPushButton* m_test = nullptr;
-    Label* m_result = nullptr;
+    FittedLabel* m_result = nullptr;
 };

@@ -3,62 +3,24 @@
 #include "app/Preferences.h"
 #include "model/store/Library.h"
 #include "ui/kit/Label.h"
+#include "ui/kit/PlainToolTip.h"
+#include "ui/kit/Switch.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
-#include "ui/personalize/ListFormParts.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
 constexpr int kIconSize = 22;
-
-QIcon iconOf(const DesktopEntry& entry)
-{
-    if (entry.icon.isEmpty()) return {};
-    // An absolute path is read as an image file; anything else is a theme name.
-    if (QFileInfo(entry.icon).isAbsolute()) return QFileInfo(entry.icon).isFile() ? QIcon(entry.icon) : QIcon();
-    if (entry.icon.contains(u'/')) return {};
-    return QIcon::fromTheme(entry.icon);
-}
-
-const DesktopEntry* findEntry(const QList<DesktopEntry>& entries, const QString& id)
-{
-    for (const DesktopEntry& entry : entries)
-        if (entry.id == id) return &entry;
-    return nullptr;
-}
 }  // namespace
-
-AppIcon::AppIcon(const QString& bundleID, const QList<DesktopEntry>& installed, QWidget* parent) : QWidget(parent)
-{
-    setFixedSize(kIconSize, kIconSize);
-    if (const DesktopEntry* entry = findEntry(installed, bundleID)) {
-        m_found = true;
-        const QIcon icon = iconOf(*entry);
-        if (!icon.isNull()) m_pixmap = icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF());
-    }
-    if (m_pixmap.isNull())
-        m_pixmap = Symbols::icon(QStringLiteral("app.dashed"), Theme::secondary(), kIconSize, devicePixelRatioF());
-}
-
-void AppIcon::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), m_pixmap);
-}
 
 AppRulesCard::AppChooser AppRulesCard::dialogChooser()
 {
@@ -84,9 +46,9 @@ AppRulesCard::AppChooser AppRulesCard::dialogChooser()
         list->setAccessibleName(QStringLiteral("Applications"));
         list->setIconSize(QSize(kIconSize, kIconSize));
         for (qsizetype i = 0; i < apps.size(); ++i) {
-            auto* item = new QListWidgetItem(iconOf(apps[i]), apps[i].name, list);
+            auto* item = new QListWidgetItem(appIconOf(apps[i]), apps[i].name, list);
             item->setData(Qt::UserRole, int(i));
-            item->setToolTip(apps[i].id.toHtmlEscaped());
+            item->setToolTip(Kit::plainToolTip(apps[i].id));
         }
         column->addWidget(list, 1);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
@@ -131,7 +93,7 @@ AppRulesCard::AppRulesCard(Library* library, Preferences* prefs, QList<DesktopEn
     header->addWidget(symbol);
     header->addWidget(new Label(QStringLiteral("Per-app modes"), Theme::headline(), Theme::Tone::primary, this));
     header->addStretch(1);
-    m_switch = new QCheckBox(this);
+    m_switch = new Switch(this);
     m_switch->setAccessibleName(QStringLiteral("Per-app modes"));
     m_switch->setChecked(prefs->useAppRules());
     header->addWidget(m_switch);
@@ -153,7 +115,7 @@ AppRulesCard::AppRulesCard(Library* library, Preferences* prefs, QList<DesktopEn
     m_add->setAutoDefault(false);
     column->addWidget(m_add, 0, Qt::AlignLeft);
 
-    connect(m_switch, &QCheckBox::toggled, m_prefs, &Preferences::setUseAppRules);
+    connect(m_switch, &Switch::toggled, m_prefs, &Preferences::setUseAppRules);
     connect(m_prefs, &Preferences::useAppRulesChanged, this, [this] {
         const bool on = m_prefs->useAppRules();
         m_switch->setChecked(on);
@@ -164,14 +126,14 @@ AppRulesCard::AppRulesCard(Library* library, Preferences* prefs, QList<DesktopEn
     connect(m_prefs, &Preferences::defaultModeIDChanged, this, &AppRulesCard::updateExplanation);
     connect(m_library, &Library::customModesChanged, this, [this] {
         updateExplanation();
-        rebuildRows();
+        syncRows();
     });
-    connect(m_library, &Library::appRulesChanged, this, &AppRulesCard::rebuildRows);
+    connect(m_library, &Library::appRulesChanged, this, &AppRulesCard::syncRows);
 
     m_rowsBox->setEnabled(prefs->useAppRules());
     m_add->setEnabled(prefs->useAppRules());
     updateExplanation();
-    rebuildRows();
+    syncRows();
 }
 
 void AppRulesCard::updateExplanation()
@@ -193,61 +155,60 @@ void AppRulesCard::updateRule(const QUuid& id, const std::function<void(AppRule&
     }
 }
 
-void AppRulesCard::rebuildRows()
+AppRuleRow* AppRulesCard::makeRow(const AppRule& rule)
 {
-    ListForm::clearRows(m_rows);
+    auto* row = new AppRuleRow(rule, m_installed, m_rowsBox);
+    const QUuid id = rule.id;
+    connect(row, &AppRuleRow::sendToggled, this,
+            [this, id](bool on) { updateRule(id, [on](AppRule& r) { r.autoSubmit = on; }); });
+    connect(row, &AppRuleRow::modeChosen, this,
+            [this, id](const QString& modeID) { updateRule(id, [modeID](AppRule& r) { r.modeID = modeID; }); });
+    connect(row, &AppRuleRow::removeRequested, this, [this, id] {
+        QList<AppRule> rules = m_library->appRules();
+        rules.removeIf([&](const AppRule& r) { return r.id == id; });
+        m_library->setAppRules(rules);
+    });
+    return row;
+}
+
+// Rows are matched to rules by id: kept rows are updated, new rules get a row,
+// rows of removed rules go. The layout is redone only when the order changed.
+void AppRulesCard::syncRows()
+{
     QList<Mode> modes = Mode::builtIns();
     modes += m_library->customModes();
 
+    QList<AppRuleRow*> unused = m_rowList;
+    QList<AppRuleRow*> ordered;
     for (const AppRule& rule : m_library->appRules()) {
-        auto* row = new QWidget(m_rowsBox);
-        row->setAccessibleName(rule.appName);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        line->addWidget(new AppIcon(rule.bundleID, m_installed, row));
-        line->addWidget(new Label(rule.appName, Theme::body(), Theme::Tone::primary, row));
-        line->addStretch(1);
-
-        auto* send = new QCheckBox(QStringLiteral("Send"), row);
-        send->setAccessibleName(QStringLiteral("Send"));
-        send->setAccessibleDescription(rule.appName);
-        send->setToolTip(QStringLiteral("Press Return after dictating, so the message is sent as soon as you let go "
-                                        "of the key"));
-        send->setChecked(rule.autoSubmit);
-        line->addWidget(send);
-
-        auto* picker = new QComboBox(row);
-        picker->setFixedWidth(150);
-        picker->setAccessibleName(QStringLiteral("Mode for ") + rule.appName);
-        for (const Mode& mode : modes) picker->addItem(mode.name, mode.id);
-        // An id that names no mode shows no selection; the rule keeps it until the user picks one.
-        picker->setCurrentIndex(picker->findData(rule.modeID));
-        line->addWidget(picker);
-
-        auto* remove = new QPushButton(QIcon(Symbols::icon(QStringLiteral("minus.circle"), Theme::secondary(), 16)),
-                                       {}, row);
-        remove->setFlat(true);
-        remove->setAutoDefault(false);
-        remove->setAccessibleName(QStringLiteral("Remove ") + rule.appName);
-        remove->setToolTip(QStringLiteral("Remove"));
-        line->addWidget(remove);
-
-        const QUuid id = rule.id;
-        connect(send, &QCheckBox::toggled, this,
-                [this, id](bool on) { updateRule(id, [on](AppRule& r) { r.autoSubmit = on; }); });
-        connect(picker, &QComboBox::activated, this, [this, id, picker](int index) {
-            const QString modeID = picker->itemData(index).toString();
-            updateRule(id, [modeID](AppRule& r) { r.modeID = modeID; });
-        });
-        connect(remove, &QPushButton::clicked, this, [this, id] {
-            QList<AppRule> rules = m_library->appRules();
-            rules.removeIf([&](const AppRule& r) { return r.id == id; });
-            m_library->setAppRules(rules);
-        });
-        m_rows->addWidget(row);
+        const auto found = std::find_if(unused.begin(), unused.end(),
+                                        [&](const AppRuleRow* row) { return row->ruleID() == rule.id; });
+        AppRuleRow* row = nullptr;
+        if (found != unused.end()) {
+            row = *found;
+            unused.erase(found);
+            row->setRule(rule);
+        } else {
+            row = makeRow(rule);
+        }
+        row->setModes(modes);
+        ordered << row;
     }
-    m_rowsBox->setVisible(!m_library->appRules().isEmpty());
+    // A removed row may be sending the click that removed it: it goes later.
+    for (AppRuleRow* row : std::as_const(unused)) {
+        m_rows->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    if (ordered != m_rowList || m_rows->count() != ordered.size()) {
+        for (AppRuleRow* row : std::as_const(ordered)) m_rows->removeWidget(row);
+        for (AppRuleRow* row : std::as_const(ordered)) {
+            m_rows->addWidget(row);
+            row->show();
+        }
+    }
+    m_rowList = ordered;
+    m_rowsBox->setVisible(!ordered.isEmpty());
 }
 
 std::optional<QList<AppRule>> AppRulesCard::withRuleFor(const QList<AppRule>& rules, const DesktopEntry& app,

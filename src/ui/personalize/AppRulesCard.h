@@ -2,6 +2,7 @@
 
 #include "model/AppRule.h"
 #include "platform/DesktopEntries.h"
+#include "ui/personalize/AppRuleRow.h"
 
 #include <QWidget>
 #include <functional>
@@ -10,29 +11,14 @@
 class Library;
 class Preferences;
 class Label;
-class QCheckBox;
 class QPushButton;
 class QVBoxLayout;
-
-// The application's icon, 22 × 22, from its desktop entry's Icon; the
-// "app.dashed" symbol when the application is not installed or has none.
-class AppIcon : public QWidget {
-    Q_OBJECT
-public:
-    AppIcon(const QString& bundleID, const QList<DesktopEntry>& installed, QWidget* parent = nullptr);
-    bool found() const { return m_found; }
-    QSize sizeHint() const override { return {22, 22}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QPixmap m_pixmap;
-    bool m_found = false;
-};
+class Switch;
 
 // The per-app modes block of the Modes page: the master switch, one row per
-// rule (icon, name, "Send", mode picker, remove) and "Add app…".
+// rule (icon, name, "Send", mode picker, remove) and "Add app…". The rows
+// follow the stored rules in place: a change to one rule updates its row, and
+// the focus and the page's scroll position stay where they were.
 class AppRulesCard : public QWidget {
     Q_OBJECT
 public:
@@ -50,13 +36,16 @@ public:
     static std::optional<QList<AppRule>> withRuleFor(const QList<AppRule>& rules, const DesktopEntry& app,
                                                       const QString& modeID);
 
-    QCheckBox* masterSwitch() const { return m_switch; }
+    Switch* masterSwitch() const { return m_switch; }
     QPushButton* addButton() const { return m_add; }
     Label* explanation() const { return m_explanation; }
     QWidget* rowsBox() const { return m_rowsBox; }
+    // The rows, in the rules' stored order.
+    QList<AppRuleRow*> rows() const { return m_rowList; }
 
 private:
-    void rebuildRows();
+    void syncRows();
+    AppRuleRow* makeRow(const AppRule& rule);
     void updateExplanation();
     void updateRule(const QUuid& id, const std::function<void(AppRule&)>& change);
 
@@ -64,9 +53,10 @@ private:
     Preferences* m_prefs;
     QList<DesktopEntry> m_installed;
     AppChooser m_chooser;
-    QCheckBox* m_switch = nullptr;
+    Switch* m_switch = nullptr;
     Label* m_explanation = nullptr;
     QWidget* m_rowsBox = nullptr;
     QVBoxLayout* m_rows = nullptr;
+    QList<AppRuleRow*> m_rowList;
     QPushButton* m_add = nullptr;
 };

@@ -9,7 +9,7 @@
 #include "model/store/Library.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/EmptyState.h"
-#include "ui/kit/Label.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Symbols.h"
 #include "ui/personalize/ListFormParts.h"
 
@@ -102,7 +102,7 @@ QWidget* DictionaryView::makeRow(const DictionaryTerm& term)
     row->setContentsMargins(0, 7, 0, 7);
     row->setSpacing(8);
 
-    auto* spelling = new Label(term.term, Theme::body(QFont::Medium));
+    auto* spelling = new FittedLabel(term.term, Theme::body(QFont::Medium));
     spelling->setObjectName(QStringLiteral("term"));
     row->addWidget(spelling, 0, Qt::AlignVCenter);
     if (!term.heardAs.isEmpty()) {
@@ -110,11 +110,12 @@ QWidget* DictionaryView::makeRow(const DictionaryTerm& term)
         arrow->setObjectName(QStringLiteral("arrow"));
         arrow->setTone(Theme::Tone::tertiary);
         row->addWidget(arrow, 0, Qt::AlignVCenter);
-        auto* variants = new Label(term.heardAs.join(QStringLiteral(", ")), Theme::body(), Theme::Tone::secondary);
+        auto* variants = new FittedLabel(term.heardAs.join(QStringLiteral(", ")), Theme::body(), Theme::Tone::secondary);
         variants->setObjectName(QStringLiteral("variants"));
-        row->addWidget(variants, 0, Qt::AlignVCenter);
+        row->addWidget(variants, 1, Qt::AlignVCenter);
+    } else {
+        row->addStretch(1);
     }
-    row->addStretch(1);
 
     auto* trash = ListForm::trashButton(tr("Remove “%1”").arg(term.term));
     const QUuid id = term.id;

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/kit/PlainToolTip.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
@@ -58,7 +59,7 @@ QToolButton* trashButton(const QString& accessibleName, QWidget* parent)
     button->setIcon(QIcon(Symbols::icon(QStringLiteral("trash"), Theme::secondary(), 14)));
     button->setIconSize({14, 14});
     button->setAccessibleName(accessibleName);
-    button->setToolTip(accessibleName);
+    button->setToolTip(Kit::plainToolTip(accessibleName));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -6,12 +6,15 @@
 #include <QColor>
 #include <functional>
 
+class FittedLabel;
 class Pill;
 class QPushButton;
+class SymbolView;
 
 // One card of the mode grid: the mode's symbol, name, badge and summary, and
 // an "Edit" link for the user's own modes. Clicking the card (or Space/Return
-// while it has focus) runs `select`.
+// while it has focus) runs `select`. A card shows a new state of its mode in
+// place (`setMode`), so the grid never has to be rebuilt for a change.
 class ModeCard : public Card {
     Q_OBJECT
 public:
@@ -28,8 +31,13 @@ public:
     ModeCard(const Mode& mode, bool selected, bool aiReady, std::function<void()> select,
              std::function<void()> edit = {}, QWidget* parent = nullptr);
 
+    // Shows `mode` (the same id), selected or not, with AI set up or not.
+    void setMode(const Mode& mode, bool selected, bool aiReady);
+
     const Mode& mode() const { return m_mode; }
     bool selected() const { return highlighted(); }
+    FittedLabel* nameLabel() const { return m_name; }
+    FittedLabel* summaryLabel() const { return m_summary; }
     Pill* badge() const { return m_badge; }
     QPushButton* editButton() const { return m_edit; }
     // Makes this card's mode the default, as a click does.
@@ -42,6 +50,9 @@ protected:
 private:
     Mode m_mode;
     std::function<void()> m_select;
+    SymbolView* m_symbol = nullptr;
+    FittedLabel* m_name = nullptr;
+    FittedLabel* m_summary = nullptr;
     Pill* m_badge = nullptr;
     QPushButton* m_edit = nullptr;
 };

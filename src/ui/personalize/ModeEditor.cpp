@@ -1,6 +1,7 @@
 #include "ui/personalize/ModeEditor.h"
 
-#include "ui/kit/Label.h"
+#include "ui/kit/FittedLabel.h"
+#include "ui/kit/ProminentButton.h"
 #include "ui/kit/Theme.h"
 
 #include <QCheckBox>
@@ -9,12 +10,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+// Line feed, vertical tab, form feed, carriage return, next line, and the
+// line and paragraph separators.
+bool isLineBreak(QChar c)
+{
+    return (c >= u'\n' && c <= u'\r') || c == QChar(0x85) || c == QChar::LineSeparator
+           || c == QChar::ParagraphSeparator;
+}
+}  // namespace
 
 bool ModeEditor::isBlankName(const QString& name)
 {
-    for (const QChar c : name)
-        if (c != u' ' && c != u'\t') return false;
-    return true;
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.isSpace() && !isLineBreak(c); });
 }
 
 ModeEditor::ModeEditor(const Mode& mode, QWidget* parent) : QDialog(parent), m_mode(mode)
@@ -28,7 +38,7 @@ ModeEditor::ModeEditor(const Mode& mode, QWidget* parent) : QDialog(parent), m_m
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(14);
 
-    m_title = new Label({}, Theme::title2(QFont::Bold), Theme::Tone::primary, this);
+    m_title = new FittedLabel({}, Theme::title2(QFont::Bold), Theme::Tone::primary, this);
     column->addWidget(m_title);
 
     m_name = new QLineEdit(mode.name, this);
@@ -77,6 +87,7 @@ ModeEditor::ModeEditor(const Mode& mode, QWidget* parent) : QDialog(parent), m_m
     m_save = new QPushButton(QStringLiteral("Save"), this);
     m_save->setAccessibleName(QStringLiteral("Save"));
     m_save->setDefault(true);
+    Kit::makeProminent(m_save);
     buttons->addWidget(m_delete);
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-class Label;
+class FittedLabel;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -30,7 +30,8 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* deleteButton() const { return m_delete; }
 
-    // A name counts when something other than spaces and tabs is left.
+    // A name is blank when it holds nothing but white space other than line
+    // breaks (spaces, tabs, no-break and ideographic spaces and the like).
     static bool isBlankName(const QString& name);
 
 signals:
@@ -41,7 +42,7 @@ private:
     void updateTitle();
 
     Mode m_mode;
-    Label* m_title;
+    FittedLabel* m_title;
     QLineEdit* m_name;
     QLineEdit* m_summary;
     QPlainTextEdit* m_prompt;

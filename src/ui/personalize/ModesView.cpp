@@ -65,11 +65,11 @@ ModesView::ModesView(const UiEnvironment& env, AICleanupCard* aiCard, AppRulesCa
     }
     m_page->column()->addStretch(1);
 
-    connect(m_env.library, &Library::customModesChanged, this, &ModesView::rebuildGrid);
-    connect(m_env.prefs, &Preferences::defaultModeIDChanged, this, &ModesView::rebuildGrid);
-    if (m_aiCard) connect(m_aiCard, &AICleanupCard::readinessChanged, this, &ModesView::rebuildGrid);
-    connect(m_env.prefs, &Preferences::aiModelChanged, this, &ModesView::rebuildGrid);
-    rebuildGrid();
+    connect(m_env.library, &Library::customModesChanged, this, &ModesView::syncGrid);
+    connect(m_env.prefs, &Preferences::defaultModeIDChanged, this, &ModesView::syncGrid);
+    if (m_aiCard) connect(m_aiCard, &AICleanupCard::readinessChanged, this, &ModesView::syncGrid);
+    connect(m_env.prefs, &Preferences::aiModelChanged, this, &ModesView::syncGrid);
+    syncGrid();
 }
 
 QList<Mode> ModesView::modes() const
@@ -89,27 +89,54 @@ int ModesView::columnCount() const
     return std::max(1, (width + kGridSpacing) / (kColumnMinimumWidth + kGridSpacing));
 }
 
-void ModesView::rebuildGrid()
+// Cards are matched to modes by id and shown in place; only new modes get a
+// card, and the grid is laid out again only when the order changed. The card
+// that has the focus keeps it, and the page does not move.
+void ModesView::syncGrid()
 {
+    const bool aiReady = m_aiCard && m_aiCard->polisher().isConfigured();
+    const QString defaultID = m_env.prefs->defaultModeID();
+    QList<ModeCard*> unused = m_cards;
+    QList<ModeCard*> ordered;
+    for (const Mode& mode : modes()) {
+        const auto found = std::find_if(unused.begin(), unused.end(), [&](const ModeCard* card) {
+            return card->mode().id == mode.id && card->mode().builtIn == mode.builtIn;
+        });
+        ModeCard* card = nullptr;
+        if (found != unused.end()) {
+            card = *found;
+            unused.erase(found);
+            card->setMode(mode, defaultID == mode.id, aiReady);
+        } else {
+            card = makeCard(mode, defaultID == mode.id, aiReady);
+        }
+        ordered << card;
+    }
     // A card may be running the click that led here: let it finish before it goes.
-    for (ModeCard* card : std::as_const(m_cards)) {
+    for (ModeCard* card : std::as_const(unused)) {
         m_grid->removeWidget(card);
         card->hide();
         card->deleteLater();
     }
-    m_cards.clear();
-    const bool aiReady = m_aiCard && m_aiCard->polisher().isConfigured();
-    const QString defaultID = m_env.prefs->defaultModeID();
-    for (const Mode& mode : modes()) {
-        const QString id = mode.id;
-        std::function<void()> editAction;
-        if (!mode.builtIn) editAction = [this, mode] { edit(mode); };
-        auto* card = new ModeCard(mode, defaultID == id, aiReady, [this, id] { m_env.prefs->setDefaultModeID(id); },
-                                  editAction, m_gridBox);
-        m_cards << card;
+    if (ordered != m_cards) {
+        m_cards = ordered;
+        m_columns = 0;
     }
-    m_columns = 0;
     layoutGrid();
+}
+
+ModeCard* ModesView::makeCard(const Mode& mode, bool selected, bool aiReady)
+{
+    const QString id = mode.id;
+    std::function<void()> editAction;
+    if (!mode.builtIn) {
+        editAction = [this, id] {
+            for (const Mode& m : m_env.library->customModes())
+                if (m.id == id) return edit(m);
+        };
+    }
+    return new ModeCard(mode, selected, aiReady, [this, id] { m_env.prefs->setDefaultModeID(id); }, editAction,
+                        m_gridBox);
 }
 
 void ModesView::layoutGrid()

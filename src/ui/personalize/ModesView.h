@@ -50,7 +50,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void rebuildGrid();
+    void syncGrid();
+    ModeCard* makeCard(const Mode& mode, bool selected, bool aiReady);
     void layoutGrid();
     int columnCount() const;
 

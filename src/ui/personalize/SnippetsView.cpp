@@ -11,24 +11,8 @@
 #include "model/store/Library.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/EmptyState.h"
-#include "ui/kit/Label.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/personalize/ListFormParts.h"
-
-namespace {
-
-// The expansion under a trigger, cut to its first lines.
-class ExpansionLabel : public Label {
-public:
-    explicit ExpansionLabel(const QString& text) : Label(text, Theme::body(), Theme::Tone::secondary)
-    {
-        setWordWrap(true);
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setMaximumHeight(QFontMetrics(font()).lineSpacing() * SnippetsView::kExpansionLines);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    }
-};
-
-}  // namespace
 
 SnippetsView::SnippetsView(const UiEnvironment& env, QWidget* parent)
     : Page(tr("Snippets"), tr("Say a short phrase, get a whole block of text."), parent), m_library(env.library)
@@ -118,12 +102,12 @@ QWidget* SnippetsView::makeCard(const Snippet& snippet)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto* trigger = new Label(QStringLiteral("“%1”").arg(snippet.trigger), Theme::body(QFont::Medium));
+    auto* trigger = new FittedLabel(QStringLiteral("“%1”").arg(snippet.trigger), Theme::body(QFont::Medium));
     trigger->setObjectName(QStringLiteral("trigger"));
-    trigger->setWordWrap(true);
     texts->addWidget(trigger);
-    auto* expansion = new ExpansionLabel(snippet.expansion);
+    auto* expansion = new FittedLabel(snippet.expansion, Theme::body(), Theme::Tone::secondary);
     expansion->setObjectName(QStringLiteral("expansion"));
+    expansion->setMaximumLines(kExpansionLines);
     texts->addWidget(expansion);
     row->addLayout(texts, 1);
 

@@ -14,6 +14,7 @@
 #include "ui/kit/SectionTitle.h"
 #include "ui/kit/Symbols.h"
 #include "ui/shell/DictationKeyChoice.h"
+#include "ui/shell/X11SessionNote.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,7 +41,8 @@ public:
         m_fix = new QPushButton(QStringLiteral("Allow…"), this);
         m_fix->setAccessibleName(QStringLiteral("Allow…"));
         m_fix->setAccessibleDescription(name);
-        connect(m_fix, &QPushButton::clicked, this, std::move(fix));
+        m_canFix = bool(fix);
+        if (fix) connect(m_fix, &QPushButton::clicked, this, std::move(fix));
         row->addWidget(m_symbol, 0, Qt::AlignVCenter);
         row->addWidget(new Label(name, Theme::body(), Theme::Tone::primary, this), 0, Qt::AlignVCenter);
         row->addStretch(1);
@@ -53,13 +55,14 @@ public:
         m_symbol->setName(granted ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.circle.fill"));
         m_symbol->setColor(granted ? Theme::whisper() : Theme::accent());
         m_allowed->setVisible(granted);
-        m_fix->setVisible(!granted);
+        m_fix->setVisible(!granted && m_canFix);
     }
 
 private:
     SymbolView* m_symbol;
     Label* m_allowed;
     QPushButton* m_fix;
+    bool m_canFix = true;  // without a fix there is no "Allow…" button
 };
 }  // namespace
 
@@ -152,6 +155,8 @@ void SettingsView::addDictationKeyGroup()
                                           "well to rewrite the selected text by voice. Esc cancels.")));
     m_fnHint = hint(QStringLiteral("Fn works only where the keyboard reports it to the system."));
     column->addWidget(m_fnHint);
+    m_altGrHint = hint(QString());
+    column->addWidget(m_altGrHint);
     syncHotkey();
     connect(m_hotkey, &QComboBox::currentIndexChanged, this,
             [this](int index) { DictationKeyChoice::choose(m_env, index); });
@@ -163,6 +168,9 @@ void SettingsView::syncHotkey()
     const HotkeyChoice key = m_env.prefs->hotkey();
     m_hotkey->setCurrentIndex(m_hotkey->findData(rawValue(key)));
     m_fnHint->setVisible(key == HotkeyChoice::fn);
+    const QString altGr = DictationKeyChoice::altGrWarning(key);
+    m_altGrHint->setText(altGr);
+    m_altGrHint->setVisible(!altGr.isEmpty());
 }
 
 void SettingsView::addLanguageGroup()
@@ -245,7 +253,8 @@ void SettingsView::addUpdatesGroup()
 {
     Updater* updater = m_env.updater;
     QVBoxLayout* column = group(QStringLiteral("Updates"));
-    const QString autoText = QStringLiteral("Install updates automatically");
+    // On, a check runs in the background once a day and only announces a newer version.
+    const QString autoText = QStringLiteral("Check for updates automatically");
     auto* automatic = new QCheckBox(autoText);
     automatic->setAccessibleName(autoText);
     automatic->setChecked(updater->installsAutomatically());
@@ -253,7 +262,8 @@ void SettingsView::addUpdatesGroup()
     connect(updater, &Updater::installsAutomaticallyChanged, automatic, &QCheckBox::setChecked);
     column->addWidget(automatic);
 
-    QPushButton* check = actionRow(QStringLiteral("Tovrin checks its website once a day."),
+    QPushButton* check = actionRow(QStringLiteral("When on, Tovrin looks for a newer version once a day and tells you. "
+                                                  "It never downloads or installs anything itself."),
                                    QStringLiteral("Check for Updates…"), column);
     connect(check, &QPushButton::clicked, updater, &Updater::checkForUpdates);
 }
@@ -268,8 +278,10 @@ void SettingsView::addPermissionsGroup()
     connect(state, &AppState::micGrantedChanged, microphone, [microphone](bool granted) { microphone->setGranted(granted); });
     column->addWidget(microphone);
 
+    // A Wayland session has nothing to allow: the row says what it takes.
+    const bool wayland = state->waylandSession();
     auto* keyboard = new PermissionRow(
-        QStringLiteral("Keyboard access"), [state] {
+        QStringLiteral("Keyboard access"), wayland ? std::function<void()>() : [state] {
             Permissions::openSettings(Permissions::keyboardAccessPage);
             state->refreshPermissions();
         }, nullptr);
@@ -277,6 +289,8 @@ void SettingsView::addPermissionsGroup()
     connect(state, &AppState::accessibilityGrantedChanged, keyboard,
             [keyboard](bool granted) { keyboard->setGranted(granted); });
     column->addWidget(keyboard);
+    if (wayland && !state->accessibilityGranted())
+        column->addWidget(hint(X11SessionNote::needsX11 + QLatin1Char(' ') + X11SessionNote::recordButtonWorks));
 }
 
 void SettingsView::addDataGroup()

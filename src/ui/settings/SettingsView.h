@@ -55,6 +55,7 @@ private:
     UiEnvironment m_env;
     QComboBox* m_hotkey = nullptr;
     Label* m_fnHint = nullptr;
+    Label* m_altGrHint = nullptr;  // Right Alt chosen where it is AltGr
     QComboBox* m_language = nullptr;
     QComboBox* m_retention = nullptr;
 };

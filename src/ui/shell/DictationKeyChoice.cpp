@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Preferences.h"
+#include "platform/KeyboardLayout.h"
 #include "ui/shell/UiEnvironment.h"
 
 #include <QComboBox>
@@ -19,4 +20,11 @@ void DictationKeyChoice::choose(const UiEnvironment& env, int index)
     if (key == env.prefs->hotkey()) return;
     env.prefs->setHotkey(key);
     if (env.state) env.state->setHotkey(key);
+}
+
+QString DictationKeyChoice::altGrWarning(HotkeyChoice key)
+{
+    if (key != HotkeyChoice::rightOption || !KeyboardLayout::rightAltIsAltGr()) return {};
+    return QStringLiteral("Right Alt is AltGr on this keyboard layout, so typing AltGr characters will briefly start "
+                          "a recording.");
 }

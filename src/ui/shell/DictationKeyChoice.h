@@ -2,6 +2,8 @@
 
 #include "model/HotkeyChoice.h"
 
+#include <QString>
+
 class QComboBox;
 struct UiEnvironment;
 
@@ -16,5 +18,10 @@ void fill(QComboBox* picker);
 // the new key starts a dictation, without a restart). Nothing when the key is
 // already the chosen one or the index is out of range.
 void choose(const UiEnvironment& env, int index);
+
+// The line shown next to a picker on `key`: where the keyboard layout makes
+// Right Alt the AltGr key and Right Alt is chosen, that typing AltGr characters
+// briefly starts a recording; otherwise empty.
+QString altGrWarning(HotkeyChoice key);
 
 }  // namespace DictationKeyChoice

@@ -2,7 +2,9 @@
 
 #include "app/Preferences.h"
 #include "platform/TaskbarEntry.h"
+#include "ui/shell/AboutBox.h"
 #include "ui/shell/ErrorAlert.h"
+#include "ui/shell/HairlineSplitter.h"
 #include "ui/shell/PaneFactory.h"
 #include "ui/shell/ShellCommands.h"
 #include "ui/shell/Sidebar.h"
@@ -12,19 +14,21 @@
 #include <QDialog>
 #include <QMenuBar>
 #include <QSettings>
-#include <QSplitter>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 MainWindow::MainWindow(const UiEnvironment& env, FirstRunSheet::GuideFactory guide, QWidget* parent)
     : QMainWindow(parent), m_env(env), m_sidebar(new Sidebar(env)), m_detail(new QWidget)
 {
     setWindowTitle(QStringLiteral("Tovrin"));
     setAccessibleName(QStringLiteral("Tovrin"));
-    setMinimumSize(860, 580);
-    resize(1040, 700);
+    fitMinimumToScreen();
+    const QSize room = screen() ? screen()->availableGeometry().size() : QSize(1040, 700);
+    resize(std::min(1040, room.width()), std::min(700, room.height()));
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
+    auto* split = new HairlineSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
     m_sidebar->setMinimumWidth(190);
     m_sidebar->setMaximumWidth(240);
@@ -89,10 +93,44 @@ void MainWindow::showPane()
     m_paneView->show();
 }
 
+QSize MainWindow::minimumFor(const QSize& available)
+{
+    return {std::max(1, std::min(860, available.width())), std::max(1, std::min(580, available.height()))};
+}
+
+void MainWindow::fitMinimumToScreen()
+{
+    const QScreen* shownOn = screen();
+    if (!shownOn) {
+        setMinimumSize(860, 580);
+        return;
+    }
+    // The frame is known once the window manager has decorated the window.
+    const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+    setMinimumSize(minimumFor(shownOn->availableGeometry().size() - frame));
+}
+
+void MainWindow::watchScreen()
+{
+    QWindow* handle = windowHandle();
+    if (!handle || m_watchingScreen) return;
+    m_watchingScreen = true;
+    auto follow = [this](QScreen* now) {
+        disconnect(m_screenArea);
+        if (now) m_screenArea = connect(now, &QScreen::availableGeometryChanged, this, &MainWindow::fitMinimumToScreen);
+        fitMinimumToScreen();
+    };
+    connect(handle, &QWindow::screenChanged, this, follow);
+    follow(handle->screen());
+}
+
 void MainWindow::buildMenu()
 {
     QMenu* menu = menuBar()->addMenu(QStringLiteral("&Tovrin"));
     menu->menuAction()->setObjectName(QStringLiteral("applicationMenu"));
+    QAction* about = menu->addAction(QStringLiteral("About Tovrin"));
+    connect(about, &QAction::triggered, this, [this] { AboutBox::open(this); });
+    menu->addSeparator();
     QAction* check = menu->addAction(QStringLiteral("Check for Updates…"));
     check->setEnabled(ShellCommands::canCheckForUpdates(m_env));
     connect(check, &QAction::triggered, this, [this] { ShellCommands::checkForUpdates(m_env); });
@@ -119,9 +157,11 @@ void MainWindow::applyTaskbarHint()
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    watchScreen();
     // Once the window is mapped: the hint, then the sheet and the alert over it.
     QTimer::singleShot(0, this, [this] {
         applyTaskbarHint();
+        fitMinimumToScreen();
         m_sheet->update();
         m_alert->update();
     });

@@ -19,6 +19,11 @@ public:
     // `guide` builds the first-run guide (by default the onboarding view).
     explicit MainWindow(const UiEnvironment& env, FirstRunSheet::GuideFactory guide = {}, QWidget* parent = nullptr);
 
+    // The smallest size the window may take: 860 × 580, or less where the
+    // usable screen (less the window's frame) is smaller, so nothing of the
+    // window ends up out of reach.
+    static QSize minimumFor(const QSize& available);
+
     // The pane named by the "pane" setting, or Home.
     static Pane firstPane(const QSettings& settings);
 
@@ -46,6 +51,8 @@ private:
     void showPane();
     void buildMenu();
     void applyTaskbarHint();
+    void fitMinimumToScreen();
+    void watchScreen();
 
     UiEnvironment m_env;
     std::optional<Pane> m_section;
@@ -55,4 +62,6 @@ private:
     FirstRunSheet* m_sheet;
     ErrorAlert* m_alert;
     bool m_trayAvailable = false;
+    QMetaObject::Connection m_screenArea;
+    bool m_watchingScreen = false;
 };

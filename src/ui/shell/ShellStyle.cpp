@@ -2,7 +2,6 @@
 
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
-#include "ui/mascot/MenuBarIcon.h"
 
 
 namespace ShellStyle {
@@ -32,15 +31,6 @@ QColor accent()
 QColor green()
 {
     return Theme::whisper();
-}
-
-QIcon trayIcon(bool recording)
-{
-    // The duck in the text colour of the desktop's theme, at 1x and 2x.
-    const QColor color = Theme::primary();
-    QIcon icon;
-    for (qreal ratio : {1.0, 2.0}) icon.addPixmap(QPixmap::fromImage(MenuBarIcon::image(recording, ratio, color)));
-    return icon;
 }
 
 }  // namespace ShellStyle

@@ -20,6 +20,4 @@ QPixmap symbol(const QString& name, const QColor& color, int size);
 // The brand colours.
 QColor accent();
 QColor green();
-// The tray's duck, at rest or quacking.
-QIcon trayIcon(bool recording);
 }

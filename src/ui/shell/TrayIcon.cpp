@@ -2,8 +2,9 @@
 
 #include "app/AppState.h"
 #include "ui/shell/ShellCommands.h"
-#include "ui/shell/ShellStyle.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -31,7 +32,7 @@ TrayIcon::TrayIcon(const UiEnvironment& env, TrayWindow::Actions actions, QObjec
         if (reason == QSystemTrayIcon::Trigger) toggleWindow();
     });
     if (env.state) connect(env.state, &AppState::phaseChanged, this, &TrayIcon::refreshIcon);
-    m_recording = !(env.state && env.state->phase().is(DictationPhase::Kind::recording));  // forces the first drawing
+    qApp->installEventFilter(this);
     refreshIcon();
     m_icon->show();
 }
@@ -55,10 +56,19 @@ void TrayIcon::toggleWindow()
     else m_window->popUp(m_icon->geometry());
 }
 
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool themeChanged = event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange;
+    if (watched == qApp && themeChanged) refreshIcon();
+    return QObject::eventFilter(watched, event);
+}
+
 void TrayIcon::refreshIcon()
 {
     const bool recording = m_env.state && m_env.state->phase().is(DictationPhase::Kind::recording);
-    if (recording == m_recording) return;
+    const MenuBarIcon::Ink ink = MenuBarIcon::inkFor(QGuiApplication::palette());
+    if (!m_icon->icon().isNull() && recording == m_recording && ink == m_ink) return;
     m_recording = recording;
-    m_icon->setIcon(ShellStyle::trayIcon(recording));
+    m_ink = ink;
+    m_icon->setIcon(MenuBarIcon::icon(recording, ink));
 }

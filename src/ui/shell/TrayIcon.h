@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/mascot/MenuBarIcon.h"
 #include "ui/shell/TrayWindow.h"
 #include "ui/shell/UiEnvironment.h"
 
@@ -8,7 +9,8 @@
 class QMenu;
 class QSystemTrayIcon;
 
-// Tovrin in the desktop's tray: the duck icon (quacking while recording), a
+// Tovrin in the desktop's tray: the duck icon (quacking while recording, in
+// the ink of the desktop's theme, following a change of theme), a
 // click opens the tray window beside it, and a small menu serves trays that
 // never pass a plain click on.
 class TrayIcon : public QObject {
@@ -21,9 +23,13 @@ public:
     TrayWindow* window();
     QMenu* menu() const { return m_menu; }
     bool showsRecording() const { return m_recording; }
+    MenuBarIcon::Ink ink() const { return m_ink; }
 
     // Opens the tray window, or closes it when it is open.
     void toggleWindow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshIcon();
@@ -34,4 +40,5 @@ private:
     QMenu* m_menu;
     QSystemTrayIcon* m_icon;
     bool m_recording = false;
+    MenuBarIcon::Ink m_ink = MenuBarIcon::Ink::dark;
 };

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Preferences.h"
+#include "platform/Compositing.h"
 #include "model/Mode.h"
 #include "model/SpeechModel.h"
 #include "model/store/Library.h"
@@ -15,6 +16,7 @@
 #include "ui/shell/StatusDot.h"
 #include "ui/shell/TrayDuckTile.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/ClampedLines.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/SectionTitle.h"
 #include "ui/kit/Symbols.h"
@@ -26,11 +28,11 @@
 #include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,6 +69,8 @@ TrayWindow::TrayWindow(const UiEnvironment& env, Actions actions, QWidget* paren
 {
     setAccessibleName(QStringLiteral("Tovrin"));
     setWindowTitle(QStringLiteral("Tovrin"));
+    // Clear corners are possible only with a window that has an alpha channel.
+    setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(width);
     PopupAccessibility::add(this);
     auto* column = new QVBoxLayout(this);
@@ -82,11 +86,6 @@ TrayWindow::TrayWindow(const UiEnvironment& env, Actions actions, QWidget* paren
     column->addWidget(buildSettingsCard());
     column->addWidget(buildLastDictationCard());
     column->addWidget(buildCommands());
-
-    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-    connect(quit, &QShortcut::activated, this, [this] {
-        if (m_actions.quit) m_actions.quit();
-    });
 
     if (AppState* state = env.state) {
         connect(state, &AppState::phaseChanged, this, &TrayWindow::onPhaseChanged);
@@ -181,7 +180,6 @@ QWidget* TrayWindow::buildLastDictationCard()
     header->addWidget(new SectionTitle(QStringLiteral("Last dictation"), content));
     header->addStretch(1);
     m_copy = new QToolButton(content);
-    m_copy->setAutoRaise(true);
     m_copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_copy->setFont(ShellStyle::font(ShellStyle::TextStyle::caption, QFont::Medium));
     m_copy->setCursor(Qt::PointingHandCursor);
@@ -189,9 +187,8 @@ QWidget* TrayWindow::buildLastDictationCard()
     header->addWidget(m_copy);
     column->addLayout(header);
 
-    m_lastText = plainLabel(QString(), ShellStyle::font(ShellStyle::TextStyle::callout), content);
-    m_lastText->setWordWrap(true);
-    m_lastText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_lastText = new ClampedLines(3, Theme::Tone::primary, content);
+    m_lastText->setFont(ShellStyle::font(ShellStyle::TextStyle::callout));
     column->addWidget(m_lastText);
     m_lastCaption = plainLabel(QString(), ShellStyle::font(ShellStyle::TextStyle::caption), content, Theme::Tone::tertiary);
     column->addWidget(m_lastCaption);
@@ -311,9 +308,6 @@ void TrayWindow::refreshLastDictation()
     m_last->setVisible(any);
     if (!any) return;
     const TranscriptEntry& entry = m_env.library->history().first();
-    // At most three lines of the text.
-    const QFontMetrics metrics(m_lastText->font());
-    m_lastText->setMaximumHeight(metrics.lineSpacing() * 3);
     m_lastText->setText(entry.text);
     m_lastText->setAccessibleName(entry.text);
     QStringList caption;
@@ -329,6 +323,9 @@ void TrayWindow::refreshCopyButton()
     const QColor color = m_copied ? ShellStyle::green() : Theme::secondary(palette());
     m_copy->setText(text);
     m_copy->setAccessibleName(text);
+    // A plain label-like button: no frame, not even under the pointer.
+    m_copy->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 1px 0px;"
+                                         " color: %1; }").arg(color.name(QColor::HexArgb)));
     m_copy->setIcon(QIcon(ShellStyle::symbol(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), color, 12)));
 }
 
@@ -356,9 +353,20 @@ void TrayWindow::dictate()
 
 QPoint TrayWindow::placement(const QRect& anchor, const QSize& size, const QRect& available)
 {
-    // Below the icon when it sits in the upper half of the screen, above it otherwise.
+    constexpr int gap = 5;
     int x = anchor.x() + (anchor.width() - size.width()) / 2;
-    int y = anchor.center().y() < available.center().y() ? anchor.bottom() + 5 : anchor.top() - size.height() - 5;
+    int y = 0;
+    if (anchor.right() < available.left()) {
+        // A panel on the left edge: beside the icon, level with it.
+        x = available.left() + gap;
+        y = anchor.top();
+    } else if (anchor.left() > available.right()) {
+        x = available.right() + 1 - gap - size.width();
+        y = anchor.top();
+    } else {
+        // Below the icon when it sits in the upper half of the screen, above it otherwise.
+        y = anchor.center().y() < available.center().y() ? anchor.bottom() + gap : anchor.top() - size.height() - gap;
+    }
     x = std::clamp(x, available.left(), std::max(available.left(), available.right() - size.width() + 1));
     y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() - size.height() + 1));
     return {x, y};
@@ -366,22 +374,68 @@ QPoint TrayWindow::placement(const QRect& anchor, const QSize& size, const QRect
 
 void TrayWindow::popUp(const QRect& anchor)
 {
-    const QRect icon = anchor.isValid() && !anchor.isEmpty() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
-    QScreen* screen = QGuiApplication::screenAt(icon.center());
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    m_anchor = anchor.isValid() && !anchor.isEmpty() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
     refreshLastDictation();
+    setRoundedCorners(Compositing::active());
+    // Placed at the size it is shown at: styled, laid out, then measured.
+    ensurePolished();
+    layout()->activate();
     adjustSize();
-    move(placement(icon, sizeHint(), screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800)));
+    place();
     show();
+}
+
+void TrayWindow::place()
+{
+    QScreen* screen = QGuiApplication::screenAt(m_anchor.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    move(placement(m_anchor, frameGeometry().size(), available));
+}
+
+void TrayWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Grown or shrunk while open (a new dictation arrived): still wholly on screen.
+    if (isVisible() && m_anchor.isValid()) place();
+}
+
+void TrayWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+Q quits from here when no other Ctrl+Q took the key first (the main
+    // window's menu does while it is open): one shortcut, never two at once.
+    if (event->matches(QKeySequence::Quit) || event->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Q)) {
+        if (m_actions.quit) m_actions.quit();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TrayWindow::setRoundedCorners(bool rounded)
+{
+    if (rounded == m_rounded) return;
+    m_rounded = rounded;
+    update();
 }
 
 void TrayWindow::paintEvent(QPaintEvent*)
 {
     // A panel of its own: the window colour inside a faint edge.
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
     QColor edge = palette().color(QPalette::WindowText);
     edge.setAlphaF(0.18f);
-    painter.setPen(edge);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (!m_rounded) {
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.setPen(edge);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(palette().color(QPalette::Window));
+    painter.drawRoundedRect(box, cornerRadius, cornerRadius);
 }

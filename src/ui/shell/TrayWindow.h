@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class ClampedLines;
 class DictateButton;
 class MenuRow;
 class QComboBox;
@@ -36,7 +37,8 @@ public:
     TrayWindow(const UiEnvironment& env, Actions actions, QWidget* parent = nullptr);
 
     // Shows the window next to `anchor` (the tray icon), or at the pointer
-    // when the tray does not say where its icon is.
+    // when the tray does not say where its icon is, wholly inside the usable
+    // area of that screen at the size it is shown at.
     void popUp(const QRect& anchor);
 
     QString statusText() const;
@@ -46,14 +48,26 @@ public:
     QComboBox* modelPicker() const { return m_models; }
     QWidget* lastDictationCard() const { return m_last; }
     QToolButton* copyButton() const { return m_copy; }
+    ClampedLines* lastDictationText() const { return m_lastText; }
     bool copied() const { return m_copied; }
     QList<MenuRow*> commandRows() const;
 
-    // Where a window of `size` goes beside `anchor` on a screen of `available` area.
+    // Rounded corners where a compositor blends the window's clear corners
+    // with what lies below; square (and opaque to the edge) otherwise.
+    // popUp() asks the desktop each time.
+    void setRoundedCorners(bool rounded);
+    bool roundedCorners() const { return m_rounded; }
+    static constexpr qreal cornerRadius = 12;
+
+    // Where a window of `size` goes beside `anchor` on a screen of `available`
+    // area: below or above an icon on a horizontal panel, beside one on a
+    // vertical panel, always wholly inside `available` when it fits.
     static QPoint placement(const QRect& anchor, const QSize& size, const QRect& available);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -71,6 +85,7 @@ private:
     void dictate();
     void copyLastDictation();
     void onPhaseChanged();
+    void place();
 
     UiEnvironment m_env;
     Actions m_actions;
@@ -81,9 +96,11 @@ private:
     QComboBox* m_models = nullptr;
     QWidget* m_last = nullptr;
     QToolButton* m_copy = nullptr;
-    Label* m_lastText = nullptr;
+    ClampedLines* m_lastText = nullptr;
     Label* m_lastCaption = nullptr;
     QWidget* m_commands = nullptr;
     bool m_copied = false;
     bool m_wasRecording = false;
+    QRect m_anchor;
+    bool m_rounded = false;
 };

@@ -225,6 +225,20 @@ private slots:
         QVERIFY(!bundles(restarted->appRules()).contains(u"com.anthropic.claudefordesktop"_s));
     }
 
+    // Only a first run gets the Linux defaults: a list stored by an earlier
+    // version, with the identifiers of the time, is left exactly as it is.
+    void storedRulesStayAsTheyAre()
+    {
+        Fixture f;
+        const QList<AppRule> stored{rule("com.anthropic.claudefordesktop", "clean"), rule("com.apple.mail", "email"),
+                                    rule("com.apple.Terminal", "code")};
+        const QByteArray bytes = *RecordCoding::encode(stored);
+        f.write(Library::appRulesFile, bytes);
+        auto library = f.open();
+        QCOMPARE(library->appRules(), stored);
+        QCOMPARE(f.read(Library::appRulesFile), bytes);
+    }
+
     void deletedRulesFileBringsTheDefaultsBack()
     {
         Fixture f;
@@ -307,7 +321,8 @@ private slots:
         f.write("unreadable-1770000000-history.json", "an older copy");  // the new name is taken
         LogCapture log;
         auto library = f.open();
-        QCOMPARE(log.lines().size(), 1);
+        QCOMPARE(log.lines(), QStringList{u"Tovrin: couldn't read history.json (not a JSON array) nor move it aside (File "
+                                          u"exists); left it as it is"_s});
         QVERIFY(library->history().isEmpty());
         QCOMPARE(f.read(Library::historyFile), bad);
         QCOMPARE(f.read("unreadable-1770000000-history.json"), QByteArray("an older copy"));
@@ -315,6 +330,48 @@ private slots:
 
         library->add(entry(f.now, u"new words"_s), HistoryRetention::forever);  // the next change replaces it
         QCOMPARE(f.decoded<TranscriptEntry>(Library::historyFile).size(), 1);
+    }
+
+    // The headless run reads the dictionary and the modes only, and a file it
+    // cannot read stays where it is: a guest leaves the folder as it found it.
+    void transcriptionGuestReadsOnlyWhatItUses()
+    {
+        Fixture f;
+        const DictionaryTerm term{QUuid::createUuid(), u"Tovrin"_s, {}};
+        f.write(Library::dictionaryFile, *RecordCoding::encode(QList<DictionaryTerm>{term}));
+        f.write(Library::modesFile, "not a list");
+        f.write(Library::historyFile, "not read either");
+        f.write(Library::snippetsFile, "[]");
+        const QStringList before = f.files();
+
+        LogCapture log;
+        Library::Setup setup{false, f.folder(), &f.settings, [&f] { return f.now; }};
+        setup.transcriptionOnly = true;
+        Library library(setup);
+        library.waitForSaves();
+        QCOMPARE(library.dictionary(), QList<DictionaryTerm>{term});
+        QVERIFY(library.customModes().isEmpty());
+        QVERIFY(library.history().isEmpty());
+        QCOMPARE(log.lines(), QStringList{u"Tovrin: couldn't read modes.json (not a JSON array); left it as it is"_s});
+        QCOMPARE(f.files(), before);
+        QCOMPARE(f.read(Library::modesFile), QByteArray("not a list"));
+        QVERIFY(!f.settings.contains(QLatin1StringView(Library::seededClaudeRuleKey)));
+    }
+
+    // A data folder that cannot exist (its parent is a device): nothing is
+    // said to be kept aside, and a failed save says that there is no file.
+    void dataFolderThatCannotExist()
+    {
+        Fixture f;
+        f.base = u"/dev/null"_s;
+        LogCapture log;
+        auto library = f.open();
+        library->add(entry(f.now, u"words"_s), HistoryRetention::forever);
+        library->waitForSaves();
+        const QStringList lines = log.lines();
+        QVERIFY2(!lines.join(u'\n').contains(u"kept it as"_s), qPrintable(lines.join(u'\n')));
+        QVERIFY2(lines.contains(u"Tovrin: couldn't save history.json (stat: Not a directory); there is no file of it"_s),
+                 qPrintable(lines.join(u'\n')));
     }
 
     void inMemoryTouchesNoFileAndNoSetting()

@@ -10,6 +10,7 @@
 #include <QTimeZone>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -449,6 +450,12 @@ private slots:
         QTest::newRow("exponent") << QByteArray("1E2") << 100.0;
         QTest::newRow("negative exponent") << QByteArray("25e-1") << 2.5;
         QTest::newRow("signed exponent") << QByteArray("1.5e+1") << 15.0;
+        // Too small for a double: valid JSON all the same, read as zero.
+        QTest::newRow("underflow") << QByteArray("1e-400") << 0.0;
+        QTest::newRow("negative underflow") << QByteArray("-2.5E-999") << 0.0;
+        QTest::newRow("underflow by leading zeros") << QByteArray("0." + QByteArray(400, '0') + "1") << 0.0;
+        QTest::newRow("underflow, huge exponent") << QByteArray("7e-99999999999999999999") << 0.0;
+        QTest::newRow("large mantissa, small exponent") << QByteArray("1" + QByteArray(400, '0') + "e-400") << 1.0;
     }
     void readerAcceptsNumbers()
     {
@@ -504,9 +511,14 @@ private slots:
     void readerRejectsInvalidNumbers_data()
     {
         QTest::addColumn<QByteArray>("json");
-        for (const char* number : {"01", "+1", ".5", "1.", "1e", "1e+", "-", "--1", "0x10", "NaN", "Infinity",
-                                   "-Infinity", "1e400", "1,5", "\"1\""})
-            QTest::newRow(number) << QByteArray(number);
+        const std::string overflowingMantissa = "1" + std::string(400, '0') + "e-50";
+        for (const std::string& number :
+             {std::string("01"), std::string("+1"), std::string(".5"), std::string("1."), std::string("1e"),
+              std::string("1e+"), std::string("-"), std::string("--1"), std::string("0x10"), std::string("NaN"),
+              std::string("Infinity"), std::string("-Infinity"), std::string("1e400"),
+              std::string("1e99999999999999999999"), std::string("0.1e310"), overflowingMantissa, std::string("1,5"),
+              std::string("\"1\"")})
+            QTest::newRow(number.substr(0, 40).c_str()) << QByteArray::fromStdString(number);
     }
     void readerRejectsInvalidNumbers()
     {

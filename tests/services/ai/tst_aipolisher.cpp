@@ -332,6 +332,25 @@ private slots:
         QTest::newRow("302 is not success") << o << 302 << QByteArray(R"({"choices":[{"message":{"content":"Hi"}}]})")
                                             << "" << "AI cleanup failed: HTTP 302";
         QTest::newRow("401 without body") << a << 401 << QByteArray() << "" << "AI cleanup failed: HTTP 401";
+
+        // A server's message is cut to a readable length, its start kept,
+        // never inside a character.
+        const auto errorObject = [](const QString& message) {
+            return QJsonDocument(QJsonObject{{"error", QJsonObject{{"message", message}}}}).toJson(QJsonDocument::Compact);
+        };
+        const qsizetype limit = AIPolisher::maxErrorMessageLength;
+        QTest::newRow("5 MB message cut") << o << 500 << errorObject(QString(5 << 20, u'x')) << ""
+                                          << "AI cleanup failed: " + QString(limit, u'x') + "…";
+        QTest::newRow("message at the limit whole") << o << 500 << errorObject(QString(limit, u'y')) << ""
+                                                    << "AI cleanup failed: " + QString(limit, u'y');
+        const QString thumb = QStringLiteral("👍🏽");  // one character of four UTF-16 units
+        QTest::newRow("cut after a whole character")
+            << o << 500 << errorObject(QString(limit - 1, u'z') + thumb + "tail") << ""
+            << "AI cleanup failed: " + QString(limit - 1, u'z') + thumb + "…";
+        QTest::newRow("long error string cut")
+            << AIProvider::ollama << 404
+            << QJsonDocument(QJsonObject{{"error", QString(limit + 1, u'e')}}).toJson(QJsonDocument::Compact) << ""
+            << "AI cleanup failed: " + QString(limit, u'e') + "…";
     }
     void readReply()
     {

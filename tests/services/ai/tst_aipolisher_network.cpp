@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
@@ -324,6 +325,8 @@ private slots:
     void errorTextsCarryNoCredentials()
     {
         QFETCH(bool, serverRunning);
+        // Taking the credentials out raises no warning of its own.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QUrl")));
         LoopbackHttpServer server([](const LoopbackHttpServer::Request&) {
             LoopbackHttpServer::Response response;
             response.status = 400;

@@ -47,6 +47,22 @@ void play(FakeKeyEventSource& source, const QString& script)
         else source.release(keyNamed(parts[0]), time, shift);
     }
 }
+// The events a monitor on `key` delivers for the script, with a controller
+// that accepts starts or not; with `breaks`, each neutral key it posts as "break".
+QString delivered(HotkeyChoice key, bool accepts, const QString& script, bool breaks = false)
+{
+    auto owned = std::make_unique<FakeKeyEventSource>();
+    FakeKeyEventSource& source = *owned;
+    HotkeyMonitor monitor(std::move(owned));
+    monitor.setKey(key);
+    Controller controller;
+    controller.accepts = accepts;
+    controller.connect(monitor);
+    if (breaks) source.onBreak = [&] { controller.events << QStringLiteral("break"); };
+    if (!monitor.start()) return QStringLiteral("not watching");
+    play(source, script);
+    return controller.events.join(' ');
+}
 }  // namespace
 
 class TestHotkeyMonitor : public QObject {
@@ -105,16 +121,38 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QString, expected);
 
-        auto owned = std::make_unique<FakeKeyEventSource>();
-        FakeKeyEventSource& source = *owned;
-        HotkeyMonitor monitor(std::move(owned));
-        monitor.setKey(key);
-        Controller controller;
-        controller.accepts = accepts;
-        controller.connect(monitor);
-        QVERIFY(monitor.start());
-        play(source, script);
-        QCOMPARE(controller.events.join(' '), expected);
+        QCOMPARE(delivered(key, accepts, script), expected);
+    }
+
+    // Once a recording runs, the held key gets a neutral key of ours before its
+    // release ("break"), so the application in front never sees a lone press.
+    void releaseIsNeverLone_data()
+    {
+        QTest::addColumn<HotkeyChoice>("key");
+        QTest::addColumn<bool>("accepts");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("expected");
+        const auto ralt = HotkeyChoice::rightOption;
+        QTest::newRow("hold") << ralt << true << "+ralt@0 -ralt@1000" << "start break stop";
+        QTest::newRow("tap, then the press that ends hands-free")
+            << ralt << true << "+ralt@0 -ralt@200 +ralt@1500 -ralt@1600" << "start break break stop";
+        QTest::newRow("command") << HotkeyChoice::rightCommand << true << "+shift@0 +rwin@100S -rwin@1200S"
+                                 << "start(command) break stop";
+        QTest::newRow("right ctrl") << HotkeyChoice::rightControl << true << "+rctl@0 -rctl@900" << "start break stop";
+        QTest::newRow("refused start: the key is the user's") << ralt << false << "+ralt@0 -ralt@1000" << "start";
+        QTest::newRow("cancelled while held") << ralt << true << "+ralt@0 +esc@300 -esc@350 -ralt@900"
+                                              << "start break cancel";
+        QTest::newRow("repeats of the held key") << ralt << true << "+ralt@0 +ralt@500 +ralt@530 -ralt@1000"
+                                                 << "start break stop";
+    }
+    void releaseIsNeverLone()
+    {
+        QFETCH(HotkeyChoice, key);
+        QFETCH(bool, accepts);
+        QFETCH(QString, script);
+        QFETCH(QString, expected);
+
+        QCOMPARE(delivered(key, accepts, script, true), expected);
     }
 
     void nothingDeliveredBeforeCallbacksAreSet()

@@ -6,9 +6,75 @@
 #include "support/X11TestDesktop.h"
 
 #include <QTest>
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 
 namespace {
 using Event = HotkeyMonitor::Event;
+
+// A plain window of another client with the keyboard focus: it sees the keys
+// exactly as the application in front does, and writes them down.
+class KeyTarget {
+public:
+    KeyTarget()
+    {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display) return;
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 200, 100, 0, 0, 0);
+        XSelectInput(m_display, m_window, KeyPressMask | KeyReleaseMask | ExposureMask);
+        XMapWindow(m_display, m_window);
+        XSync(m_display, False);
+    }
+    ~KeyTarget()
+    {
+        if (m_display) XCloseDisplay(m_display);
+    }
+    bool focus()
+    {
+        if (!m_display) return false;
+        for (int i = 0; i < 100; ++i) {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(m_display, m_window, &attributes);
+            if (attributes.map_state == IsViewable) break;
+            QTest::qWait(20);
+        }
+        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
+        Window focused = None;
+        int revert = 0;
+        XGetInputFocus(m_display, &focused, &revert);
+        return focused == m_window;
+    }
+    // Every key event so far, as "+RALT -RALT" by XKB key name; a key without
+    // any symbol is "N", and "!" marks one that would type something.
+    QString seen()
+    {
+        QStringList& keys = m_keys;
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type != KeyPress && event.type != KeyRelease) continue;
+            keys << QString(event.type == KeyPress ? '+' : '-') + name(int(event.xkey.keycode));
+        }
+        return keys.join(' ');
+    }
+
+private:
+    QString name(int keycode)
+    {
+        for (const char* known : {"RALT", "RCTL", "RWIN", "LFSH", "ESC"}) {
+            if (X11TestDesktop::keycode(known) == keycode) return QString::fromLatin1(known);
+        }
+        XkbDescPtr xkb = XkbGetMap(m_display, XkbKeySymsMask, XkbUseCoreKbd);
+        const bool empty = xkb && XkbKeyNumSyms(xkb, keycode) == 0;
+        if (xkb) XkbFreeKeyboard(xkb, 0, True);
+        return empty ? QStringLiteral("N") : QStringLiteral("!") + QString::number(keycode);
+    }
+
+    Display* m_display = nullptr;
+    Window m_window = None;
+    QStringList m_keys;  // every key event so far
+};
 }  // namespace
 
 // Real key presses through XTest reach the monitor through XInput 2 raw events.
@@ -100,6 +166,53 @@ private slots:
         QTRY_COMPARE(events.join(' '), expected);
         QTest::qWait(100);
         QCOMPARE(events.join(' '), expected);  // and nothing more
+    }
+
+    // The application in front sees a key of no symbol between the dictation
+    // key's press and its release, so the release is never a lone one; the
+    // monitor drops that key, so it cancels nothing. The keys go one by one
+    // here, each once the monitor has answered the one before (it runs on this
+    // thread), so the hold is long whatever the load.
+    void heldKeyIsNeverReleasedAlone_data()
+    {
+        QTest::addColumn<HotkeyChoice>("key");
+        QTest::addColumn<bool>("tapFirst");  // a tap starts hands-free; the press then ends it
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("targetSaw");
+        const auto ralt = HotkeyChoice::rightOption;
+        QTest::newRow("hold") << ralt << false << QByteArray("RALT") << "start stop" << "+RALT +N -N -RALT";
+        QTest::newRow("the press that ends hands-free")
+            << ralt << true << QByteArray("RALT") << "start stop" << "+RALT -RALT +N -N +RALT +N -N -RALT";
+        QTest::newRow("right ctrl") << HotkeyChoice::rightControl << false << QByteArray("RCTL") << "start stop"
+                                    << "+RCTL +N -N -RCTL";
+    }
+    void heldKeyIsNeverReleasedAlone()
+    {
+        QFETCH(HotkeyChoice, key);
+        QFETCH(bool, tapFirst);
+        QFETCH(QByteArray, held);
+        QFETCH(QString, expected);
+        QFETCH(QString, targetSaw);
+        KeyTarget target;
+        QVERIFY(target.focus());
+        monitor->setKey(key);
+        QVERIFY(monitor->start());
+        const int code = X11TestDesktop::keycode(held);
+        if (tapFirst) {
+            // Played by the server in one go, so it stays a tap: the monitor
+            // answers it after its release.
+            play("+" + QString::fromLatin1(held) + " -" + QString::fromLatin1(held));
+            QTRY_COMPARE(events.join(' '), QStringLiteral("start"));
+        }
+        X11TestDesktop::press(code);
+        QTRY_VERIFY(events.size() == (tapFirst ? 2 : 1));
+        QTest::qWait(600);  // a hold, far beyond a tap
+        X11TestDesktop::release(code);
+        QTRY_COMPARE(events.join(' '), expected);
+        QTRY_COMPARE(target.seen(), targetSaw);
+        QTest::qWait(100);
+        QCOMPARE(events.join(' '), expected);  // the neutral key cancelled nothing
     }
 
     void shiftHeldBeforeWatchingCounts()

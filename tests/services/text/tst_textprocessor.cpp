@@ -1,5 +1,6 @@
 #include "services/text/Graphemes.h"
 #include "services/text/TextProcessor.h"
+#include "support/LogCapture.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -381,6 +382,55 @@ private slots:
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
     }
 
+    // A whole cleaning run is bounded: once its time is spent the remaining
+    // matches are skipped and logged once, and no text is lost.
+    void wholeRunIsBounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("budgetMs");
+        QTest::addColumn<QString>("expected");  // empty: the input as it was
+        // Triggers of separator words against runs of dots: each costs a
+        // match attempt its whole step limit.
+        QString dotsRuns;
+        for (int i = 0; i < 50; ++i) dotsRuns += QString(60, u'.') + QStringLiteral("a brb ");
+        QTest::newRow("runaway triggers, 300 ms") << dotsRuns.trimmed() << 300 << QString();
+        QTest::newRow("nothing left at the start") << QStringLiteral("  so uh brb new line  ok ") << 0
+                                                   << QStringLiteral("So uh brb new line  ok");
+        QTest::newRow("ordinary text, default budget") << QStringLiteral("so uh brb new line ok") << -1
+                                                       << QStringLiteral("So be right back\nOk");
+    }
+    void wholeRunIsBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, budgetMs);
+        QFETCH(QString, expected);
+        Options options;
+        options.removeFillers = true;
+        options.spokenCommands = true;
+        options.language = QStringLiteral("en");
+        // Many distinct runaway triggers (each its own pattern), tried before "brb" (longest first).
+        for (int dots = 40; dots < 200; ++dots) {
+            QStringList words(dots, QStringLiteral("."));
+            options.snippets.append(snippet(words.join(u' '), QStringLiteral("X")));
+        }
+        options.snippets.append(snippet(QStringLiteral("brb"), QStringLiteral("be right back")));
+        if (budgetMs >= 0) options.budget = std::chrono::milliseconds(budgetMs);
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        const QString cleaned = process(text, options);
+        const qint64 took = clock.elapsed();
+        const QStringList skips = log.linesStartingWith(QStringLiteral("Tovrin: cleaning a text"));
+        if (expected.isEmpty()) {
+            QCOMPARE(cleaned, text);
+        } else {
+            QCOMPARE(cleaned, expected);
+        }
+        QCOMPARE(skips.size(), budgetMs >= 0 ? 1 : 0);
+        // Bounded, not a speed figure: without the budget the first row takes many seconds.
+        if (budgetMs > 0) QVERIFY2(took < 10 * budgetMs + 2000, qPrintable(QString::number(took)));
+    }
+
     void invalidPatternLeavesTextAndIsNotCached()
     {
         const int before = compiledPatternCount();
@@ -419,7 +469,7 @@ private slots:
 
     void eachPatternCompiledOnce()
     {
-        Options options{true, true, std::nullopt, {term("macOS", {"mac os"})}, {snippet("brb", "be right back")}, std::nullopt};
+        Options options{true, true, std::nullopt, {term("macOS", {"mac os"})}, {snippet("brb", "be right back")}, std::nullopt, std::nullopt};
         const QString text = QStringLiteral("um so mac os new line brb the the end");
         const QString first = process(text, options);
         const int count = compiledPatternCount();

@@ -149,6 +149,7 @@ private slots:
         const QString path = QStringLiteral("/audio/<b>loud<b> &amp; <img src=x>.wav");
         rig.controller.decoder.files[path] = Result<Samples>::success(seconds(2));
         FilesView view(rig.env());
+        view.resize(700, 600);
         view.show();
         view.run(path);
         Label* working = nullptr;
@@ -237,13 +238,47 @@ private slots:
         QCOMPARE(rig.controller.library.history.size(), 1);
     }
 
-    // The chooser offers audio and video files, not documents.
+    // The chooser offers the audio and video files the decoder reads: not
+    // documents, and not playlists, which it refuses.
     void chooserFilter()
     {
         const QStringList patterns = FilesView::audioVideoPatterns();
-        for (const char* pattern : {"*.mp3", "*.m4a", "*.wav", "*.flac", "*.mp4", "*.mov", "*.ogg"})
+        for (const char* pattern : {"*.mp3", "*.m4a", "*.wav", "*.aiff", "*.flac", "*.mp4", "*.mov", "*.ogg", "*.opus",
+                                    "*.webm", "*.mkv"})
             QVERIFY2(patterns.contains(QString::fromUtf8(pattern)), pattern);
-        for (const char* pattern : {"*.txt", "*.pdf", "*.png"}) QVERIFY2(!patterns.contains(QString::fromUtf8(pattern)), pattern);
+        for (const char* pattern : {"*.txt", "*.pdf", "*.png", "*.m3u", "*.m3u8", "*.pls", "*.asx", "*.xspf", "*.sdp"})
+            QVERIFY2(!patterns.contains(QString::fromUtf8(pattern)), pattern);
+    }
+
+    // A long file name shows whole at both ends, cut in the middle, on one line.
+    void longFileNameIsElidedInTheMiddle()
+    {
+        UiRig rig;
+        rig.controller.speech.hold = true;
+        const QString name = QStringLiteral("interview with the head of the regional water board about the new "
+                                            "reservoir, second part, 2026-03-14.m4a");
+        const QString path = QStringLiteral("/audio/") + name;
+        rig.controller.decoder.files[path] = Result<Samples>::success(seconds(2));
+        FilesView view(rig.env());
+        view.resize(560, 600);
+        view.show();
+        view.run(path);
+        Label* working = nullptr;
+        for (Label* label : view.findChildren<Label*>())
+            if (label->text().startsWith(QLatin1String("Transcribing "))) working = label;
+        QVERIFY(working);
+        QTRY_VERIFY(working->isVisible());
+        const QString shown = working->text();
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(shown.startsWith(QStringLiteral("Transcribing interview")));
+        QVERIFY(shown.endsWith(QStringLiteral(".m4a")));
+        QVERIFY2(working->fontMetrics().horizontalAdvance(shown) <= working->width(),
+                 qPrintable(QStringLiteral("%1 wide in %2").arg(working->fontMetrics().horizontalAdvance(shown)).arg(working->width())));
+        QCOMPARE(working->height(), working->fontMetrics().height());
+        const QRect inView(working->mapTo(&view, QPoint()), working->size());
+        QVERIFY(inView.left() >= 0 && inView.right() < view.width());
+        QCOMPARE(working->accessibleName(), QStringLiteral("Transcribing ") + name);
+        rig.controller.speech.releaseAll();
     }
 };
 

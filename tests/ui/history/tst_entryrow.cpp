@@ -80,6 +80,44 @@ private slots:
         QVERIFY(row.textLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
     }
 
+    // A compact row shows its first two lines as they are, and "…" where the text goes on.
+    void compactShowsTheFirstTwoLinesAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("third line") << "First line\nSecond line\nThird line" << "First line\nSecond line…";
+        QTest::newRow("empty second line") << "First line\n\nThird line" << "First line\n…";
+        QTest::newRow("empty first line") << "\nSecond line\nThird line" << "\nSecond line…";
+        QTest::newRow("two lines, nothing more") << "First line\nSecond line" << "First line\nSecond line";
+        QTest::newRow("one short line") << "Hello" << "Hello";
+    }
+    void compactShowsTheFirstTwoLinesAsTheyAre()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        EntryRow row(entry(text, std::nullopt), true, nullptr, now);
+        row.resize(400, 200);
+        row.show();
+        QApplication::processEvents();
+        QCOMPARE(row.textLabel()->text(), shown);
+    }
+
+    // A long paragraph: its first line as laid out, then the second cut with "…" to fit.
+    void aLongParagraphIsCutOnItsSecondLine()
+    {
+        const QString text = QStringLiteral("Words that wrap across many lines in a narrow row ").repeated(40);
+        EntryRow row(entry(text, std::nullopt), true, nullptr, now);
+        row.resize(300, 200);
+        row.show();
+        QApplication::processEvents();
+        const QStringList lines = row.textLabel()->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(text.startsWith(lines[0] + lines[1].chopped(1)));
+        QVERIFY(lines[1].endsWith(QStringLiteral("…")));
+        const QFontMetrics metrics(row.textLabel()->font());
+        for (const QString& line : lines) QVERIFY(metrics.horizontalAdvance(line.trimmed()) <= row.textLabel()->width());
+    }
+
     void aLongAppNameStaysOnOneLine()
     {
         EntryRow row(entry("Hi", QString(200, QLatin1Char('x'))), true, nullptr, now);

@@ -100,6 +100,26 @@ private slots:
         QVERIFY(inUtc != groups);
     }
 
+    // Each entry's day is the zone's own answer, around its offset changes too (days are
+    // worked out once per stretch between two changes).
+    void daysAcrossOffsetChanges_data() { groupingAcrossMidnight_data(); }
+    void daysAcrossOffsetChanges()
+    {
+        QFETCH(QByteArray, zone);
+        const QTimeZone tz(zone);
+        QVERIFY(tz.isValid());
+        // Every 37 minutes through the spring and autumn changes of 2026, newest first, and back.
+        QList<TranscriptEntry> history;
+        for (const QDate& change : {QDate(2026, 11, 2), QDate(2026, 10, 26), QDate(2026, 3, 30), QDate(2026, 3, 9)})
+            for (int step = 0; step < 200; ++step)
+                history.append(entry("e", QDateTime(change, QTime(12, 0), tz).addSecs(-qint64(step) * 37 * 60).toUTC()));
+        history.append(history.first());
+        const QList<QDate> days = HistoryGrouping::daysOf(history, tz);
+        QCOMPARE(days.size(), history.size());
+        for (int i = 0; i < history.size(); ++i)
+            QCOMPARE(days[i], history[i].date.toTimeZone(tz).date());
+    }
+
     void groupsLatestDayFirst()
     {
         // Out of order (an imported or edited list): the groups still run latest first.

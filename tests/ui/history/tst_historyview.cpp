@@ -2,6 +2,7 @@
 #include "support/PaneRig.h"
 #include "support/SmallTmpfs.h"
 #include "model/store/Library.h"
+#include "ui/history/EntryTextEditor.h"
 #include "ui/history/HistoryDelegate.h"
 #include "ui/history/HistoryModel.h"
 #include "ui/history/HistoryView.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
 #include <unistd.h>
@@ -96,6 +98,12 @@ private:
     bool m_locked = false;
 };
 
+// The list's pixels inside `rect` (of its viewport).
+QImage grab(QListView* list, const QRect& rect)
+{
+    return list->viewport()->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 QByteArray contents(const QString& path)
 {
     QFile file(path);
@@ -163,6 +171,121 @@ private slots:
         QCOMPARE(first.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Check the mail server"));
         QCOMPARE(first.data(Qt::AccessibleDescriptionRole).toString(),
                  QStringLiteral("10 minutes ago · 4 words · Clean"));
+    }
+
+    // The editor that lets the user select part of a text shows it exactly as the row paints it:
+    // opening it moves no letter, whatever the line breaks.
+    void theEditorLiesOverThePaintedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("wrapped words") << QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(12);
+        QTest::newRow("line breaks and an empty line") << QStringLiteral("First line\n\nThird line\nFourth");
+        QTest::newRow("one long word") << QString(600, QLatin1Char('w'));
+    }
+    void theEditorLiesOverThePaintedText()
+    {
+        QFETCH(QString, text);
+        Pane pane({entry(text, now.addSecs(-60))});
+        QListView* list = pane.view->list();
+        QTRY_VERIFY(list->isVisible());
+        const QModelIndex index = pane.view->model()->index(1);
+        const QRect place = pane.view->delegate()->textRect(list->visualRect(index), index);
+        QVERIFY(pane.view->delegate()->lines(index).lines.size() > 1);
+        const QImage painted = grab(list, place);
+        list->edit(index);
+        EntryTextEditor* editor = pane.view->delegate()->editor();
+        QVERIFY(editor);
+        QCOMPARE(editor->geometry().topLeft(), place.topLeft());
+        const QImage edited = grab(list, place);
+        QCOMPARE(edited, painted);
+    }
+
+    // A press-and-drag over an entry's text selects part of it, and copying gives the entry's own
+    // text: its spaces where the row wrapped, its own line breaks.
+    void dragSelectsPartOfAnEntry()
+    {
+        const QString text = QStringLiteral("Alpha bravo charlie delta echo foxtrot golf hotel india juliett kilo lima "
+                                            "mike november oscar papa quebec romeo sierra tango uniform victor\nwhiskey");
+        Pane pane({entry(QStringLiteral("Newer"), now.addSecs(-30)), entry(text, now.addSecs(-60))});
+        QListView* list = pane.view->list();
+        QTRY_VERIFY(list->isVisible());
+        pane.view->resize(500, 600);
+        // An editor open over another row first: the press moves it to the row pressed.
+        list->edit(pane.view->model()->index(1));
+        QVERIFY(pane.view->delegate()->editor());
+        QTRY_VERIFY(pane.view->delegate()->lines(pane.view->model()->index(2)).lines.size() >= 3);
+        const QModelIndex index = pane.view->model()->index(2);
+        const QRect place = pane.view->delegate()->textRect(list->visualRect(index), index);
+        const int line = pane.view->delegate()->lineHeight();
+        // From the start of the first line to the end of the last one.
+        const QPoint from(place.left() + 1, place.top() + line / 2);
+        const QPoint to(place.right() - 2, place.bottom() - line / 2);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(list->viewport(), (from + to) / 2);
+        QTest::mouseMove(list->viewport(), to);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, to);
+        EntryTextEditor* editor = pane.view->delegate()->editor();
+        QVERIFY(editor);
+        QCOMPARE(pane.view->delegate()->editedIndex(), index);
+        QCOMPARE(editor->selectedText(), text);
+        editor->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        // The row's menu offers the selection first.
+        std::unique_ptr<QMenu> menu(pane.view->contextMenu(2));
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Copy"));
+        QGuiApplication::clipboard()->clear();
+        menu->actions().first()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    }
+
+    void keysSelectPartOfAnEntry()
+    {
+        const QString text = QStringLiteral("Send the draft to Maren\nand ask about Friday");
+        Pane pane({entry(text, now.addSecs(-60)), entry(QStringLiteral("Older"), now.addSecs(-120))});
+        QListView* list = pane.view->list();
+        QTRY_VERIFY(list->isVisible());
+        list->setFocus();
+        list->setCurrentIndex(pane.view->model()->index(1));
+        QTest::keyClick(list, Qt::Key_Return);
+        EntryTextEditor* editor = pane.view->delegate()->editor();
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(editor, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Send the draft to Maren\nand ask about Frida"));
+        // Escape puts the keys back on the list.
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!pane.view->delegate()->editor());
+    }
+
+    // Entries far past any dictation's length: a row shows a bounded part of them, cut with "…",
+    // and the text a search or a copy uses is still the whole.
+    void aHugeEntryShowsABoundedPart_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("a million letters") << QString(1 << 20, QLatin1Char('a')) << true;
+        QTest::newRow("twenty thousand lines") << QStringLiteral("line\n").repeated(20000) << true;
+        QTest::newRow("an hour of speech") << QStringLiteral("words of an hour ").repeated(3000) << false;
+    }
+    void aHugeEntryShowsABoundedPart()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        Pane pane({entry(text + QStringLiteral(" zebra"), now.addSecs(-60)), entry(QStringLiteral("Short"), now.addSecs(-120))});
+        QListView* list = pane.view->list();
+        QTRY_VERIFY(list->isVisible());
+        const QModelIndex index = pane.view->model()->index(1);
+        const WrappedText lines = pane.view->delegate()->lines(index);
+        QCOMPARE(lines.cut, cut);
+        QVERIFY(lines.lines.size() <= HistoryDelegate::kShownLines);
+        QCOMPARE(list->visualRect(index).height(), list->itemDelegate()->sizeHint({}, index).height());
+        pane.view->searchField()->setText(QStringLiteral("ZEBRA"));
+        QCOMPARE(pane.shownTexts().size(), 1);
+        pane.view->delegate()->copy(pane.view->model()->index(1));
+        QCOMPARE(QGuiApplication::clipboard()->text().size(), text.size() + 6);
     }
 
     void deleteRemovesTheEntryAndWritesOnce()
@@ -288,6 +411,27 @@ private slots:
         QCOMPARE(contents(path), *HistoryExport::encode(chosen, pane.rig.library->history()));
     }
 
+    // The save dialog opens in the documents folder, then wherever the last export went.
+    void exportStartsInDocumentsThenTheLastFolder()
+    {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(documents));
+        Pane pane(threeEntries());
+        pane.view->exportHistory(HistoryExport::Format::markdown);
+        QFileDialog* dialog = pane.view->saveDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->directory().absolutePath(), QDir(documents).absolutePath());
+        QTemporaryDir elsewhere;
+        dialog->selectFile(elsewhere.filePath("Tovrin history.md"));
+        static_cast<QDialog*>(dialog)->accept();
+        QTRY_VERIFY(!pane.view->saveDialog());
+        QVERIFY(QFile::exists(elsewhere.filePath("Tovrin history.md")));
+        pane.view->exportHistory(HistoryExport::Format::json);
+        QVERIFY(pane.view->saveDialog());
+        QCOMPARE(pane.view->saveDialog()->directory().absolutePath(), QDir(elsewhere.path()).absolutePath());
+        pane.view->saveDialog()->reject();
+    }
+
     void cancelWritesNothing()
     {
         Pane pane(threeEntries());
@@ -311,12 +455,15 @@ private slots:
     void aFailedExportKeepsTheOldFileAndSays_data()
     {
         QTest::addColumn<bool>("fullDisk");
-        QTest::newRow("read-only folder") << false;
-        QTest::newRow("full disk") << true;
+        QTest::addColumn<QString>("reason");
+        // Root ignores file modes: the folder is made immutable for it instead.
+        QTest::newRow("read-only folder") << false << (geteuid() == 0 ? "Operation not permitted" : "Permission denied");
+        QTest::newRow("full disk") << true << "No space left on device";
     }
     void aFailedExportKeepsTheOldFileAndSays()
     {
         QFETCH(bool, fullDisk);
+        QFETCH(QString, reason);
         Pane pane(threeEntries());
         QTemporaryDir dir;
         std::unique_ptr<SmallTmpfs> disk;
@@ -345,8 +492,20 @@ private slots:
         QMessageBox* alert = pane.view->errorAlert();
         QVERIFY(alert);
         QCOMPARE(alert->text(), QStringLiteral("The history couldn't be exported."));
-        QVERIFY(!alert->informativeText().isEmpty());
+        // Which file, where, and why.
+        QCOMPARE(alert->informativeText(), QStringLiteral("“Tovrin history.json” in %1: %2").arg(folder, reason));
         QCOMPARE(alert->textFormat(), Qt::PlainText);
+    }
+
+    void anExportIntoAFolderThatIsGoneSaysWhich()
+    {
+        Pane pane(threeEntries());
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("gone");
+        QVERIFY(!pane.view->exportTo(HistoryExport::Format::markdown, folder + QStringLiteral("/Notes.md")));
+        QVERIFY(pane.view->errorAlert());
+        QCOMPARE(pane.view->errorAlert()->informativeText(),
+                 QStringLiteral("“Notes.md” in %1: No such file or directory").arg(folder));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "ui/home/RecordButton.h"
 #include "ui/home/WordsChart.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Pill.h"
@@ -78,6 +79,23 @@ private slots:
         home.rig.controller.permissions.access = true;
         home.button(QStringLiteral("Open Settings"))->click();
         QCOMPARE(home.view->setupKinds(), QList<Kind>{});
+    }
+
+    // A Wayland session has nothing to allow: the card says what it takes and
+    // offers no button that could do nothing.
+    void waylandSessionCard()
+    {
+        PaneRig::Options options;
+        options.keyboardAccess = false;
+        options.waylandSession = true;
+        Home home(options);
+        QCOMPARE(home.view->setupKinds(), QList<Kind>{Kind::keyboardAccess});
+        QVERIFY(!home.button(QStringLiteral("Open Settings")));
+        QStringList texts;
+        for (Label* label : home.view->setupCards()[0]->findChildren<Label*>()) texts << label->text();
+        QVERIFY2(texts.join(' ').contains(QStringLiteral("need an X11 session (for example “GNOME on Xorg” at login)")),
+                 qPrintable(texts.join(" | ")));
+        QVERIFY(texts.join(' ').contains(QStringLiteral("record button still works")));
     }
 
     void setupActions()
@@ -204,6 +222,89 @@ private slots:
         QCOMPARE(home.view->tileValues()[0]->text(), QStringLiteral("3"));
         QCOMPARE(home.view->tileValues()[1]->text(), QStringLiteral("30"));
         QCOMPARE(home.view->chart()->series().last().words, 3);
+    }
+
+    void heroLinesSitTogether_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide pane") << 900;
+        QTest::newRow("narrow pane") << 620;
+    }
+    void heroLinesSitTogether()
+    {
+        QFETCH(int, width);
+        Home home;
+        home.view->resize(width, 1100);
+        QCoreApplication::processEvents();
+        QWidget* hint = home.view->idleHint();
+        Label* tap = nullptr;
+        QList<QWidget*> keyLine{home.view->keyCap()};
+        for (Label* label : hint->findChildren<Label*>()) {
+            if (label->text().startsWith(QStringLiteral("Tap it once"))) tap = label;
+            if (label->text() == QStringLiteral("Hold")) keyLine.append(label);
+        }
+        QVERIFY(tap && keyLine.size() == 2);
+        // The key line and the line below it: 6 apart, however tall the card is.
+        int keyBottom = 0;
+        for (QWidget* part : keyLine) keyBottom = std::max(keyBottom, part->mapTo(hint, QPoint(0, part->height())).y());
+        const int natural = hint->hasHeightForWidth() ? hint->heightForWidth(hint->width()) : hint->sizeHint().height();
+        QCOMPARE(hint->height(), natural);  // not stretched to the card's height
+        QCOMPARE(tap->mapTo(hint, QPoint()).y() - keyBottom, 6);
+        // The two pills, 6 apart.
+        Pill* model = home.view->modelPill();
+        Pill* mode = home.view->modePill();
+        QCOMPARE(mode->mapTo(model->parentWidget(), QPoint()).y() - (model->y() + model->height()), 6);
+    }
+
+    void chartLabelsSitUnderTheirBars_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("roomy");  // every label fits within its two days
+        QTest::newRow("wide") << 700 << true;
+        QTest::newRow("narrow") << 240 << false;
+    }
+    void chartLabelsSitUnderTheirBars()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, roomy);
+        WordsChart chart;
+        QList<DayWords> days;
+        const QDate last(2026, 3, 14);
+        for (int i = 13; i >= 0; --i) days.append({last.addDays(-i), (i * 37) % 90});
+        chart.setSeries(days);
+        chart.resize(width, WordsChart::kHeight);
+        for (int i = 0; i < days.size(); ++i) {
+            if (!WordsChart::labelled(i)) continue;
+            const QRectF box = chart.labelBox(i);
+            const qreal centre = chart.barCentre(i);
+            QVERIFY2(box.left() <= centre && centre <= box.right(), qPrintable(QString::number(i)));
+            QVERIFY(box.left() >= 0 && box.right() <= width);
+            if (roomy) QVERIFY2(qAbs(box.center().x() - centre) <= 1, qPrintable(QString::number(i)));
+        }
+    }
+
+    // In a 560-px pane no text is clipped: a label either shows all of its
+    // text or ends with "…" (and then holds the whole text for its tooltip).
+    void narrowPaneClipsNoText()
+    {
+        Home home;
+        home.view->resize(560, 1100);
+        QVERIFY(QTest::qWaitForWindowExposed(home.view.get()));
+        QCoreApplication::processEvents();
+        QStringList clipped;
+        for (QLabel* label : home.view->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(home.view.get()) || label->text().isEmpty()) continue;
+            if (qobject_cast<FittedLabel*>(label)) continue;
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width() + 1
+                && !label->wordWrap())
+                clipped << label->text();
+            else if (needed > label->height() + 1)
+                clipped << label->text();
+        }
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(" | "))));
+        for (FittedLabel* label : home.view->findChildren<FittedLabel*>())
+            if (label->isCut()) QVERIFY(label->shownLines(label->contentsRect().width()).last().endsWith(QChar(0x2026)));
     }
 };
 

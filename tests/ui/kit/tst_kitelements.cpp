@@ -2,12 +2,14 @@
 // and geometry (offscreen).
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
 #include "ui/kit/Card.h"
+#include "ui/kit/ClampedLines.h"
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/Kit.h"
@@ -74,6 +76,10 @@ private slots:
     void pageCentresItsColumn_data();
     void pageCentresItsColumn();
     void pageGrowsForWrappedText();
+    void pageTrailingStandsOnTheTitleBaseline_data();
+    void pageTrailingStandsOnTheTitleBaseline();
+    void clampedText_data();
+    void clampedText();
 };
 
 void TestKitElements::initTestCase() { Kit::initResources(); }
@@ -288,6 +294,85 @@ void TestKitElements::pageGrowsForWrappedText()
     QVERIFY2(page.verticalScrollBar()->maximum() > 0, "long content scrolls");
     const QRect textRect(text->mapTo(page.widget(), QPoint()), text->size());
     QVERIFY(textRect.bottom() < page.widget()->height());
+}
+
+namespace {
+// The lowest row of `widget` (in `to`'s coordinates) where text of `ink` is
+// drawn: the baseline of text without descenders.
+int inkBottom(QWidget* widget, QWidget* to, const QColor& ink)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = 0; x < image.width(); ++x)
+            if (near(image.pixelColor(x, y), ink, 60)) return widget->mapTo(to, QPoint(0, y)).y();
+    return -1;
+}
+}  // namespace
+
+void TestKitElements::pageTrailingStandsOnTheTitleBaseline_data()
+{
+    QTest::addColumn<bool>("button");
+    QTest::newRow("push button") << true;
+    QTest::newRow("label") << false;
+}
+
+void TestKitElements::pageTrailingStandsOnTheTitleBaseline()
+{
+    QFETCH(bool, button);
+    Page page(QStringLiteral("Home"), QStringLiteral("Everything you dictated."));
+    QWidget* trailing = nullptr;
+    if (button) {
+        auto* push = new QPushButton(QStringLiteral("Add new"));
+        push->setStyleSheet(QStringLiteral("QPushButton { color: #ff0000; }"));
+        trailing = push;
+    } else {
+        auto* label = new Label(QStringLiteral("Add new"));
+        label->setColor(QColor(255, 0, 0));
+        trailing = label;
+    }
+    page.setTrailing(trailing);
+    page.titleLabel()->setColor(QColor(0, 0, 255));
+    page.resize(800, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const int title = inkBottom(page.titleLabel(), page.block(), QColor(0, 0, 255));
+    const int own = inkBottom(trailing, page.block(), QColor(255, 0, 0));
+    QVERIFY(title > 0 && own > 0);
+    QVERIFY2(qAbs(title - own) <= 1, qPrintable(QStringLiteral("title %1, trailing %2").arg(title).arg(own)));
+}
+
+void TestKitElements::clampedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");  // "…" at the end: cut there
+    QTest::newRow("short") << "One line." << QStringList{"One line."};
+    QTest::newRow("own breaks kept") << "one\ntwo\nthree" << QStringList{"one", "two", "three"};
+    QTest::newRow("blank line kept") << "one\n\nthree" << QStringList{"one", "", "three"};
+    QTest::newRow("a fourth line is cut") << "one\ntwo\nthree\nfour" << QStringList{"one", "two", "three …"};
+    QTest::newRow("trailing break is not a line") << "one\ntwo\nthree\n" << QStringList{"one", "two", "three"};
+}
+
+void TestKitElements::clampedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    ClampedLines clamped(3);
+    clamped.setText(text);
+    clamped.resize(300, clamped.heightForWidth(300));
+    QCOMPARE(clamped.shownLines(), lines);
+    QCOMPARE(clamped.height(), int(lines.size()) * clamped.fontMetrics().lineSpacing());
+    QCOMPARE(clamped.accessibleDescription(), text);
+    QCOMPARE(clamped.toolTip().isEmpty(), !lines.last().endsWith(QChar(0x2026)));
+
+    // Long text wraps within the width and is cut after three lines, also a word without spaces.
+    for (const QString& lengthy : {QString(kLongMessage).repeated(4), QString(600, u'x')}) {
+        clamped.setText(lengthy);
+        const QStringList shown = clamped.shownLines();
+        QCOMPARE(shown.size(), 3);
+        QVERIFY(shown.last().endsWith(QChar(0x2026)));
+        for (const QString& line : shown) QVERIFY(clamped.fontMetrics().horizontalAdvance(line) <= 300);
+        QVERIFY(!clamped.toolTip().isEmpty());
+    }
 }
 
 QTEST_MAIN(TestKitElements)

@@ -103,7 +103,8 @@ class FirstRunGuide(unittest.TestCase):
             app.find("label", "Try it", within=sheet, showing=True)
             app.find(None, "Right Alt", within=sheet, showing=True)
             app.find("label", "Dictation key", within=sheet, showing=True)
-            app.find("combo box", "Right Alt", within=sheet, showing=True)  # the picker shows its choice
+            picker = app.find("combo box", "Dictation key", within=sheet, showing=True)  # named by its label
+            self.assertEqual(picker.description, "Right Alt")  # and showing its choice
             app.find(None, "Your first dictation", within=sheet, showing=True)
             app.activate(app.find("push button", "Start using Tovrin", within=sheet, showing=True), "Press")
             app.wait_gone("dialog", "Welcome guide")

@@ -6,6 +6,7 @@
 #include "app/ModelDownloads.h"
 #include "app/Preferences.h"
 #include "model/HotkeyChoice.h"
+#include "platform/KeyboardLayout.h"
 #include "services/speech/SpeechEngine.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SpeechTestModels.h"
@@ -289,6 +290,46 @@ private slots:
         view.backButton()->click();
         view.mainButton()->click();
         QCOMPARE(view.stepView()->findChild<TryItBox*>()->text(), QStringLiteral("hello there"));
+    }
+
+    // Where Right Alt is the AltGr key, choosing it comes with a line under
+    // the picker; the line goes with another key, and never shows elsewhere.
+    void altGrLineUnderThePicker()
+    {
+        KeyboardLayout::setRightAltIsAltGrForTesting(true);
+        const auto realLayout = qScopeGuard([] { KeyboardLayout::setRightAltIsAltGrForTesting(std::nullopt); });
+        UiRig rig;
+        rig.prefs->setHotkey(HotkeyChoice::rightControl);
+        Guided guided(rig);
+        OnboardingView& view = guided.view;
+        view.setStep(3);
+        const QString line = QStringLiteral(
+            "Right Alt is AltGr on this keyboard layout, so typing AltGr characters will briefly start a recording.");
+        QVERIFY(!labelTexts(view.stepView()).contains(line));
+        auto* picker = view.stepView()->findChild<QComboBox*>();
+        picker->setCurrentIndex(picker->findText(QStringLiteral("Right Alt")));
+        QVERIFY(labelTexts(view.stepView()).contains(line));
+        picker->setCurrentIndex(picker->findText(QStringLiteral("Right Ctrl")));
+        QVERIFY(!labelTexts(view.stepView()).contains(line));
+    }
+
+    // A Wayland session: the keyboard row says what it takes, with no button.
+    void waylandSessionPermissionRow()
+    {
+        UiRig rig;
+        rig.controller.permissions.access = false;
+        rig.controller.permissions.wayland = true;
+        rig.state->refreshPermissions();
+        Guided guided(rig);
+        guided.view.setStep(1);
+        PermissionCard* keyboard = permissionCard(guided.view.stepView(), QStringLiteral("Keyboard access"));
+        QVERIFY(keyboard);
+        QVERIFY(!keyboard->allowButton()->isVisibleTo(keyboard));
+        const QStringList texts = labelTexts(guided.view.stepView());
+        QVERIFY(texts.contains(QStringLiteral(
+            "The dictation key and pasting need an X11 session (for example “GNOME on Xorg” at login).")));
+        QVERIFY(texts.contains(QStringLiteral(
+            "You can continue: the record button still works and leaves the text on the clipboard.")));
     }
 
     // Every control that shows text or acts can be found by name.

@@ -1,6 +1,7 @@
 // The recording overlay on the offscreen platform: its content for every phase
 // of a real controller, one window reused across shows, placement, and the
 // look with and without a compositor.
+#include "services/audio/AudioError.h"
 #include "support/ControllerFakes.h"
 #include "ui/kit/FrameClock.h"
 #include "ui/mascot/LiveDuck.h"
@@ -46,6 +47,8 @@ private slots:
     void placedOnTheScreenUnderThePointer();
     void neverFocusedNorClicked();
     void longNoticeStaysInsideTheWindow();
+    void programNoticesShowInFull_data();
+    void programNoticesShowInFull();
     void capsuleSpringsToTheNewWidth();
     void withoutCompositorClippedAndNoShadow_data();
     void withoutCompositorClippedAndNoShadow();
@@ -268,8 +271,36 @@ void TestRecordingOverlay::longNoticeStaysInsideTheWindow()
     OverlayView* view = m_overlay->window()->view();
     view->setPhase(Phase::notice(notice));
     QVERIFY(view->contentWidth() <= 340);
+    QCOMPARE(view->label()->text().count(u'\n'), 1);  // two lines, the second cut
     QVERIFY(view->label()->text().endsWith(QChar(0x2026)));
     QCOMPARE(view->label()->accessibleName(), notice);
+}
+
+void TestRecordingOverlay::programNoticesShowInFull_data()
+{
+    QTest::addColumn<QString>("notice");
+    for (const QString& notice : {Notice::microphone, Notice::noModel, Notice::nothingHeard, Notice::transcriptionFailed,
+                                  Notice::aiFailed, Notice::commandNeedsAI, Notice::copiedOnly, Notice::copiedKeyHeld,
+                                  AudioError::noMicrophone().description, AudioError::unreadableFile().description,
+                                  AudioError::unsupportedFormat().description})
+        QTest::newRow(qPrintable(notice)) << notice;
+}
+
+void TestRecordingOverlay::programNoticesShowInFull()
+{
+    QFETCH(QString, notice);
+    OverlayView view;
+    view.setPhase(Phase::notice(notice));
+    QLabel* label = view.label();
+    QVERIFY2(!label->text().contains(QChar(0x2026)), qPrintable(label->text()));
+    // Every word, broken only where a line ends.
+    QString shown = label->text();
+    QCOMPARE(shown.remove(u'\n').remove(u' '), QString(notice).remove(u' '));
+    // Every line fits the capsule: 340 wide at most and 40 high.
+    QVERIFY(view.contentWidth() <= OverlayView::maximumWidth);
+    QVERIFY(label->sizeHint().height() <= OverlayView::capsuleHeight);
+    for (const QString& line : label->text().split(u'\n'))
+        QVERIFY(label->fontMetrics().horizontalAdvance(line) <= label->sizeHint().width());
 }
 
 void TestRecordingOverlay::capsuleSpringsToTheNewWidth()

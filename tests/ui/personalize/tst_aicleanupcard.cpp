@@ -4,6 +4,7 @@
 #include "app/Preferences.h"
 #include "services/system/Keychain.h"
 #include "support/LoopbackHttpServer.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Pill.h"
@@ -28,6 +29,7 @@ const QString openaiAccount = QStringLiteral("apiKey.openai");
 struct CountingStore {
     QStringList writes;  // "<account>=<text>"
     bool failReads = false;
+    bool failWrites = false;  // a keyring that refuses every key
     AICleanupCard::KeyStore store()
     {
         return {[this](const QString& account) -> std::optional<QString> {
@@ -36,7 +38,7 @@ struct CountingStore {
                 },
                 [this](const QString& text, const QString& account) {
                     QMetaObject::invokeMethod(qApp, [this, text, account] { writes << account + u'=' + text; });
-                    return Keychain::set(text, account);
+                    return !failWrites && Keychain::set(text, account);
                 }};
     }
 };
@@ -187,6 +189,28 @@ private slots:
         QVERIFY(f.card->keyringNote()->isHidden());
     }
 
+    // A key the keyring refuses is not stored: dictations would go without
+    // the rewrite, and the card says so instead of "On".
+    void refusedKeyIsNotReportedAsOn()
+    {
+        Fixture f(AIProvider::anthropic);
+        f.keys.failWrites = true;
+        f.typeKey(QStringLiteral("sk-ant-typed"));
+        QCOMPARE(f.card->statusPill()->text(), QStringLiteral("Needs setup"));
+        QVERIFY(!f.card->testButton()->isEnabled());
+        QVERIFY(!f.card->polisher().isConfigured());
+        QVERIFY(!f.card->keyringNote()->isHidden());
+        QVERIFY(f.card->keyringNote()->text().contains(QStringLiteral("without the rewrite")));
+        QCOMPARE(Keychain::get(anthropicAccount), QString());
+
+        // Once a keyring takes it, the card is on.
+        f.keys.failWrites = false;
+        f.typeKey(QStringLiteral("sk-ant-again"));
+        QCOMPARE(f.card->statusPill()->text(), QStringLiteral("On"));
+        QVERIFY(f.card->testButton()->isEnabled());
+        QVERIFY(f.card->keyringNote()->isHidden());
+    }
+
     void testAgainstServer_data()
     {
         QTest::addColumn<int>("status");
@@ -197,6 +221,9 @@ private slots:
                                << QStringLiteral("Works: “So this is a test of the cleanup.”");
         QTest::newRow("server error") << 401 << QByteArray(R"({"error":{"message":"Incorrect API key provided"}})")
                                       << QStringLiteral("Incorrect API key provided");
+        QTest::newRow("long error without spaces")
+            << 401 << QByteArray(R"({"error":{"message":")") + QByteArray(600, 'E') + QByteArray(R"("}})")
+            << QString(40, u'E');
     }
     void testAgainstServer()
     {
@@ -207,6 +234,10 @@ private slots:
         Fixture f(AIProvider::openai);
         f.prefs.setAiBaseURL(server.url(QStringLiteral("/v1")).toString());
         f.typeKey(QStringLiteral("sk-test"));
+        f.card->resize(480, 400);
+        f.card->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.card.get()));
+        const QPoint place = f.card->testButton()->pos();
         f.card->testButton()->click();
         QVERIFY(f.card->testing());
         QCOMPARE(f.card->testButton()->text(), QStringLiteral("Testing…"));
@@ -215,6 +246,12 @@ private slots:
         QVERIFY2(f.card->testResult().value_or(QString()).contains(result), qPrintable(*f.card->testResult()));
         QCOMPARE(f.card->resultLabel()->text(), *f.card->testResult());
         QCOMPARE(f.card->testButton()->text(), QStringLiteral("Test"));
+        // The button stays where it was, and the result takes at most two lines beside it.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(f.card->testButton()->pos(), place);
+        FittedLabel* resultLine = f.card->resultLabel();
+        QVERIFY(resultLine->shownLines(resultLine->width()).size() <= 2);
+        QVERIFY(resultLine->geometry().right() < resultLine->parentWidget()->width());
         QCOMPARE(server.requests().size(), 1);
         QVERIFY(server.requests().first().body.contains("um so this is uh a test of the the cleanup"));
         QCOMPARE(server.requests().first().header("Authorization"), QByteArray("Bearer sk-test"));

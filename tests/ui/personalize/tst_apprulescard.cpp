@@ -3,7 +3,9 @@
 #include "app/Preferences.h"
 #include "model/store/Library.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Label.h"
+#include "ui/kit/Switch.h"
 #include "ui/personalize/AppRulesCard.h"
 
 #include <QApplication>
@@ -128,6 +130,80 @@ private slots:
         removes.at(1)->click();
         QCOMPARE(f.library.appRules().size(), 1);
         QVERIFY(!f.file().contains("not.installed"));
+    }
+
+    // Ticking "Send", choosing a mode, renaming a mode and adding or removing
+    // another rule update the rows in place: the focused control stays.
+    void editsKeepTheRowsAndTheFocus_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("tick Send") << "send";
+        QTest::newRow("choose a mode") << "mode";
+        QTest::newRow("rename a custom mode") << "rename";
+        QTest::newRow("add a rule") << "add";
+        QTest::newRow("remove another rule") << "remove";
+    }
+    void editsKeepTheRowsAndTheFocus()
+    {
+        QFETCH(QString, edit);
+        Fixture f({rule("org.example.Chat", "clean"), rule("org.example.Mail", "mine"), rule("org.example.Notes", "clean")});
+        f.library.setCustomModes({Mode{"mine", "Mine", "sparkle", {}, {}, true, false}});
+        f.card->show();
+        f.card->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.card.get()));
+        const QList<AppRuleRow*> before = f.card->rows();
+        QCOMPARE(before.size(), 3);
+        AppRuleRow* mail = before.at(1);
+        mail->sendBox()->setFocus();
+        QTRY_VERIFY(mail->sendBox()->hasFocus());
+
+        if (edit == "send") {
+            QTest::keyClick(mail->sendBox(), Qt::Key_Space);
+            QVERIFY(f.library.appRules().at(1).autoSubmit);
+        } else if (edit == "mode") {
+            mail->picker()->setFocus();
+            QTest::keyClick(mail->picker(), Qt::Key_Up);
+            QCOMPARE(f.library.appRules().at(1).modeID, QStringLiteral("code"));
+        } else if (edit == "rename") {
+            f.library.setCustomModes({Mode{"mine", "Mine, renamed", "sparkle", {}, {}, true, false}});
+            QCOMPARE(mail->picker()->currentText(), QStringLiteral("Mine, renamed"));
+        } else if (edit == "add") {
+            f.chosen = DesktopEntry{QStringLiteral("org.example.New"), QStringLiteral("New"), {}, {}, {}, false};
+            f.card->addApp();
+            QCOMPARE(f.card->rows().size(), 4);
+        } else {
+            before.at(2)->removeButton()->click();
+            QCOMPARE(f.card->rows().size(), 2);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(f.card->rows().mid(0, 2), before.mid(0, 2));
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->parentWidget(), mail);
+    }
+
+    void longNamesAreElidedAndIconsGreyWhileOff()
+    {
+        AppRule longName = rule("org.example.Mail", "clean");
+        longName.appName = QString(75, u'M');
+        Fixture f({longName});
+        f.card->resize(560, 200);
+        f.card->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.card.get()));
+        AppRuleRow* row = f.card->rows().first();
+        QVERIFY(f.card->rect().contains(row->removeButton()->geometry().translated(row->pos() + f.card->rowsBox()->pos())));
+        QVERIFY(row->nameLabel()->isCut());
+        QCOMPARE(row->nameLabel()->accessibleDescription(), longName.appName);
+        QCOMPARE(row->picker()->width(), AppRuleRow::kPickerWidth);
+
+        const auto saturation = [&] {
+            const QImage image = row->icon()->shownPixmap().toImage();
+            return image.pixelColor(image.width() / 2, image.height() / 2).hsvSaturation();
+        };
+        QVERIFY(saturation() > 200);
+        QVERIFY(qobject_cast<Switch*>(f.card->masterSwitch()));
+        f.card->masterSwitch()->click();
+        QVERIFY(!row->icon()->isEnabled());
+        QVERIFY(saturation() < 60);
     }
 
     void switchAndExplanation()

@@ -10,6 +10,7 @@
 
 #include "model/store/Library.h"
 #include "ui/kit/EmptyState.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Symbols.h"
@@ -178,6 +179,42 @@ private slots:
         QCOMPARE(shown[0]->findChild<Label*>(u"variants"_s)->text(), u"mac os, mack o s"_s);
         QVERIFY(!shown[1]->findChild<SymbolView*>(u"arrow"_s));
         QVERIFY(!shown[1]->findChild<Label*>(u"variants"_s));
+    }
+
+    // Long terms and long lists of variants wrap (anywhere, for a word longer
+    // than the row) and keep the short term whole and the trash button in the row.
+    void longTextsWrapInsideTheRow_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QStringList>("heardAs");
+        QStringList ten;
+        for (int n = 1; n <= 10; ++n) ten << u"variant number %1"_s.arg(n);
+        QTest::newRow("ten variants") << u"SnagFrog"_s << ten;
+        QTest::newRow("one very long word") << QString(90, u'w') << QStringList{};
+        QTest::newRow("long word and long variant") << QString(90, u'w') << QStringList{QString(200, u'v')};
+    }
+    void longTextsWrapInsideTheRow()
+    {
+        QFETCH(QString, term);
+        QFETCH(QStringList, heardAs);
+        Library library(true);
+        library.setDictionary({DictionaryTerm{QUuid::createUuid(), term, heardAs}});
+        DictionaryView view({.library = &library});
+        view.resize(560, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        QWidget* row = rows(view).at(0);
+        QVERIFY(row->geometry().right() <= view.listCard()->width());
+        auto* trash = row->findChild<QToolButton*>();
+        QVERIFY(row->rect().contains(trash->geometry()));
+        auto* spelling = row->findChild<FittedLabel*>(u"term"_s);
+        const QStringList shown = spelling->shownLines(spelling->width());
+        QCOMPARE(shown.join(QString()), term);
+        if (term.size() < 20) QCOMPARE(shown.size(), 1);  // a short term is never squeezed by its variants
+        if (auto* variants = row->findChild<FittedLabel*>(u"variants"_s))
+            QCOMPARE(variants->shownLines(variants->width()).join(QString()).remove(u' '),
+                     heardAs.join(u","_s).remove(u' '));
     }
 
     void removingTakesOnlyThatTermAndEmptiesToThePlaceholder()

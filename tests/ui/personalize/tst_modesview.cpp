@@ -2,7 +2,9 @@
 // and delete flows and what they write to the library's files (offscreen).
 #include "app/Preferences.h"
 #include "model/store/Library.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/Page.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/Theme.h"
 #include "ui/personalize/ModeCard.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,7 +186,11 @@ private slots:
         QTest::newRow("empty") << QString() << false;
         QTest::newRow("spaces") << QStringLiteral("   ") << false;
         QTest::newRow("tabs and spaces") << QStringLiteral("\t \t") << false;
+        QTest::newRow("no-break spaces") << QStringLiteral("\u00A0\u00A0") << false;
+        QTest::newRow("ideographic space") << QStringLiteral("\u3000") << false;
+        QTest::newRow("other wide and narrow spaces") << QStringLiteral("\u2002\u2009\u202F\u205F\u1680") << false;
         QTest::newRow("padded") << QStringLiteral(" a ") << true;
+        QTest::newRow("padded with no-break spaces") << QStringLiteral("\u00A0a\u3000") << true;
     }
     void blankNamesCannotBeSaved()
     {
@@ -196,6 +203,55 @@ private slots:
         QCOMPARE(editor->saveButton()->isEnabled(), enabled);
         QTest::keyClick(editor->nameField(), Qt::Key_Return);
         QCOMPARE(f.library.customModes().size(), enabled ? 1 : 0);
+        if (enabled) QCOMPARE(f.library.customModes().first().name, name);  // stored as typed
+    }
+
+    // Choosing a card, or a change to a mode, updates the cards in place: the
+    // clicked card keeps the focus and the page does not move.
+    void cardsUpdateInPlace()
+    {
+        Fixture f;
+        f.library.setCustomModes({custom("a", "Ay"), custom("b", "Bee")});
+        f.view.resize(700, 400);
+        f.view.show();
+        f.view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.view));
+        const QList<ModeCard*> before = f.view.cards();
+        Page* page = f.view.findChild<Page*>();
+        page->ensureWidgetVisible(before.at(8), 0, 0);
+        const int scrolled = page->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+
+        QTest::mouseClick(before.at(8), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(f.prefs.defaultModeID(), QStringLiteral("b"));
+        QCOMPARE(f.view.cards(), before);
+        QVERIFY(before.at(8)->selected());
+        QVERIFY(!before.at(0)->selected());
+        QCOMPARE(before.at(0)->badge()->text(), QStringLiteral("On-device"));
+        QVERIFY(before.at(8)->hasFocus());
+        QCOMPARE(page->verticalScrollBar()->value(), scrolled);
+
+        f.library.setCustomModes({custom("a", "Ay two"), custom("b", "Bee")});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(f.view.cards(), before);
+        QCOMPARE(before.at(7)->nameLabel()->text(), QStringLiteral("Ay two"));
+        QCOMPARE(before.at(7)->mode().name, QStringLiteral("Ay two"));
+        QVERIFY(before.at(8)->hasFocus());
+    }
+
+    void editorSaveIsTheProminentButton()
+    {
+        Fixture f;
+        f.view.newMode();
+        ModeEditor* editor = f.view.editor();
+        editor->nameField()->setText(QStringLiteral("Work"));
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        const QImage image = editor->saveButton()->grab().toImage();
+        const QColor middle = image.pixelColor(image.width() / 2, 2);
+        QVERIFY2(std::abs(middle.red() - Theme::accent().red()) < 12 && std::abs(middle.green() - Theme::accent().green()) < 12,
+                 qPrintable(middle.name()));
     }
 
     void returnOnDeleteDoesNotDelete()

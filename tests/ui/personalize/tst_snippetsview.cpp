@@ -12,6 +12,7 @@
 #include "model/store/Library.h"
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Label.h"
 #include "ui/personalize/SnippetsView.h"
 
@@ -167,18 +168,41 @@ private slots:
         QCOMPARE(view.emptyState()->titleLabel()->text(), u"No snippets yet"_s);
     }
 
+    // At most three lines, the third with its descenders whole and "…" where
+    // the text goes on; a word longer than the card breaks anywhere, and the
+    // trash button stays inside the card.
+    void longExpansionShowsItsFirstThreeLines_data()
+    {
+        QTest::addColumn<QString>("expansion");
+        QTest::addColumn<QStringList>("lines");  // empty: three lines, checked against the width only
+        QTest::newRow("five short lines") << u"one\ntwo\nthree\nfour\nfive"_s
+                                          << QStringList{u"one"_s, u"two"_s, u"three…"_s};
+        QTest::newRow("three lines exactly") << u"gypsy\njpg\nquickly"_s
+                                             << QStringList{u"gypsy"_s, u"jpg"_s, u"quickly"_s};
+        QTest::newRow("600 letters without a space") << QString(600, u'x') << QStringList{};
+    }
     void longExpansionShowsItsFirstThreeLines()
     {
+        QFETCH(QString, expansion);
+        QFETCH(QStringList, lines);
         Library library(true);
-        library.setSnippets({Snippet{QUuid::createUuid(), u"long"_s, u"one\ntwo\nthree\nfour\nfive"_s}});
+        library.setSnippets({Snippet{QUuid::createUuid(), QString(120, u'w'), expansion}});
         SnippetsView view({.library = &library});
-        view.show();
-        view.resize(700, 600);
+        view.resize(560, 600);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto* expansion = cards(view).at(0)->findChild<Label*>(u"expansion"_s);
-        const int line = expansion->fontMetrics().lineSpacing();
-        QCOMPARE(expansion->height(), 3 * line);
+        QWidget* card = cards(view).at(0);
+        auto* label = card->findChild<FittedLabel*>(u"expansion"_s);
+        const QStringList shown = label->shownLines(label->width());
+        QCOMPARE(shown.size(), 3);
+        if (!lines.isEmpty()) QCOMPARE(shown, lines);
+        else QVERIFY(shown.last().endsWith(u"…"_s));
+        const QFontMetricsF metrics(label->font());
+        for (const QString& line : shown) QVERIFY(metrics.horizontalAdvance(line) <= label->width());
+        QVERIFY(label->height() >= 2 * metrics.lineSpacing() + metrics.height());
+        QVERIFY(label->height() < 4 * metrics.lineSpacing());
+        auto* trash = card->findChild<QToolButton*>();
+        QVERIFY(card->rect().contains(QRect(trash->mapTo(card, QPoint()), trash->size())));
     }
 };
 

@@ -3,6 +3,7 @@
 // item, history pruning, the first-run guide).
 #include "app/Preferences.h"
 #include "app/Updater.h"
+#include "platform/KeyboardLayout.h"
 #include "model/store/Library.h"
 #include "services/system/LoginItem.h"
 #include "support/UiRig.h"
@@ -94,6 +95,9 @@ private slots:
     void toggles();
     void pickersFollowChangesMadeElsewhere();
     void permissionRowsFollowTheController();
+    void waylandSessionHasNothingToAllow();
+    void altGrWarning_data();
+    void altGrWarning();
     void updatesGroup_data();
     void updatesGroup();
     void showReplaysTheWelcomeGuide();
@@ -301,6 +305,56 @@ void SettingsViewTest::permissionRowsFollowTheController()
     QCOMPARE(rig.controller.permissions.requests, 1);
 }
 
+void SettingsViewTest::waylandSessionHasNothingToAllow()
+{
+    UiRig rig;
+    rig.controller.permissions.access = false;
+    rig.controller.permissions.wayland = true;
+    rig.state->refreshPermissions();
+    SettingsView view(rig.env(), false, nullptr);
+    auto* keyboard = named<QWidget>(&view, QStringLiteral("Keyboard access"));
+    QVERIFY(keyboard);
+    QVERIFY(keyboard->findChild<QPushButton*>()->isHidden());
+    bool told = false;
+    for (const QLabel* label : view.findChildren<QLabel*>())
+        told = told || (label->text().contains(QStringLiteral("need an X11 session (for example “GNOME on Xorg”"))
+                        && label->text().contains(QStringLiteral("record button still works")));
+    QVERIFY(told);
+}
+
+// Where the layout makes Right Alt the AltGr key, choosing Right Alt comes
+// with a line saying that AltGr characters briefly start a recording.
+void SettingsViewTest::altGrWarning_data()
+{
+    QTest::addColumn<bool>("altGrLayout");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("AltGr layout, Right Alt") << true << "Right Alt" << true;
+    QTest::newRow("AltGr layout, Right Ctrl") << true << "Right Ctrl" << false;
+    QTest::newRow("US layout, Right Alt") << false << "Right Alt" << false;
+}
+
+void SettingsViewTest::altGrWarning()
+{
+    QFETCH(bool, altGrLayout);
+    QFETCH(QString, entry);
+    QFETCH(bool, warned);
+    KeyboardLayout::setRightAltIsAltGrForTesting(altGrLayout);
+    UiRig rig;
+    rig.prefs->setHotkey(HotkeyChoice::fn);
+    SettingsView view(rig.env(), false, nullptr);
+    view.show();
+    const QString warning = QStringLiteral(
+        "Right Alt is AltGr on this keyboard layout, so typing AltGr characters will briefly start a recording.");
+    choose(named<QComboBox>(&view, QStringLiteral("Hold to dictate")), entry);
+    auto* label = named<QLabel>(&view, warning);
+    QCOMPARE(label && label->isVisible(), warned);
+    choose(named<QComboBox>(&view, QStringLiteral("Hold to dictate")), QStringLiteral("Fn"));
+    label = named<QLabel>(&view, warning);
+    QVERIFY(!label || !label->isVisible());
+    KeyboardLayout::setRightAltIsAltGrForTesting(std::nullopt);
+}
+
 void SettingsViewTest::updatesGroup_data()
 {
     QTest::addColumn<QString>("feed");
@@ -330,7 +384,7 @@ void SettingsViewTest::updatesGroup()
     QCOMPARE(hasGroup(&view, QStringLiteral("Updates")), shown);
     QVERIFY(hasGroup(&view, QStringLiteral("Permissions")));
     if (!shown) return;
-    auto* automatic = named<QCheckBox>(&view, QStringLiteral("Install updates automatically"));
+    auto* automatic = named<QCheckBox>(&view, QStringLiteral("Check for updates automatically"));
     QCOMPARE(automatic->isChecked(), updater.installsAutomatically());
     automatic->click();
     QCOMPARE(updater.installsAutomatically(), automatic->isChecked());

@@ -2,7 +2,9 @@
 """The real `tovrin -demo` on a desktop with a system tray: its icon sits in the
 tray, the main window's sidebar lists the panes under their section headers,
 choosing a pane shows it, closing the window keeps Tovrin running, the tray
-window brings it back, and a second start raises the first and exits 0."""
+window brings it back, a second start raises the first and exits 0, Ctrl+Q in the
+tray window quits while the main window is open, and the main window's class is the
+one the desktop file names."""
 import os
 import re
 import subprocess
@@ -65,11 +67,24 @@ def click_window(window):
 
 
 def close_main_window(app):
+    # As a user closes it: the window manager's Alt+F4.
+    subprocess.run(["xdotool", "windowactivate", "--sync", main_window_id(app)], capture_output=True, timeout=20)
+    subprocess.run(["xdotool", "key", "alt+F4"], capture_output=True, timeout=20)
+
+
+def desktop_file_value(key):
+    path = os.path.join(os.path.dirname(__file__), "..", "..", "..", "resources", "tovrin.desktop")
+    with open(path, encoding="utf-8") as entry:
+        for line in entry:
+            if line.startswith(key + "="):
+                return line.split("=", 1)[1].strip()
+    return None
+
+
+def main_window_id(app):
     ids = run("xdotool", "search", "--all", "--pid", str(app.process.pid), "--name", "^Tovrin$").split()
     assert ids, app.report()
-    # As a user closes it: the window manager's Alt+F4.
-    subprocess.run(["xdotool", "windowactivate", "--sync", ids[-1]], capture_output=True, timeout=20)
-    subprocess.run(["xdotool", "key", "alt+F4"], capture_output=True, timeout=20)
+    return ids[-1]
 
 
 def active_window_pid():
@@ -86,6 +101,9 @@ class Shell(unittest.TestCase):
             app.find("frame", "Tovrin")
             icons = wait_for(lambda: tray_icon_windows(app.process.pid), what="Tovrin's icon in the tray")
             self.assertTrue(icons, app.report())
+            # Launchers match the started window to its desktop file by the window's class.
+            wm_class = re.findall(r'"([^"]*)"', run("xprop", "-id", main_window_id(app), "WM_CLASS"))
+            self.assertEqual(wm_class[-1:], [desktop_file_value("StartupWMClass")], wm_class)
 
     def test_sidebar_panes_and_content(self):
         with App(["-demo"]) as app:
@@ -135,6 +153,19 @@ class Shell(unittest.TestCase):
             app.activate(open_row)
             app.wait_gone("push button", "Open Tovrin")
             wait_for(lambda: is_showing(app.find("frame", "Tovrin")), what="the main window back on screen")
+
+    def test_ctrl_q_in_the_tray_window_quits_while_the_main_window_is_open(self):
+        with App(["-demo"]) as app:
+            window = app.find("frame", "Tovrin")
+            wait_for(lambda: is_showing(window), what="the main window on screen")
+            icons = wait_for(lambda: tray_icon_windows(app.process.pid), what="Tovrin's icon in the tray")
+            click_window(icons[0])
+            app.find("push button", "Quit Tovrin", showing=True)
+            self.assertTrue(is_showing(window), "the main window stays open")
+            run("xdotool", "key", "ctrl+q")
+            status = app.process.wait(timeout=20)
+            self.assertEqual(status, 0)
+            self.assertNotIn("Ambiguous shortcut", app.output())
 
 
 if __name__ == "__main__":

@@ -7,16 +7,23 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Sidebar.h"
 #include "ui/shell/SidebarFooter.h"
+#include "ui/shell/TrayWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 
 namespace {
@@ -63,6 +70,13 @@ private slots:
     void alertShowsAndClearsTheError_data();
     void alertShowsAndClearsTheError();
     void alertGoesOverTheSheet();
+    void minimumFitsTheScreen_data();
+    void minimumFitsTheScreen();
+    void noGripBetweenTheColumns();
+    void firstSizeFitsTheScreen();
+    void aboutComesFirstInTheMenu();
+    void ctrlQInTheTrayWindowQuitsOnce_data();
+    void ctrlQInTheTrayWindowQuitsOnce();
 
 private:
     QPointer<StandInGuide> m_guide;
@@ -113,7 +127,7 @@ void MainWindowTest::sidebarListsTheSections()
     QCOMPARE(rowTexts(window.sidebar()->list()),
              (QStringList{"Home", "History", "Files", "Personalize", "Dictionary", "Snippets", "Modes", "App", "Models",
                           "Settings"}));
-    QVERIFY(window.minimumWidth() >= 860 && window.minimumHeight() >= 580);
+    QCOMPARE(window.minimumSize(), MainWindow::minimumFor(window.screen()->availableGeometry().size()));
     QCOMPARE(window.windowTitle(), QStringLiteral("Tovrin"));
     // No updates in this run: the menu's command is there but disabled.
     QAction* check = nullptr;
@@ -317,6 +331,101 @@ void MainWindowTest::alertGoesOverTheSheet()
     QCOMPARE(rig.engine->lastError(), std::nullopt);
     QVERIFY(!rig.prefs->onboarded());  // the sheet stays until the user is done with it
     QVERIFY(window.firstRunSheet()->dialog());
+}
+
+void MainWindowTest::minimumFitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("minimum");
+    QTest::newRow("roomy screen") << QSize(1920, 1050) << QSize(860, 580);
+    QTest::newRow("1080p at twice the scale") << QSize(960, 510) << QSize(860, 510);
+    QTest::newRow("small screen") << QSize(800, 560) << QSize(800, 560);
+}
+
+void MainWindowTest::minimumFitsTheScreen()
+{
+    QFETCH(QSize, available);
+    QFETCH(QSize, minimum);
+    QCOMPARE(MainWindow::minimumFor(available), minimum);
+}
+
+void MainWindowTest::noGripBetweenTheColumns()
+{
+    UiRig rig;
+    MainWindow window(rig.env(), guideFactory());
+    window.resize(900, 560);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* split = qobject_cast<QSplitter*>(window.centralWidget());
+    QVERIFY(split);
+    QCOMPARE(split->handleWidth(), 1);
+    // One even line: nothing drawn across it.
+    const QImage handle = split->handle(1)->grab().toImage();
+    QVERIFY(!handle.isNull());
+    for (int y = 0; y < handle.height(); ++y)
+        for (int x = 0; x < handle.width(); ++x) QCOMPARE(handle.pixel(x, y), handle.pixel(0, 0));
+    QVERIFY(window.minimumWidth() <= window.screen()->availableGeometry().width());
+    QVERIFY(window.minimumHeight() <= window.screen()->availableGeometry().height());
+}
+
+void MainWindowTest::firstSizeFitsTheScreen()
+{
+    UiRig rig;
+    MainWindow window(rig.env(), guideFactory());
+    const QSize room = window.screen()->availableGeometry().size();
+    QCOMPARE(window.size(), QSize(std::min(1040, room.width()), std::min(700, room.height())));
+}
+
+void MainWindowTest::aboutComesFirstInTheMenu()
+{
+    UiRig rig;
+    MainWindow window(rig.env(), guideFactory());
+    QMenu* menu = window.menuBar()->actions().first()->menu();
+    QVERIFY(menu);
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) titles << action->text();
+    QCOMPARE(titles, (QStringList{"About Tovrin", "Check for Updates…", "Quit Tovrin"}));
+    menu->actions().first()->trigger();
+    auto* box = window.findChild<QMessageBox*>();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("About Tovrin"));
+    QCOMPARE(box->text(), QStringLiteral("Tovrin"));
+    QVERIFY(box->informativeText().contains(QStringLiteral("Version ")));
+    QVERIFY(!box->iconPixmap().isNull());
+    box->close();
+}
+
+void MainWindowTest::ctrlQInTheTrayWindowQuitsOnce_data()
+{
+    QTest::addColumn<bool>("mainWindowOpen");
+    QTest::newRow("main window open") << true;
+    QTest::newRow("main window closed") << false;
+}
+
+void MainWindowTest::ctrlQInTheTrayWindowQuitsOnce()
+{
+    QFETCH(bool, mainWindowOpen);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Ambiguous")));
+    UiRig rig;
+    MainWindow window(rig.env(), guideFactory());
+    QAction* menuQuit = nullptr;
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == QStringLiteral("Quit Tovrin")) menuQuit = action;
+    QVERIFY(menuQuit);
+    disconnect(menuQuit, &QAction::triggered, qApp, nullptr);  // counted here instead of quitting the test
+    QSignalSpy fromMenu(menuQuit, &QAction::triggered);
+    if (mainWindowOpen) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    int fromTray = 0;
+    TrayWindow tray(rig.env(), {{}, [&] { ++fromTray; }});
+    tray.popUp({});
+    QVERIFY(QTest::qWaitForWindowExposed(&tray));
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&tray);
+    QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(fromMenu.count() + fromTray, 1);
 }
 
 QTEST_MAIN(MainWindowTest)

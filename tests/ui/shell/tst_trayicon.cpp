@@ -1,8 +1,10 @@
 // The tray icon shows the quacking duck exactly while recording (a dictation
-// or a command), and the resting duck in every other phase.
+// or a command), and the resting duck in every other phase, in the ink of the
+// theme, following a change of theme while running.
 #include "support/UiRig.h"
 #include "ui/shell/TrayIcon.h"
 
+#include <QApplication>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -11,6 +13,7 @@ class TrayIconTest : public QObject {
 private slots:
     void iconFollowsThePhase_data();
     void iconFollowsThePhase();
+    void iconFollowsTheTheme();
 };
 
 void TrayIconTest::iconFollowsThePhase_data()
@@ -52,6 +55,31 @@ void TrayIconTest::iconFollowsThePhase()
     QCOMPARE(rig.state->phase().kind == DictationPhase::Kind::notice, phase == "notice");
     QCOMPARE(tray.showsRecording(), recording);
     QVERIFY(!tray.icon()->icon().isNull());
+}
+
+void TrayIconTest::iconFollowsTheTheme()
+{
+    UiRig rig;
+    const QPalette before = QApplication::palette();
+    TrayIcon tray(rig.env(), {});
+    auto shows = [&](MenuBarIcon::Ink ink) {
+        const QImage shown = tray.icon()->icon().pixmap(MenuBarIcon::size).toImage();
+        return shown == MenuBarIcon::icon(false, ink).pixmap(MenuBarIcon::size).toImage();
+    };
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(42, 46, 50));
+    dark.setColor(QPalette::WindowText, QColor(239, 240, 241));
+    QPalette light = before;
+    light.setColor(QPalette::Window, QColor(239, 240, 241));
+    light.setColor(QPalette::WindowText, QColor(35, 38, 41));
+
+    QApplication::setPalette(dark);
+    QCOMPARE(tray.ink(), MenuBarIcon::Ink::light);
+    QVERIFY(shows(MenuBarIcon::Ink::light));
+    QApplication::setPalette(light);
+    QCOMPARE(tray.ink(), MenuBarIcon::Ink::dark);
+    QVERIFY(shows(MenuBarIcon::Ink::dark));
+    QApplication::setPalette(before);
 }
 
 QTEST_MAIN(TrayIconTest)

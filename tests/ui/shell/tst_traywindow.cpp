@@ -9,6 +9,8 @@
 #include "ui/shell/DictateButton.h"
 #include "ui/shell/MenuRow.h"
 #include "ui/shell/TrayDuckTile.h"
+#include "ui/kit/ClampedLines.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/TrayWindow.h"
 #include "ui/mascot/LiveDuck.h"
 
@@ -66,6 +68,10 @@ private slots:
     void checkForUpdatesWhenTheyArePossible();
     void placement_data();
     void placement();
+    void lastDictationIsCutAtThreeLines();
+    void copyLooksLikeALabel();
+    void cornersFollowTheCompositor_data();
+    void cornersFollowTheCompositor();
 };
 
 void TrayWindowTest::buttonByPhase_data()
@@ -234,8 +240,8 @@ void TrayWindowTest::lastDictation()
     rig.library->add(entry(QStringLiteral("Send the <i>report</i> today"), QStringLiteral("Firefox"), now.addSecs(-180)),
                      HistoryRetention::forever);
     QVERIFY(window.lastDictationCard()->isVisible());
+    QCOMPARE(window.lastDictationText()->text(), QStringLiteral("Send the <i>report</i> today"));
     QStringList texts = labelTexts(window.lastDictationCard());
-    QVERIFY2(texts.contains("Send the <i>report</i> today"), qPrintable(texts.join('|')));
     QVERIFY2(texts.contains("Firefox · 3 minutes ago"), qPrintable(texts.join('|')));
 
     rig.library->setHistory({entry(QStringLiteral("No app"), std::nullopt, now.addDays(-1).addSecs(-3600))});
@@ -328,18 +334,103 @@ void TrayWindowTest::checkForUpdatesWhenTheyArePossible()
 void TrayWindowTest::placement_data()
 {
     QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QRect>("available");
     QTest::addColumn<QPoint>("at");
-    QTest::newRow("top tray, below the icon") << QRect(600, 0, 24, 24) << QPoint(452, 28);
-    QTest::newRow("bottom tray, above the icon") << QRect(600, 776, 24, 24) << QPoint(452, 371);
-    QTest::newRow("near the right edge") << QRect(1270, 0, 10, 24) << QPoint(960, 28);
-    QTest::newRow("near the left edge") << QRect(0, 0, 24, 24) << QPoint(0, 28);
+    const QRect whole(0, 0, 1280, 800);
+    QTest::newRow("top tray, below the icon") << QRect(600, 0, 24, 24) << whole << QPoint(452, 28);
+    QTest::newRow("bottom tray, above the icon") << QRect(600, 776, 24, 24) << whole << QPoint(452, 371);
+    QTest::newRow("near the right edge") << QRect(1270, 0, 10, 24) << whole << QPoint(960, 28);
+    QTest::newRow("near the left edge") << QRect(0, 0, 24, 24) << whole << QPoint(0, 28);
+    QTest::newRow("bottom panel outside the work area") << QRect(1200, 772, 24, 24) << QRect(0, 0, 1280, 768)
+                                                        << QPoint(960, 367);
+    QTest::newRow("left panel: beside the icon") << QRect(4, 300, 24, 24) << QRect(32, 0, 1248, 800)
+                                                 << QPoint(37, 300);
+    QTest::newRow("right panel: beside the icon") << QRect(1252, 700, 24, 24) << QRect(0, 0, 1248, 800)
+                                                  << QPoint(923, 400);
+    QTest::newRow("taller than the screen: from its top") << QRect(600, 0, 24, 24) << QRect(0, 24, 1280, 300)
+                                                          << QPoint(452, 24);
 }
 
 void TrayWindowTest::placement()
 {
     QFETCH(QRect, anchor);
+    QFETCH(QRect, available);
     QFETCH(QPoint, at);
-    QCOMPARE(TrayWindow::placement(anchor, QSize(320, 400), QRect(0, 0, 1280, 800)), at);
+    QCOMPARE(TrayWindow::placement(anchor, QSize(320, 400), available), at);
+}
+
+void TrayWindowTest::lastDictationIsCutAtThreeLines()
+{
+    UiRig rig;
+    const QString text = QStringLiteral("This dictation runs on for quite a while, long enough that the small window "
+                                        "cannot show all of it, so it has to stop after its third line and say so "
+                                        "with an ellipsis instead of simply ending mid-sentence.");
+    rig.library->add(entry(text, QStringLiteral("Kate"), QDateTime::currentDateTime()), HistoryRetention::forever);
+    TrayWindow window(rig.env(), {});
+    window.popUp({});
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList lines = window.lastDictationText()->shownLines();
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.last()));
+    QCOMPARE(window.lastDictationText()->height(), 3 * window.lastDictationText()->fontMetrics().lineSpacing());
+}
+
+void TrayWindowTest::copyLooksLikeALabel()
+{
+    UiRig rig;
+    rig.library->add(entry(QStringLiteral("Text."), std::nullopt, QDateTime::currentDateTime()), HistoryRetention::forever);
+    TrayWindow window(rig.env(), {});
+    window.popUp({});
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QToolButton* copy = window.copyButton();
+    // Secondary while it reads "Copy", green once copied: the colour of the rendered text.
+    auto inked = [&](const QColor& colour) {
+        const QImage image = copy->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() / 3; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (qAbs(c.red() - colour.red()) < 40 && qAbs(c.green() - colour.green()) < 40 &&
+                    qAbs(c.blue() - colour.blue()) < 40 && qAbs(c.lightness() - window.palette().color(QPalette::Window).lightness()) > 30)
+                    return true;
+            }
+        return false;
+    };
+    QVERIFY(inked(Theme::secondary(window.palette())));
+    // No frame under the pointer: hovering changes nothing drawn.
+    const QImage before = copy->grab().toImage();
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), copy->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(copy, &enter);
+    copy->setAttribute(Qt::WA_UnderMouse, true);
+    QCOMPARE(copy->grab().toImage(), before);
+    copy->setAttribute(Qt::WA_UnderMouse, false);
+    copy->click();
+    QVERIFY(inked(Theme::whisper()));
+}
+
+void TrayWindowTest::cornersFollowTheCompositor_data()
+{
+    QTest::addColumn<bool>("composited");
+    QTest::newRow("compositor: rounded, clear corners") << true;
+    QTest::newRow("no compositor: square to the edge") << false;
+}
+
+void TrayWindowTest::cornersFollowTheCompositor()
+{
+    QFETCH(bool, composited);
+    UiRig rig;
+    TrayWindow window(rig.env(), {});
+    window.popUp({});
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setRoundedCorners(composited);
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    window.render(&image);
+    const QPoint corners[] = {{0, 0}, {image.width() - 1, 0}, {0, image.height() - 1},
+                              {image.width() - 1, image.height() - 1}};
+    for (const QPoint corner : corners) QCOMPARE(image.pixelColor(corner).alpha() == 0, composited);
+    // Inside, the panel is opaque either way.
+    QCOMPARE(image.pixelColor(int(TrayWindow::cornerRadius), 1).alpha(), 255);
+    QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
 }
 
 QTEST_MAIN(TrayWindowTest)

@@ -1,8 +1,11 @@
 #include "app/AppRuntime.h"
 #include "app/QuitOnSignal.h"
 #include "app/SingleInstance.h"
+#include "platform/NativePath.h"
+#include "platform/UserHome.h"
 #include "services/input/TextInserter.h"
 #include "ui/kit/Kit.h"
+#include "ui/kit/Pickers.h"
 #include "ui/overlay/RecordingOverlay.h"
 #include "ui/shell/PopupAccessibility.h"
 #include "ui/shell/ShellApplication.h"
@@ -34,8 +37,15 @@ int runHeadless(int argc, char* argv[], const Launch& launch)
 
 int main(int argc, char* argv[])
 {
+    // Every folder Tovrin uses lies in the home folder: without one, stop
+    // before anything is written (never under the root folder).
+    if (const std::optional<QString> noHome = UserHome::ensure()) {
+        std::fprintf(stderr, "%s\n", noHome->toLocal8Bit().constData());
+        return 1;
+    }
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Every byte kept: a file name that is not UTF-8 must still reach its file.
+    for (int i = 0; i < argc; ++i) arguments.append(NativePath::decode(QByteArray(argv[i])));
     const Launch launch = Launch::fromArguments(arguments);
     if (launch.transcribeWithoutPath) {
         // Asked for a headless run without saying what to transcribe: the
@@ -50,6 +60,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     PopupAccessibility::install();
     Kit::initResources();
+    Pickers::install();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tovrin.svg")));
     nameApplication();
     QApplication::setDesktopFileName(QStringLiteral("tovrin"));
@@ -57,6 +68,7 @@ int main(int argc, char* argv[])
     // One instance per user.
     SingleInstance instance;
     if (!instance.claim()) return instance.exitStatus();
+    if (!launch.demo) AppRuntime::removeLeftovers();
 
     AppRuntime runtime(launch);
 

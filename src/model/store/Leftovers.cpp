@@ -1,0 +1,46 @@
+#include "model/store/Leftovers.h"
+
+#include "model/store/AtomicSave.h"
+#include "model/store/DataFolder.h"
+#include "model/store/SettingsFile.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QDir>
+#include <QFile>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Leftovers {
+
+bool lock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+int remove(const QString& folder, const QString& pattern)
+{
+    int removed = 0;
+    const QStringList names = QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat info {};
+        // Unlinked while locked: a writer that still runs holds the lock.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && lock(fd) && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+int removeOurs()
+{
+    const QString config = QFileInfo(SettingsFile::path()).absolutePath();
+    const int removed = remove(DataFolder::path(), AtomicSave::leftoverPattern)
+                        + remove(config, AtomicSave::leftoverPattern) + SettingsFile::removeLeftovers();
+    if (removed > 0) qInfo("Tovrin: removed %d file(s) left behind by saves that were cut short", removed);
+    return removed;
+}
+
+}  // namespace Leftovers

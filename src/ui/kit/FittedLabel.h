@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/kit/Label.h"
+
+#include <QTextLayout>
+
+// Plain text that always fits the width it is given: it wraps at word
+// boundaries, breaks a word longer than the line anywhere, and, with a line
+// limit, ends its last line with "…" where the text is cut. While anything is
+// cut, the whole text is its tooltip and accessible description (its
+// accessible name is always the whole text). Disabled, it fades. Use it for text the user typed
+// or that comes from outside, which may be of any length.
+//
+//   auto* name = new FittedLabel(rule.appName, Theme::body());
+//   name->setMaximumLines(1);   // one line, elided
+class FittedLabel : public Label {
+    Q_OBJECT
+public:
+    // The width asked for, and the least width taken, in average letters.
+    static constexpr int kPreferredCharacters = 40;
+    static constexpr int kLeastCharacters = 6;
+
+    explicit FittedLabel(const QString& text = {}, const QFont& font = Theme::body(),
+                         Theme::Tone tone = Theme::Tone::primary, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    // At most this many lines; 0 (the default) shows every line.
+    void setMaximumLines(int lines);
+    int maximumLines() const { return m_maximumLines; }
+    // True while the text does not show in full at the current width.
+    bool isCut() const { return m_cut; }
+    // The lines as shown at `width`, the last one ending in "…" when cut.
+    QStringList shownLines(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Shown {
+        QStringList lines;
+        bool cut = false;
+    };
+    Shown shownAt(int width) const;
+    int heightForLines(int lines) const;
+    qreal naturalWidth() const;
+    void textChanged();
+    void updateCut();
+
+    int m_maximumLines = 0;
+    bool m_cut = false;
+};

@@ -1,0 +1,127 @@
+// Text of any length fits its width: wrapping anywhere, a line limit with "…",
+// the whole text in the tooltip and accessible description while cut, and a
+// height that holds every shown line with its descenders (offscreen).
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QTest>
+
+#include "ui/kit/FittedLabel.h"
+#include "ui/kit/Kit.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+const QString kEllipsis = QStringLiteral("…");
+const QString kLongWord = QString(600, u'x');
+}  // namespace
+
+class TestFittedLabel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Kit::initResources(); }
+
+    void linesFitTheWidth_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maximumLines");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("lines");  // expected lines; empty: only checked against the width
+        QTest::addColumn<bool>("cut");
+
+        QTest::newRow("fits on one line") << u"Slack"_s << 0 << 300 << QStringList{u"Slack"_s} << false;
+        QTest::newRow("long word breaks anywhere") << kLongWord << 0 << 200 << QStringList{} << false;
+        QTest::newRow("long word clamped to 3 lines") << kLongWord << 3 << 200 << QStringList{} << true;
+        QTest::newRow("blank lines kept") << u"one\n\nthree"_s << 0 << 300
+                                          << QStringList{u"one"_s, u""_s, u"three"_s} << false;
+        QTest::newRow("cut after a whole third line") << u"one\ntwo\nthree\nfour"_s << 3 << 300
+                                                      << QStringList{u"one"_s, u"two"_s, u"three…"_s} << true;
+        QTest::newRow("exactly the limit") << u"one\ntwo\nthree"_s << 3 << 300
+                                           << QStringList{u"one"_s, u"two"_s, u"three"_s} << false;
+        QTest::newRow("one line elided") << u"Words per minute"_s << 1 << 60 << QStringList{} << true;
+        QTest::newRow("carriage returns are breaks") << u"a\r\nb\rc"_s << 0 << 300
+                                                     << QStringList{u"a"_s, u"b"_s, u"c"_s} << false;
+    }
+    void linesFitTheWidth()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maximumLines);
+        QFETCH(int, width);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, cut);
+
+        FittedLabel label(text);
+        label.setMaximumLines(maximumLines);
+        label.resize(width, label.heightForWidth(width));
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        QCOMPARE(label.width(), width);
+        const QStringList shown = label.shownLines(width);
+        if (!lines.isEmpty()) QCOMPARE(shown, lines);
+        if (maximumLines > 0) QVERIFY(shown.size() <= maximumLines);
+        const QFontMetricsF metrics(label.font());
+        for (const QString& line : shown)
+            QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+
+        QCOMPARE(label.isCut(), cut);
+        if (cut) {
+            QVERIFY(shown.last().endsWith(kEllipsis));
+            QVERIFY(label.toolTip().contains(text.left(40)));
+            QCOMPARE(label.accessibleDescription(), text);
+        } else {
+            QVERIFY(label.toolTip().isEmpty());
+            QVERIFY(label.accessibleDescription().isEmpty());
+            // Nothing is lost when nothing is cut.
+            QCOMPARE(shown.join(QString()).remove(u'\n').remove(u'\r'), QString(text).remove(u'\n').remove(u'\r'));
+        }
+        QCOMPARE(label.accessibleName(), text);
+        // Every shown line, descenders included, lies inside the height asked for.
+        QVERIFY(label.heightForWidth(width) >= (shown.size() - 1) * metrics.lineSpacing() + metrics.height());
+    }
+
+    void growingWiderUncutsTheText()
+    {
+        FittedLabel label(u"Words per minute"_s);
+        label.setMaximumLines(1);
+        label.resize(40, label.heightForWidth(40));
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        QVERIFY(label.isCut());
+        label.resize(400, label.heightForWidth(400));
+        QTRY_VERIFY(!label.isCut());
+        QVERIFY(label.toolTip().isEmpty());
+    }
+
+    void tooltipIsPlainText()
+    {
+        FittedLabel label(u"<b>bold</b> & more "_s + kLongWord);
+        label.setMaximumLines(1);
+        label.resize(100, 20);
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        QVERIFY(label.isCut());
+        QVERIFY(label.toolTip().contains(u"&lt;b&gt;bold&lt;/b&gt; &amp; more"_s));
+    }
+
+    // A long word beside a button in a narrow row leaves the button inside the row.
+    void longTextNeverPushesItsNeighbourOut()
+    {
+        QWidget row;
+        auto* layout = new QHBoxLayout(&row);
+        auto* label = new FittedLabel(kLongWord);
+        auto* button = new QWidget;
+        button->setFixedSize(40, 20);
+        layout->addWidget(label, 1);
+        layout->addWidget(button);
+        QVERIFY(row.minimumSizeHint().width() < 200);
+        row.resize(300, 400);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        QVERIFY(row.rect().contains(button->geometry()));
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    }
+};
+
+QTEST_MAIN(TestFittedLabel)
+#include "tst_fittedlabel.moc"
