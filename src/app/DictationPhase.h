@@ -47,4 +47,5 @@ inline const QString commandNeedsAI = QStringLiteral("Command mode needs AI clea
 inline const QString copiedOnly = QStringLiteral("Copied. Allow Keyboard access to auto-paste");
 inline const QString copiedNeedsX11 = QStringLiteral("Copied. Pasting needs an X11 session");
 inline const QString copiedKeyHeld = QStringLiteral("Copied, not pasted: a key was still held");
+inline const QString copiedNotTaken = QStringLiteral("Copied, not pasted: the window didn't take it");
 }  // namespace Notice

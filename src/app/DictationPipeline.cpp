@@ -194,6 +194,7 @@ void AppState::store(const QString& text, const Recording& recording, PasteOutco
         show(Phase::notice(waylandSession() ? Notice::copiedNeedsX11 : Notice::copiedOnly));
         break;
     case PasteOutcome::keysHeld: show(Phase::notice(Notice::copiedKeyHeld)); break;
+    case PasteOutcome::notTaken: show(Phase::notice(Notice::copiedNotTaken)); break;
     }
 }
 

@@ -144,6 +144,7 @@ enum class PasteOutcome {
     pasted,
     noKeyboardAccess,  // Tovrin may not post keys here: the text is on the clipboard
     keysHeld,          // the user still held a key (Ctrl, Alt, ...), so no paste was posted
+    notTaken,          // the paste keys went out, but the window never asked for the text
 };
 
 class InserterPort {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 // A top-level window of another program, as the window manager reports it.
@@ -16,7 +17,18 @@ struct WindowInfo {
 };
 
 // The keys Tovrin posts.
-enum class SyntheticKey { v, c, enter };
+enum class SyntheticKey { v, c, enter, insert };
+
+// The two selections a paste uses: CLIPBOARD (Ctrl+V) and PRIMARY (the
+// xterm family's Shift+Insert, and the text selected in a terminal).
+enum class Selection { clipboard, primary };
+
+// Another program's request for a selection this process owns.
+struct ClipboardRequest {
+    Selection selection = Selection::clipboard;
+    quint64 requestor = 0;     // the window the answer goes to
+    bool formatsOnly = false;  // it asked only which formats there are (TARGETS), not for the contents
+};
 
 struct Chord {
     bool ctrl = false;
@@ -40,6 +52,15 @@ public:
     // Presses and releases the chord with the keycodes of the current layout;
     // false when nothing could be posted.
     virtual bool post(const Chord& chord) = 0;
+
+    // Calls `observer` for every request for a selection this process owns,
+    // just before it is answered. One observer: a new one replaces the last.
+    virtual void observeSelectionRequests(std::function<void(const ClipboardRequest&)> observer) = 0;
+    // Whether two windows belong to the same client connection, such as a
+    // program's top-level window and the hidden window it reads selections with.
+    virtual bool sameClient(quint64 window, quint64 other) = 0;
+    // The window owning the selection, or nothing.
+    virtual std::optional<quint64> selectionOwner(Selection selection) = 0;
 
     // The session Tovrin runs in: X11 on the xcb platform, otherwise one that
     // can post nothing and sees no windows.

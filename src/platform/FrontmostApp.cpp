@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSet>
 #include <QWindow>
 
 namespace {
@@ -18,6 +19,14 @@ bool isOwnWindow(const WindowInfo& window)
         if (own->handle() && quint64(own->winId()) == window.id) return true;
     }
     return false;
+}
+
+// Terminals of the xterm family bind Shift+Insert to paste PRIMARY and have no
+// paste key for CLIPBOARD (xterm hands Ctrl+Shift+V to the program as ^V).
+bool isXtermFamily(const WindowInfo& window)
+{
+    static const QSet<QString> family{"xterm", "uxterm", "lxterm", "rxvt", "urxvt", "rxvt-unicode", "st", "st-256color"};
+    return family.contains(window.windowClass.toLower()) || family.contains(window.instance.toLower());
 }
 
 // The parsed desktop files, kept until a folder's modification time changes.
@@ -44,5 +53,7 @@ std::optional<FrontmostApp> frontmostApplication()
     const auto window = DesktopSession::current().activeWindow();
     if (!window || isOwnWindow(*window)) return std::nullopt;
     const AppIdentity identity = resolveApplication(desktopEntries(), {window->statedIds, window->instance, window->windowClass});
-    return FrontmostApp{identity.id, identity.name, window->pid, window->id, identity.terminal};
+    const bool xtermFamily = isXtermFamily(*window);
+    return FrontmostApp{identity.id, identity.name, window->pid, window->id, identity.terminal || xtermFamily,
+                        xtermFamily};
 }

@@ -11,6 +11,7 @@ struct FrontmostApp {
     qint64 pid = 0;        // _NET_WM_PID, 0 when the window does not say
     quint64 window = 0;    // the active window
     bool terminal = false; // a terminal emulator
+    bool pastesFromPrimary = false; // the xterm family: pastes PRIMARY with Shift+Insert
     friend bool operator==(const FrontmostApp&, const FrontmostApp&) = default;
 };
 

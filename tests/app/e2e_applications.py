@@ -10,6 +10,7 @@ Every application starts once for all its rows; Tovrin restarts only when a
 row needs other settings. Terminals run tests/support/terminal_logger.py, so
 every byte they pass on (a ^C, a ^V, Return) and every SIGINT is seen.
 
+TOVRIN_E2E_ROWS, a regular expression, runs only the rows whose names it matches.
 To add a row: append a `Row` to ROWS (an application of APPLICATIONS, or a new
 entry there), with `settings`/`rules` for what Tovrin must be set up with and
 a `check` taking (test, row, app, run) for anything beyond the defaults.
@@ -29,7 +30,8 @@ from typing import Callable, Optional
 
 from atspi_driver import App, NotFound, missing, program_path, wait_for
 from browser_page import Firefox
-from desktop_apps import (Application, ClipboardOwner, Editor, Terminal, activate, read_selection, require,
+from desktop_apps import (Application, ClipboardOwner, Editor, Terminal, activate, bus_name_owned, read_selection,
+                          require,
                           selection_targets)
 from live_input import (LiveMicrophone, RIGHT_ALT, press_key, release_key, speech_like_audio)
 
@@ -40,7 +42,7 @@ TRANSFORMED = "Transformed text"  # what the loopback AI service answers a comma
 BEFORE = "copied before ✓"
 BEFORE_PRIMARY = "selected before"
 NOT_PASTED = re.compile(r"not pasted")
-SPEECH_SECONDS = 1.5
+SPEECH_SECONDS = 1.0
 
 
 # The loopback AI service (OpenAI-compatible chat completions, as Ollama speaks it)
@@ -86,6 +88,7 @@ def gnome_terminal():
     server = subprocess.Popen(["/usr/libexec/gnome-terminal-server", "--app-id", app_id],
                               env={**os.environ, **GSETTINGS}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               start_new_session=True)
+    wait_for(lambda: bus_name_owned(app_id), 60, "GNOME Terminal's server on the session bus")
     terminal = Terminal("GNOME Terminal", ["gnome-terminal", "--app-id", app_id, "--"], "gnome-terminal", GSETTINGS)
     terminal.companion = server
     return terminal
@@ -211,7 +214,7 @@ ROWS = [
         clipboard_manager=True, check=check_failed_paste),
     Row("a failed paste under a Send rule with a clipboard manager running", "deaf window", send=True, pasted=None,
         clipboard_manager=True, check=check_failed_paste),
-    # Last: the rule lives on in this run of Tovrin.
+    # Last of its run of Tovrin: the rule lives on there.
     Row("gedit with a Send rule added through the per-app card", "gedit", pasted=HEARD + "\n",
         prepare=lambda run: add_rule_through_the_card(run, "gedit"), check=check_rule_from_the_card),
 ]
@@ -278,7 +281,10 @@ class TovrinRun:
 
 
 def run_config(row):
-    rules = [{"bundleID": APP_IDS[row.app], "autoSubmit": True}] if row.send else []
+    """(a key naming the settings, the rules) of the Tovrin run a row needs. Every Send
+    row shares one run, with a Send rule for each of their applications."""
+    send_apps = sorted({r.app for r in ROWS if r.send})
+    rules = [{"bundleID": APP_IDS[app], "autoSubmit": True} for app in send_apps] if row.send else []
     return (json.dumps(row.settings, sort_keys=True), json.dumps(rules + row.rules, sort_keys=True)), rules + row.rules
 
 
@@ -395,9 +401,14 @@ class Applications(unittest.TestCase):
             row.check(self, row, app, run)
 
     def test_rows(self):
-        only = os.environ.get("TOVRIN_E2E_ROWS")  # a part of row names, to run only those
+        # Rows that need the same settings run together: Tovrin restarts only between groups.
+        order = []
         for row in ROWS:
-            if only and only not in row.name:
+            if run_config(row)[0] not in order:
+                order.append(run_config(row)[0])
+        only = re.compile(os.environ.get("TOVRIN_E2E_ROWS", ""))  # e.g. "gnome-terminal|xterm plain"
+        for row in sorted(ROWS, key=lambda row: order.index(run_config(row)[0])):
+            if not only.search(row.name):
                 continue
             with self.subTest(row.name):
                 began = time.monotonic()

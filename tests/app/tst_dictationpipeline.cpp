@@ -43,7 +43,7 @@ struct Case {
     std::optional<QString> selection{};
     bool keyboardAccess = true;
     bool wayland = false;  // a Wayland session, where keyboard access cannot be had
-    bool keyHeld = false;  // the user still holds a modifier when the text is ready
+    PasteOutcome outcome = PasteOutcome::pasted;  // with keyboard access: how the paste went
     QString language = QStringLiteral("auto");
     QString desktopLocale = QStringLiteral("en_US");
     bool trailingSpace = true;
@@ -168,7 +168,11 @@ void TestDictationPipeline::pipeline_data()
         .inserted = Insertion{"Hello world. ", false, false},
         .entry = Entry{"Hello world.", "Hello world.", "Clean", S::dictation, kEditor}};
     QTest::newRow("copy only while a key is held") << Case{
-        .keyHeld = true, .phases = {rec, tr, "notice(Copied, not pasted: a key was still held)"},
+        .outcome = PasteOutcome::keysHeld, .phases = {rec, tr, "notice(Copied, not pasted: a key was still held)"},
+        .inserted = Insertion{"Hello world. ", true, false},
+        .entry = Entry{"Hello world.", "Hello world.", "Clean", S::dictation, kEditor}};
+    QTest::newRow("the window never takes the text") << Case{
+        .outcome = PasteOutcome::notTaken, .phases = {rec, tr, "notice(Copied, not pasted: the window didn't take it)"},
         .inserted = Insertion{"Hello world. ", true, false},
         .entry = Entry{"Hello world.", "Hello world.", "Clean", S::dictation, kEditor}};
     // Too short for the language detection: "Er" is a word, not a hesitation,
@@ -234,9 +238,7 @@ void TestDictationPipeline::pipeline()
     rig.permissions.microphone = c.microphone;
     rig.permissions.access = c.keyboardAccess;
     rig.permissions.wayland = c.wayland;
-    rig.inserter.outcome = !c.keyboardAccess ? PasteOutcome::noKeyboardAccess
-                           : c.keyHeld       ? PasteOutcome::keysHeld
-                                             : PasteOutcome::pasted;
+    rig.inserter.outcome = c.keyboardAccess ? c.outcome : PasteOutcome::noKeyboardAccess;
     rig.settings.languageValue = c.language;
     const QLocale desktop;
     QLocale::setDefault(QLocale(c.desktopLocale));

@@ -1,7 +1,11 @@
 // A program for tests that need another X11 client:
 //
-//   paste-target window [--class C] [--instance I] [--title T]
-//       A window with a text field that has the keyboard focus. Prints
+//   paste-target window [--class C] [--instance I] [--title T] [--ignore-paste] [--paste-after-looking]
+//       A window with a text field that has the keyboard focus. With --ignore-paste the
+//       field is read-only and never reads the clipboard. With --paste-after-looking it
+//       behaves like programs that track whether they can paste: when another program
+//       takes the clipboard it asks for the formats from its event loop, and drops a
+//       paste key (printing "dropped paste") until the answer is in. Prints
 //         ready <window id> <pid>      once the window has the focus
 //         text <base64 of the text>    after every change of the text
 //         key <key sequence>           for every key press it receives (e.g. "Ctrl+V", "Return"),
@@ -23,6 +27,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cstdio>
@@ -58,9 +63,46 @@ public:
             default: break;
             }
             say("key " + QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText).toUtf8());
+            // Like a terminal, the window also pastes with Ctrl+Shift+V.
+            auto* edit = qobject_cast<QPlainTextEdit*>(watched);
+            if (edit && !edit->isReadOnly() &&
+                key->keyCombination() == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V)) {
+                edit->paste();
+                return true;
+            }
         }
         return QObject::eventFilter(watched, event);
     }
+};
+
+// Drops paste keys until the formats of the newest clipboard are known.
+class PasteGate : public QObject {
+public:
+    explicit PasteGate(QObject* parent) : QObject(parent)
+    {
+        connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode != QClipboard::Clipboard || QGuiApplication::clipboard()->ownsClipboard()) return;
+            m_known = false;
+            QTimer::singleShot(0, this, [this] {
+                const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+                m_known = data && !data->formats().isEmpty();
+            });
+        });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && !m_known) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Paste) || key->keyCombination() == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V)) {
+                say("dropped paste");
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_known = true;
 };
 
 int runWindow(QApplication& app, const QStringList& args)
@@ -73,6 +115,8 @@ int runWindow(QApplication& app, const QStringList& args)
     window.resize(480, 320);
     KeyReporter reporter;
     edit->installEventFilter(&reporter);
+    if (args.contains("--ignore-paste")) edit->setReadOnly(true);
+    if (args.contains("--paste-after-looking")) edit->installEventFilter(new PasteGate(edit));
     QObject::connect(edit, &QPlainTextEdit::textChanged,
                      [edit] { say("text " + edit->toPlainText().toUtf8().toBase64()); });
 

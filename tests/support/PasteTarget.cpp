@@ -30,10 +30,11 @@ QString PasteTarget::programPath()
     return QCoreApplication::applicationDirPath() + "/../tests/paste-target";
 }
 
-bool PasteTarget::open(const QString& windowClass, const QString& instance, int timeoutMs)
+bool PasteTarget::open(const QString& windowClass, const QString& instance, int timeoutMs, const QStringList& options)
 {
     QStringList args{"window", "--class", windowClass};
     if (!instance.isEmpty()) args << "--instance" << instance;
+    args << options;
     m_process.start(programPath(), args);
     if (!m_process.waitForStarted(5000)) return false;
     QDeadlineTimer deadline(timeoutMs);
@@ -71,6 +72,8 @@ void PasteTarget::readLines()
             m_text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
         } else if (line.startsWith("key ")) {
             m_keys << QString::fromUtf8(line.mid(4));
+        } else if (line == "dropped paste") {
+            m_keys << QStringLiteral("(dropped paste)");
         }
     }
 }

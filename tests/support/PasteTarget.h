@@ -25,9 +25,9 @@ public:
     static QString programPath();
 
     // Opens the window (WM_CLASS class and instance as given) and waits until it has the focus
-    // and is the active window.
+    // and is the active window. `options` are paste-target's window options ("--ignore-paste", ...).
     bool open(const QString& windowClass = QStringLiteral("PasteTarget"), const QString& instance = QString(),
-              int timeoutMs = 15000);
+              int timeoutMs = 15000, const QStringList& options = {});
     quint64 window() const { return m_window; }
     qint64 pid() const { return m_pid; }
 

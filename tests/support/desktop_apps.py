@@ -91,6 +91,12 @@ def active_window():
     return int(result.stdout) if result.returncode == 0 and result.stdout.strip() else None
 
 
+def bus_name_owned(name):
+    result = _run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                   "org.freedesktop.DBus.NameHasOwner", f"string:{name}"])
+    return b"boolean true" in result.stdout
+
+
 def chord(*keycodes):
     """Presses the keycodes in order through XTest and releases them in reverse."""
     for code in keycodes:
@@ -116,7 +122,8 @@ class Application:
         environment = dict(os.environ)
         environment.update(self.env or {})
         self.log = tempfile.TemporaryFile(dir=os.environ.get("TOVRIN_TEST_TMP"))
-        self.process = subprocess.Popen(self.command, env=environment, stdin=subprocess.DEVNULL,
+        # Standard input stays open: some programs end when it closes.
+        self.process = subprocess.Popen(self.command, env=environment, stdin=subprocess.PIPE,
                                         stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
         new = wait_for(lambda: [w for w in windows_of_class(self.window_class) if w not in before], timeout,
                        f"a window of {self.name}")
@@ -178,12 +185,13 @@ class Terminal(Application):
             raise NotFound(f"{error}; it received {self.received()!r}") from None
 
     def select_word(self):
-        """Double-clicks the word the logger fills the screen with: the terminal then owns PRIMARY."""
+        """Double-clicks the word each line of the logger's screen starts with: the terminal then owns PRIMARY."""
         geometry = _run(["xdotool", "getwindowgeometry", "--shell", str(self.window)]).stdout.decode()
         values = dict(line.split("=", 1) for line in geometry.split())
-        x, y = int(values["WIDTH"]) // 2, int(values["HEIGHT"]) // 2
-        _run(["xdotool", "mousemove", "--window", str(self.window), str(x), str(y), "click", "--repeat", "2",
-              "--delay", "80", "1"])
+        x, y = 30, int(values["HEIGHT"]) // 2  # a few characters into a line
+        _run(["xdotool", "mousemove", "--window", str(self.window), str(x), str(y)])
+        # Clicks through XTest: some toolkits ignore clicks sent to a window directly.
+        _run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
 
 
 class Editor(Application):

@@ -229,10 +229,13 @@ void PolisherAI::transform(const QString& selection, const QString& instruction,
 void ClipboardInserter::insert(const QString& text, bool restoreClipboard, bool submit,
                                std::function<void(PasteOutcome)> done)
 {
-    TextInserter::insert(text, restoreClipboard, submit, &m_context, [done = std::move(done)](bool pasted) {
-        if (pasted) return done(PasteOutcome::pasted);
-        // With keyboard access, a paste is only left out while the user holds a key.
-        done(Permissions::keyboardAccessGranted() ? PasteOutcome::keysHeld : PasteOutcome::noKeyboardAccess);
+    TextInserter::insert(text, restoreClipboard, submit, &m_context, [done = std::move(done)](TextInserter::Outcome outcome) {
+        switch (outcome) {
+        case TextInserter::Outcome::pasted: return done(PasteOutcome::pasted);
+        case TextInserter::Outcome::noKeyboardAccess: return done(PasteOutcome::noKeyboardAccess);
+        case TextInserter::Outcome::keysHeld: return done(PasteOutcome::keysHeld);
+        case TextInserter::Outcome::notTaken: return done(PasteOutcome::notTaken);
+        }
     });
 }
 

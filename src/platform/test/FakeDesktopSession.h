@@ -19,10 +19,28 @@ public:
         if (onPost) onPost(chord);
         return true;
     }
+    void observeSelectionRequests(std::function<void(const ClipboardRequest&)> observer) override
+    {
+        selectionObserver = std::move(observer);
+    }
+    // Windows belong to the same client when their ids agree above the low 16 bits.
+    bool sameClient(quint64 window, quint64 other) override { return window >> 16 == other >> 16; }
+    std::optional<quint64> selectionOwner(Selection selection) override
+    {
+        return selection == Selection::primary ? primaryOwner : std::nullopt;
+    }
+
+    // Another program asks for a selection this process owns.
+    void request(Selection selection, quint64 requestor, bool formatsOnly = false)
+    {
+        if (selectionObserver) selectionObserver({selection, requestor, formatsOnly});
+    }
 
     bool keyboardAccess = true;
     bool heldModifiers = false;
     std::optional<WindowInfo> active;
     QList<Chord> posted;
     std::function<void(const Chord&)> onPost;  // e.g. a target program answering Ctrl+C
+    std::function<void(const ClipboardRequest&)> selectionObserver;
+    std::optional<quint64> primaryOwner;
 };

@@ -3,6 +3,7 @@
 #include "platform/SyntheticKeys.h"
 #include "platform/x11/KeyClassification.h"
 #include "platform/x11/KeymapLookup.h"
+#include "platform/x11/SelectionRequestFilter.h"
 #include "platform/x11/XDisplay.h"
 
 #include <QByteArray>
@@ -128,6 +129,22 @@ public:
         return true;
     }
 
+    void observeSelectionRequests(std::function<void(const ClipboardRequest&)> observer) override
+    {
+        m_requests.setObserver(std::move(observer));
+    }
+
+    bool sameClient(quint64 window, quint64 other) override { return m_requests.sameClient(window, other); }
+
+    std::optional<quint64> selectionOwner(Selection selection) override
+    {
+        Display* d = display();
+        if (!d) return std::nullopt;
+        const Atom atom = selection == Selection::primary ? XA_PRIMARY : XInternAtom(d, "CLIPBOARD", False);
+        const Window owner = XGetSelectionOwner(d, atom);
+        return owner == None ? std::nullopt : std::optional<quint64>(owner);
+    }
+
 private:
     Display* display()
     {
@@ -145,6 +162,7 @@ private:
         case SyntheticKey::v: return keycodeForKeysym(table, XK_v, 55);
         case SyntheticKey::c: return keycodeForKeysym(table, XK_c, 54);
         case SyntheticKey::enter: return keycodeForKeysym(table, XK_Return, 36);
+        case SyntheticKey::insert: return keycodeForKeysym(table, XK_Insert, 118);
         }
         return 0;
     }
@@ -168,6 +186,7 @@ private:
 
     XDisplayPtr m_display;
     bool m_triedOpen = false;
+    SelectionRequestFilter m_requests;
 };
 }  // namespace
 

@@ -3,36 +3,61 @@
 #include "platform/DesktopSession.h"
 #include "platform/FrontmostApp.h"
 #include "services/input/ClipboardSnapshot.h"
+#include "services/input/PastedText.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QMimeData>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
 
 namespace {
-// Counts clipboard changes (ours synchronously, other programs' when the
-// server tells), the only guard against overwriting a newer copy. It also
-// serves as the context of the inserter's timers.
+using Outcome = TextInserter::Outcome;
+
+QClipboard* clipboard() { return QGuiApplication::clipboard(); }
+
+QClipboard::Mode modeOf(Selection selection)
+{
+    return selection == Selection::primary ? QClipboard::Selection : QClipboard::Clipboard;
+}
+
+// The change counts of both selections (ours synchronously, other programs'
+// when the server tells): the only guard against overwriting a newer copy.
+struct Marks {
+    quint64 clipboard = 0;
+    quint64 primary = 0;
+    friend bool operator==(const Marks&, const Marks&) = default;
+};
+
+// What a restore puts back: the snapshot of each selection the paste used.
+struct Snapshots {
+    ClipboardSnapshot clipboard;
+    std::optional<ClipboardSnapshot> primary;  // only where the paste used PRIMARY
+};
+
+// Counts the selections' changes and serves as the context of the inserter's
+// timers; holds the restore that waits for its time.
 class ClipboardWatch : public QObject {
 public:
     ClipboardWatch() : QObject(qApp)
     {
-        connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-            if (mode == QClipboard::Clipboard) ++changes;
+        connect(clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard) ++marks.clipboard;
+            else if (mode == QClipboard::Selection) ++marks.primary;
         });
     }
-    quint64 changes = 0;
+    Marks marks;
 
-    // The restore that waits for its time: the clipboard to put back and the
-    // change count it belongs to.
     struct PendingRestore {
-        ClipboardSnapshot snapshot;
-        quint64 mark = 0;
+        Snapshots snapshots;
+        Marks mark;
     };
     std::optional<PendingRestore> pending;
+
+    // Whether the application (by window class) asked for the formats at its last paste.
+    QHash<QString, bool> looksAtNewClipboard;
 };
 
 ClipboardWatch& watch()
@@ -42,12 +67,33 @@ ClipboardWatch& watch()
     return *instance;
 }
 
-QClipboard* clipboard() { return QGuiApplication::clipboard(); }
+// The window a paste goes to, as it is when the paste begins.
+struct Target {
+    quint64 window = 0;
+    bool own = false;                // one of Tovrin's own windows
+    bool terminal = false;
+    bool pastesFromPrimary = false;  // the xterm family
+    QString application;             // the window's class, for what was learnt about it
+};
 
-bool frontmostIsTerminal()
+Target currentTarget()
 {
+    Target target;
+    const auto window = DesktopSession::current().activeWindow();
+    if (!window) return target;
+    target.window = window->id;
+    target.application = window->windowClass;
     const auto app = frontmostApplication();
-    return app && app->terminal;
+    target.own = !app;
+    target.terminal = app && app->terminal;
+    target.pastesFromPrimary = app && app->pastesFromPrimary;
+    return target;
+}
+
+Chord pasteChord(const Target& target)
+{
+    if (target.pastesFromPrimary) return {false, true, SyntheticKey::insert};
+    return {true, target.terminal, SyntheticKey::v};
 }
 
 std::optional<quint64> activeWindowId()
@@ -56,70 +102,104 @@ std::optional<quint64> activeWindowId()
     return window ? std::optional<quint64>(window->id) : std::nullopt;
 }
 
-// The pasted text, noting whether anyone has fetched it yet.
-// The flag outlives the data, which the clipboard deletes when it is replaced.
-class PastedText : public QMimeData {
-public:
-    std::shared_ptr<const bool> fetched() const { return m_fetched; }
-
-protected:
-    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
-    {
-        *m_fetched = true;
-        return QMimeData::retrieveData(mimeType, type);
-    }
-
-private:
-    std::shared_ptr<bool> m_fetched = std::make_shared<bool>(false);
-};
-
-PastedText* textData(const QString& text, bool transient)
+// Notes which requests for a paste's text came from its target's client.
+void countTargetRequests(const ClipboardRequest& request)
 {
-    auto* data = new PastedText;
-    data->setText(text);
-    if (transient) {
-        data->setData(TextInserter::transientType, QByteArray());
-        data->setData(TextInserter::passwordManagerHintType, QByteArrayLiteral("secret"));
-    }
-    return data;
+    const auto* pasted = dynamic_cast<const PastedText*>(clipboard()->mimeData(modeOf(request.selection)));
+    if (!pasted) return;  // not a paste's text: the restored clipboard, or another program's
+    PasteState& paste = *pasted->paste();
+    if (paste.target && !DesktopSession::current().sameClient(request.requestor, paste.target)) return;
+    if (request.formatsOnly) paste.lookedAt = true;
+    else paste.fetched = true;
 }
 
-void putBack(const ClipboardSnapshot& snapshot)
+void putBack(const ClipboardSnapshot& snapshot, QClipboard::Mode mode)
 {
-    if (snapshot.isEmpty()) clipboard()->clear();
-    else clipboard()->setMimeData(snapshot.toMimeData());
+    if (snapshot.isEmpty()) clipboard()->clear(mode);
+    else clipboard()->setMimeData(snapshot.toMimeData(), mode);
 }
 
-// Puts the snapshot back once the paste had `restoreDelayMs`, unless the clipboard
-// changed since `mark`. A target slower than that has not fetched the text yet:
-// restoring then would paste the old clipboard, so wait for the fetch (bounded).
-void restoreAfterPaste(const ClipboardSnapshot& snapshot, quint64 mark, std::shared_ptr<const bool> fetched,
-                       QElapsedTimer sincePaste, int delayMs)
+void putBack(const Snapshots& snapshots, const Marks& mark)
 {
-    watch().pending = ClipboardWatch::PendingRestore{snapshot, mark};
+    const Marks now = watch().marks;
+    if (now.clipboard == mark.clipboard) putBack(snapshots.clipboard, QClipboard::Clipboard);
+    if (snapshots.primary && now.primary == mark.primary) putBack(*snapshots.primary, QClipboard::Selection);
+}
+
+// Puts the text on the clipboard (and on PRIMARY for the xterm family).
+void offer(const QString& text, bool transient, bool primary, const std::shared_ptr<PasteState>& paste)
+{
+    clipboard()->setMimeData(new PastedText(text, transient, paste), QClipboard::Clipboard);
+    if (primary) clipboard()->setMimeData(new PastedText(text, transient, paste), QClipboard::Selection);
+}
+
+// The paste did not happen: the user pastes the text by hand. No restore will
+// follow, so the markers go, unless the user copied something meanwhile.
+void keepForTheUser(const QString& text, bool marked, bool primary, const Marks& written)
+{
+    if (!marked) return;
+    const Marks now = watch().marks;
+    const auto plain = std::make_shared<PasteState>();
+    if (now.clipboard == written.clipboard) clipboard()->setMimeData(new PastedText(text, false, plain));
+    if (primary && now.primary == written.primary)
+        clipboard()->setMimeData(new PastedText(text, false, plain), QClipboard::Selection);
+}
+
+// Calls `then(true)` once `ready()` holds, or `then(false)` after `limitMs`.
+// Runs from the event loop, never inside the caller's call.
+void waitUntil(std::function<bool()> ready, int limitMs, std::function<void(bool)> then, QElapsedTimer waited = {},
+               int delayMs = 0)
+{
+    if (!waited.isValid()) waited.start();
     QTimer::singleShot(delayMs, &watch(), [=] {
-        ClipboardWatch& changes = watch();
-        if (changes.pending && changes.pending->mark == mark) changes.pending.reset();
-        if (changes.changes != mark) return;  // a newer copy wins
-        if (!*fetched && sincePaste.elapsed() < TextInserter::slowPasteLimitMs)
-            return restoreAfterPaste(snapshot, mark, fetched, sincePaste, 50);
-        putBack(snapshot);
+        if (ready()) return then(true);
+        if (waited.elapsed() >= limitMs) return then(false);
+        waitUntil(ready, limitMs, then, waited, 10);
     });
 }
 
-// Presses Return `submitDelayMs` after the paste when the window pasted into is
-// still active; for a target that has not fetched the text yet, only once it has.
-void submitAfterPaste(std::optional<quint64> pastedInto, std::shared_ptr<const bool> fetched,
-                      QElapsedTimer sincePaste, int delayMs)
+// Calls `then(true)` once no modifier key is held, or `then(false)` when the
+// user still holds one after `releaseWaitMs`: a chord must not combine with them.
+void whenModifiersReleased(std::function<void(bool)> then)
 {
-    QTimer::singleShot(delayMs, &watch(), [=] {
-        if (activeWindowId() != pastedInto) return;
-        if (!*fetched) {
-            if (sincePaste.elapsed() < TextInserter::slowPasteLimitMs)
-                submitAfterPaste(pastedInto, fetched, sincePaste, 20);
-            return;
-        }
-        DesktopSession::current().post({false, false, SyntheticKey::enter});
+    waitUntil([] { return !DesktopSession::current().modifiersHeld(); }, TextInserter::releaseWaitMs, then);
+}
+
+// Calls `then` once the target has asked for the new clipboard's formats and
+// had its answer, or once it is not worth waiting any longer (see lookWaitMs).
+void whenTargetCanPaste(const Target& target, std::shared_ptr<const PasteState> paste, std::function<void()> then)
+{
+    const auto known = watch().looksAtNewClipboard.constFind(target.application);
+    const int limit = known == watch().looksAtNewClipboard.cend() ? TextInserter::lookWaitMs
+                      : *known                                    ? TextInserter::knownLookWaitMs
+                                                                  : 0;
+    waitUntil([paste] { return paste->lookedAt; }, limit, [then, paste](bool looked) {
+        // Qt answered the request as soon as it arrived; give the target a moment to read it.
+        QTimer::singleShot(looked ? TextInserter::answerSettleMs : 0, &watch(), then);
+    });
+}
+
+// Presses Return `submitDelayMs` after the paste chord when the window pasted
+// into is still active.
+void submitAfterPaste(std::optional<quint64> pastedInto, const QElapsedTimer& sincePaste)
+{
+    const int delay = int(std::max<qint64>(0, TextInserter::submitDelayMs - sincePaste.elapsed()));
+    QTimer::singleShot(delay, &watch(), [pastedInto] {
+        if (activeWindowId() == pastedInto) DesktopSession::current().post({false, false, SyntheticKey::enter});
+    });
+}
+
+// Puts the snapshots back `restoreDelayMs` after the paste chord, unless a
+// selection changed since `mark` (a newer copy wins).
+void restoreAfterPaste(const Snapshots& snapshots, const Marks& mark, const QElapsedTimer& sincePaste)
+{
+    watch().pending = ClipboardWatch::PendingRestore{snapshots, mark};
+    const int delay = int(std::max<qint64>(0, TextInserter::restoreDelayMs - sincePaste.elapsed()));
+    QTimer::singleShot(delay, &watch(), [snapshots, mark] {
+        ClipboardWatch& changes = watch();
+        if (!changes.pending || !(changes.pending->mark == mark)) return;  // already put back before quitting
+        changes.pending.reset();
+        putBack(snapshots, mark);
     });
 }
 
@@ -137,51 +217,81 @@ void later(std::function<void(T)> report, T value)
     QTimer::singleShot(0, &watch(), [report, value] { report(value); });
 }
 
-// Calls `then(true)` once no modifier key is held, or `then(false)` when the
-// user still holds one after `releaseWaitMs`: a chord must not combine with them.
-// Runs from the event loop, never inside the caller's call.
-void whenModifiersReleased(std::function<void(bool)> then, QElapsedTimer waited = {}, int delayMs = 0)
-{
-    if (!waited.isValid()) waited.start();
-    QTimer::singleShot(delayMs, &watch(), [then, waited] {
-        if (!DesktopSession::current().modifiersHeld()) return then(true);
-        if (waited.elapsed() >= TextInserter::releaseWaitMs) return then(false);
-        whenModifiersReleased(then, waited, 20);
-    });
-}
+// One paste from the chord on: waits for the target to fetch the text, then
+// reports, presses Return and restores; or gives up after `slowPasteLimitMs`.
+struct Paste {
+    QString text;
+    Target target;
+    std::shared_ptr<PasteState> state;
+    bool restore = false;
+    bool submit = false;
+    Snapshots snapshots;
+    Marks written;
+    std::function<void(Outcome)> report;
 
-}  // namespace
+    void notPasted(Outcome outcome) const
+    {
+        keepForTheUser(text, restore, target.pastesFromPrimary, written);
+        report(outcome);
+    }
 
-void TextInserter::insert(const QString& text, bool restoreClipboard, bool submit, QObject* context,
-                          std::function<void(bool)> done)
-{
-    auto report = guarded(context, std::move(done));
-    DesktopSession& session = DesktopSession::current();
-    const bool canPaste = session.canPostKeys();
-    const bool restore = restoreClipboard && canPaste;
-    const ClipboardSnapshot snapshot = restore ? ClipboardSnapshot::of(clipboard()->mimeData()) : ClipboardSnapshot{};
-    ClipboardWatch& changes = watch();
-    PastedText* pasted = textData(text, restore);
-    const std::shared_ptr<const bool> fetched = pasted->fetched();
-    clipboard()->setMimeData(pasted);
-    const quint64 written = changes.changes;
-    if (!canPaste) return later(report, false);
-
-    whenModifiersReleased([=, &changes](bool released) {
-        DesktopSession& session = DesktopSession::current();
-        const bool terminal = released && frontmostIsTerminal();
-        if (!released || !session.post({true, terminal, SyntheticKey::v})) {
+    void post() const
+    {
+        if (!DesktopSession::current().post(pasteChord(target))) {
             qWarning("Tovrin: the paste keys could not be posted; the text stays on the clipboard");
-            // The user pastes it by hand: no restore will follow, so drop the markers.
-            if (restore && changes.changes == written) clipboard()->setMimeData(textData(text, false));
-            return report(false);
+            return notPasted(Outcome::noKeyboardAccess);
         }
         QElapsedTimer sincePaste;
         sincePaste.start();
         const auto pastedInto = activeWindowId();
-        report(true);
-        if (submit) submitAfterPaste(pastedInto, fetched, sincePaste, TextInserter::submitDelayMs);
-        if (restore) restoreAfterPaste(snapshot, changes.changes, fetched, sincePaste, TextInserter::restoreDelayMs);
+        const Paste paste = *this;
+        waitUntil([state = state] { return state->fetched; }, TextInserter::slowPasteLimitMs,
+                  [paste, sincePaste, pastedInto](bool fetched) {
+                      if (!paste.target.application.isEmpty())
+                          watch().looksAtNewClipboard.insert(paste.target.application, paste.state->lookedAt);
+                      if (!fetched) {
+                          qWarning("Tovrin: the window in front did not take the pasted text within %d s; it stays "
+                                   "on the clipboard",
+                                   TextInserter::slowPasteLimitMs / 1000);
+                          return paste.notPasted(Outcome::notTaken);
+                      }
+                      paste.report(Outcome::pasted);
+                      if (paste.submit) submitAfterPaste(pastedInto, sincePaste);
+                      if (paste.restore) restoreAfterPaste(paste.snapshots, paste.written, sincePaste);
+                  });
+    }
+};
+
+}  // namespace
+
+void TextInserter::insert(const QString& text, bool restoreClipboard, bool submit, QObject* context,
+                          std::function<void(Outcome)> done)
+{
+    DesktopSession& session = DesktopSession::current();
+    const bool canPaste = session.canPostKeys();
+    Paste paste;
+    paste.text = text;
+    paste.report = guarded(context, std::move(done));
+    paste.target = canPaste ? currentTarget() : Target{};
+    paste.restore = restoreClipboard && canPaste;
+    paste.submit = submit;
+    paste.state = std::make_shared<PasteState>(PasteState{paste.target.window, paste.target.own});
+    const bool primary = paste.target.pastesFromPrimary;
+    if (paste.restore) {
+        paste.snapshots.clipboard = ClipboardSnapshot::of(clipboard()->mimeData(QClipboard::Clipboard));
+        if (primary) paste.snapshots.primary = ClipboardSnapshot::of(clipboard()->mimeData(QClipboard::Selection));
+    }
+    session.observeSelectionRequests(countTargetRequests);
+    offer(text, paste.restore, primary, paste.state);
+    paste.written = watch().marks;
+    if (!canPaste) return later(paste.report, Outcome::noKeyboardAccess);
+
+    whenModifiersReleased([paste](bool released) {
+        if (!released) {
+            qWarning("Tovrin: a key was still held, so nothing was pasted; the text stays on the clipboard");
+            return paste.notPasted(Outcome::keysHeld);
+        }
+        whenTargetCanPaste(paste.target, paste.state, [paste] { paste.post(); });
     });
 }
 
@@ -191,27 +301,40 @@ void TextInserter::restorePendingClipboard()
     if (!changes.pending) return;
     const ClipboardWatch::PendingRestore restore = *changes.pending;
     changes.pending.reset();
-    if (changes.changes == restore.mark) putBack(restore.snapshot);
+    putBack(restore.snapshots, restore.mark);
 }
+
+namespace {
+// A terminal's selection is PRIMARY, while the terminal itself owns it: a copy
+// chord there would interrupt the program it runs.
+std::optional<QString> terminalSelection(const Target& terminal)
+{
+    DesktopSession& session = DesktopSession::current();
+    const auto owner = session.selectionOwner(Selection::primary);
+    if (!owner || !session.sameClient(*owner, terminal.window)) return std::nullopt;
+    // Qt waits (bounded) for the terminal's answer and serves our own selections meanwhile.
+    const QString text = clipboard()->text(QClipboard::Selection);
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+}  // namespace
 
 void TextInserter::copySelection(QObject* context, std::function<void(std::optional<QString>)> done)
 {
     auto report = guarded(context, std::move(done));
     if (!DesktopSession::current().canPostKeys()) return later<std::optional<QString>>(report, std::nullopt);
+    const Target target = currentTarget();
+    if (target.terminal) return later(report, terminalSelection(target));
     const ClipboardSnapshot snapshot = ClipboardSnapshot::of(clipboard()->mimeData());
-    ClipboardWatch& changes = watch();
-    const quint64 before = changes.changes;
+    const quint64 before = watch().marks.clipboard;
 
-    whenModifiersReleased([=, &changes](bool released) {
-        // A plain Ctrl+C in a terminal would interrupt the program running there.
-        const bool terminal = released && frontmostIsTerminal();
-        if (!released || !DesktopSession::current().post({true, terminal, SyntheticKey::c})) return report(std::nullopt);
-        QTimer::singleShot(TextInserter::copyWaitMs, &changes, [=, &changes] {
-            if (changes.changes == before) return report(std::nullopt);  // nothing was copied
+    whenModifiersReleased([=](bool released) {
+        if (!released || !DesktopSession::current().post({true, false, SyntheticKey::c})) return report(std::nullopt);
+        QTimer::singleShot(TextInserter::copyWaitMs, &watch(), [=] {
+            if (watch().marks.clipboard == before) return report(std::nullopt);  // nothing was copied
             const QMimeData* copied = clipboard()->mimeData();
             std::optional<QString> text;
             if (copied && copied->hasText()) text = copied->text();
-            putBack(snapshot);
+            putBack(snapshot, QClipboard::Clipboard);
             report(text);
         });
     });

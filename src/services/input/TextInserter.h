@@ -6,17 +6,22 @@
 #include <optional>
 
 // Puts finished text into the application in front the way a user would: the
-// text goes on the clipboard and a synthetic Ctrl+V (Ctrl+Shift+V in terminals)
-// pastes it; Return may follow, and the user's previous clipboard is put back
-// once the paste has been served. For command recordings it also copies the
-// current selection with Ctrl+C (Ctrl+Shift+C in terminals).
+// text goes on the clipboard and a synthetic paste chord pastes it (Ctrl+V;
+// Ctrl+Shift+V in terminals; Shift+Insert from PRIMARY in the xterm family);
+// Return may follow, and the user's previous clipboard is put back once the
+// paste has been served. For command recordings it also reads the current
+// selection: Ctrl+C in applications, PRIMARY in terminals (a copy chord there
+// would interrupt the running program).
+//
+// A paste counts only when the target window's own client asks for the text;
+// other readers (clipboard managers) are answered but say nothing about it.
 //
 // Everything runs on the GUI thread and nothing here blocks it: Tovrin owns the
 // clipboard while the target program asks for the pasted text, and that request
 // is answered by the GUI thread's event loop. The work that follows a call runs
 // from timers; the outcome arrives through a callback:
 //
-//   TextInserter::insert(text, restore, submit, this, [this](bool pasted) { ... });
+//   TextInserter::insert(text, restore, submit, this, [this](TextInserter::Outcome outcome) { ... });
 //   TextInserter::copySelection(this, [this](std::optional<QString> selection) { ... });
 //
 // Callbacks are always called later from the event loop, never from inside the
@@ -33,24 +38,37 @@ inline constexpr int submitDelayMs = 150;   // Return after the paste
 inline constexpr int restoreDelayMs = 600;  // previous clipboard back after the paste
 inline constexpr int copyWaitMs = 180;      // wait for the copied selection
 inline constexpr int releaseWaitMs = 1500;  // longest wait for the user to let go of modifiers
-inline constexpr int slowPasteLimitMs = 3000;  // longest wait for a slow target to fetch the text
+inline constexpr int slowPasteLimitMs = 3000;  // longest wait for the target to fetch the text
+// Programs that track whether they can paste ask for the clipboard's formats as
+// soon as it changes hands, and ignore a paste chord that comes before the
+// answer. The chord waits for that question: at most `lookWaitMs` for an
+// application not seen yet, `knownLookWaitMs` for one that asked at an earlier
+// paste, not at all for one that did not.
+inline constexpr int lookWaitMs = 300;
+inline constexpr int knownLookWaitMs = 1500;
+inline constexpr int answerSettleMs = 20;  // after the answer, before the chord
+
+// How an insertion ended.
+enum class Outcome {
+    pasted,            // the target asked for the text
+    noKeyboardAccess,  // no keys can be posted here (offscreen, Wayland): only copied
+    keysHeld,          // the user held a modifier for longer than `releaseWaitMs`: only copied
+    notTaken,          // the chord went out but the target never asked for the text
+};
 
 // Puts `text` on the clipboard and pastes it into the active window.
-// - `pasted` is true once the paste keys were posted. It is false when they
-//   could not be: no keyboard access (offscreen, Wayland), or the user kept a
-//   modifier key held for longer than `releaseWaitMs`. The text then stays on
-//   the clipboard (without the markers) for the user to paste, and nothing is
-//   restored or pressed afterwards.
-// - `submit`: press Return `submitDelayMs` after the paste, only when the window
-//   that was active at the paste is still the active one (and, for a busy
-//   target, only once it has fetched the text).
-// - `restoreClipboard`: `restoreDelayMs` after the paste put back every format
-//   the clipboard held before, unless something else changed the clipboard
-//   meanwhile (the user's new copy wins). If the target has not fetched the
-//   text by then (a busy program), the restore waits for that fetch, at most
-//   `slowPasteLimitMs` after the paste, so the old clipboard is never pasted.
+// - The outcome is `pasted` once the target has asked for the text. Otherwise
+//   the text stays on the clipboard without the markers for the user to paste,
+//   and nothing is restored or pressed afterwards; `notTaken` also logs a line.
+// - `submit`: press Return `submitDelayMs` after the paste chord (and not
+//   before the target has the text), only when the window pasted into is still
+//   the active one.
+// - `restoreClipboard`: `restoreDelayMs` after the paste chord (and not before
+//   the target has the text, which would paste the old clipboard) put back
+//   every format the clipboard (and PRIMARY, where it was used) held before,
+//   unless something else changed it meanwhile (the user's new copy wins).
 void insert(const QString& text, bool restoreClipboard, bool submit, QObject* context = nullptr,
-            std::function<void(bool pasted)> done = {});
+            std::function<void(Outcome)> done = {});
 
 // Puts the previous clipboard back now when a restore is still waiting for its
 // time (unless something else changed the clipboard meanwhile); called before
@@ -60,6 +78,8 @@ void restorePendingClipboard();
 // Copies the active window's selection and answers with its text; nothing when
 // there is no keyboard access, nothing was copied within `copyWaitMs`, or the
 // copied content is not text. The previous clipboard is put back afterwards.
+// In a terminal no key is posted: the selection is PRIMARY's text while the
+// terminal itself owns PRIMARY, and nothing otherwise.
 void copySelection(QObject* context, std::function<void(std::optional<QString> selection)> done);
 
 }  // namespace TextInserter

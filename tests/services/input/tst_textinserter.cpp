@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 namespace {
 using Formats = QList<QPair<QString, QByteArray>>;
@@ -18,6 +19,14 @@ const Chord ctrlShiftV{true, true, SyntheticKey::v};
 const Chord ctrlC{true, false, SyntheticKey::c};
 const Chord ctrlShiftC{true, true, SyntheticKey::c};
 const Chord enter{false, false, SyntheticKey::enter};
+const Chord shiftInsert{false, true, SyntheticKey::insert};
+
+using Outcome = TextInserter::Outcome;
+
+// Window ids of one client share the bits above the low 16 (see FakeDesktopSession).
+constexpr quint64 targetWindow = 0x10001;
+constexpr quint64 targetsHiddenWindow = 0x10002;  // the target's client reads selections with this one
+constexpr quint64 managerWindow = 0x20001;         // a clipboard manager
 
 WindowInfo window(quint64 id, const QString& windowClass = QStringLiteral("Editor"))
 {
@@ -50,6 +59,7 @@ const Formats threeFormats{
 struct InsertResult {
     bool called = false;
     bool pasted = false;
+    Outcome outcome = Outcome::pasted;
 };
 }  // namespace
 
@@ -60,9 +70,10 @@ class TestTextInserter : public QObject {
     InsertResult insert(const QString& text, bool restore, bool submit)
     {
         InsertResult result;
-        TextInserter::insert(text, restore, submit, this, [&result](bool pasted) {
+        TextInserter::insert(text, restore, submit, this, [&result](Outcome outcome) {
             result.called = true;
-            result.pasted = pasted;
+            result.pasted = outcome == Outcome::pasted;
+            result.outcome = outcome;
         });
         [&] { QTRY_VERIFY_WITH_TIMEOUT(result.called, 20000); }();
         return result;
@@ -72,10 +83,11 @@ private slots:
     void init()
     {
         desktop = new FakeDesktopSession;
-        desktop->active = window(1);
-        // The target fetches the pasted text as soon as Ctrl+V arrives.
-        desktop->onPost = [](const Chord& chord) {
-            if (chord.key == SyntheticKey::v) QGuiApplication::clipboard()->text();
+        desktop->active = window(targetWindow);
+        // The target fetches the pasted text as soon as its paste chord arrives.
+        desktop->onPost = [this](const Chord& chord) {
+            if (chord.key == SyntheticKey::v || chord.key == SyntheticKey::insert)
+                desktop->request(Selection::clipboard, targetsHiddenWindow);
         };
         DesktopSession::setCurrentForTesting(desktop);
         QGuiApplication::clipboard()->clear();
@@ -94,9 +106,9 @@ private slots:
         desktop->keyboardAccess = false;
         bool calledInside = true;
         bool called = false, pasted = true;
-        TextInserter::insert("dictated", true, true, this, [&](bool p) {
+        TextInserter::insert("dictated", true, true, this, [&](Outcome outcome) {
             called = true;
-            pasted = p;
+            pasted = outcome == Outcome::pasted;
         });
         calledInside = called;
         QVERIFY(!calledInside);
@@ -194,10 +206,10 @@ private slots:
         QFETCH(bool, switchWindow);
         QFETCH(QList<Chord>, expected);
         bool called = false;
-        TextInserter::insert("dictated", false, submit, this, [&](bool) {
+        TextInserter::insert("dictated", false, submit, this, [&](Outcome) {
             called = true;
             QCOMPARE(desktop->posted, QList<Chord>{ctrlV});  // Return comes later
-            if (switchWindow) desktop->active = window(2);
+            if (switchWindow) desktop->active = window(0x30001);
         });
         QTRY_VERIFY(called);
         if (expected.contains(enter)) {
@@ -208,48 +220,127 @@ private slots:
         }
     }
 
-    void aSlowTargetIsWaitedFor_data()
+    // Only a request from the target's own client counts as the paste; others
+    // (a clipboard manager) are answered but say nothing about it.
+    void onlyTheTargetFetchingCounts_data()
     {
-        QTest::addColumn<int>("fetchAfterMs");  // -1: never
-        QTest::newRow("fetched after one second") << 1000;
-        QTest::newRow("never fetched") << -1;
+        QTest::addColumn<quint64>("requestor");  // 0: nobody asks for the text
+        QTest::addColumn<int>("fetchAfterMs");
+        QTest::addColumn<Outcome>("expected");
+        QTest::newRow("the target, one second late") << targetsHiddenWindow << 1000 << Outcome::pasted;
+        QTest::newRow("the target's top-level window") << targetWindow << 0 << Outcome::pasted;
+        QTest::newRow("a clipboard manager only") << managerWindow << 0 << Outcome::notTaken;
+        QTest::newRow("nobody") << quint64(0) << 0 << Outcome::notTaken;
     }
-    void aSlowTargetIsWaitedFor()
+    void onlyTheTargetFetchingCounts()
     {
+        QFETCH(quint64, requestor);
         QFETCH(int, fetchAfterMs);
+        QFETCH(Outcome, expected);
         setClipboard(threeFormats);
-        desktop->onPost = {};
-        QElapsedTimer sincePaste;
-        bool called = false;
-        TextInserter::insert("dictated", true, true, this, [&](bool) {
-            sincePaste.start();
-            called = true;
+        QElapsedTimer sinceChord;
+        desktop->onPost = [&](const Chord& chord) {
+            if (chord != ctrlV) return;
+            sinceChord.start();
+            if (requestor)
+                QTimer::singleShot(fetchAfterMs, this, [&] { desktop->request(Selection::clipboard, requestor); });
+        };
+        std::optional<Outcome> outcome;
+        QList<Chord> postedAtOutcome;
+        TextInserter::insert("dictated", true, true, this, [&](Outcome o) {
+            outcome = o;
+            postedAtOutcome = desktop->posted;
         });
-        QTRY_VERIFY(called);
-        QTest::qWait(TextInserter::restoreDelayMs + 150);
-        // Not fetched yet: neither Return nor the old clipboard, which the target would paste.
-        QCOMPARE(desktop->posted, QList<Chord>{ctrlV});
-        QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(TextInserter::transientType));
-        if (fetchAfterMs < 0) {
-            // (hasFormat does not fetch the data.)
-            QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->mimeData()->hasFormat(TextInserter::transientType),
-                                     TextInserter::slowPasteLimitMs + 10000);
-            QVERIFY(sincePaste.elapsed() >= TextInserter::slowPasteLimitMs);
-            QCOMPARE(clipboardFormats(), threeFormats);
-            QCOMPARE(desktop->posted, QList<Chord>{ctrlV});  // no Return after a paste nobody took
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), TextInserter::slowPasteLimitMs + 10000);
+        QCOMPARE(*outcome, expected);
+        // Reported once the target has the text: Return and the old clipboard only after that.
+        QCOMPARE(postedAtOutcome, QList<Chord>{ctrlV});
+        if (expected == Outcome::pasted) {
+            QVERIFY(sinceChord.elapsed() >= fetchAfterMs);
+            QTRY_COMPARE(desktop->posted, (QList<Chord>{ctrlV, enter}));
+            QTRY_COMPARE_WITH_TIMEOUT(clipboardFormats(), threeFormats, 10000);
             return;
         }
-        while (sincePaste.elapsed() < fetchAfterMs) QTest::qWait(10);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("dictated"));
-        QTRY_COMPARE(desktop->posted, (QList<Chord>{ctrlV, enter}));
-        QTRY_COMPARE(clipboardFormats(), threeFormats);
-        QVERIFY(sincePaste.elapsed() < TextInserter::slowPasteLimitMs);
+        QVERIFY(sinceChord.elapsed() >= TextInserter::slowPasteLimitMs);
+        // The user pastes by hand: the text stays, without the markers, and no Return.
+        QTest::qWait(TextInserter::restoreDelayMs + 200);
+        QCOMPARE(clipboardFormats(), (Formats{{"text/plain", "dictated"}}));
+        QCOMPARE(desktop->posted, QList<Chord>{ctrlV});
     }
 
-    void terminalsGetShiftedChords()
+    // The chord waits for a target that asks which formats a new clipboard
+    // holds, and for one that asked at an earlier paste, longer than for others.
+    void theChordWaitsForTheTargetToLook_data()
     {
-        desktop->active = window(7, "XTerm");
+        QTest::addColumn<QString>("application");
+        QTest::addColumn<int>("firstLookAfterMs");  // -1: never
+        QTest::newRow("asks at once") << "LooksAtOnce" << 0;
+        QTest::newRow("asks late") << "LooksLate" << TextInserter::lookWaitMs / 2;
+        QTest::newRow("never asks") << "NeverLooks" << -1;
+    }
+    void theChordWaitsForTheTargetToLook()
+    {
+        QFETCH(QString, application);
+        QFETCH(int, firstLookAfterMs);
+        desktop->active = window(targetWindow, application);
+        for (int paste = 1; paste <= 2; ++paste) {
+            // At the second paste an application that asked before asks only after
+            // the first wait would be over.
+            const int lookAfterMs = firstLookAfterMs < 0 ? -1
+                                    : paste == 1         ? firstLookAfterMs
+                                                         : TextInserter::lookWaitMs + 500;
+            desktop->posted.clear();
+            QList<Chord> postedBeforeTheLook{ctrlV};
+            if (lookAfterMs >= 0) {
+                QTimer::singleShot(lookAfterMs, this, [&] {
+                    postedBeforeTheLook = desktop->posted;
+                    desktop->request(Selection::clipboard, targetsHiddenWindow, true);
+                });
+            }
+            QElapsedTimer sinceInsert;
+            sinceInsert.start();
+            const InsertResult result = insert("dictated", false, false);
+            QVERIFY(result.pasted);
+            QCOMPARE(desktop->posted, QList<Chord>{ctrlV});
+            if (lookAfterMs >= 0) QVERIFY(postedBeforeTheLook.isEmpty());
+            if (firstLookAfterMs < 0 && paste == 1) QVERIFY(sinceInsert.elapsed() >= TextInserter::lookWaitMs);
+        }
+    }
+
+    // Terminals paste with the keys they bind; none is sent a copy chord.
+    void terminalKeys_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<Chord>("paste");
+        QTest::newRow("xterm") << "XTerm" << shiftInsert;
+        QTest::newRow("urxvt") << "URxvt" << shiftInsert;
+        QTest::newRow("Konsole") << "konsole" << ctrlShiftV;
+        QTest::newRow("GNOME Terminal") << "Gnome-terminal" << ctrlShiftV;
+        QTest::newRow("not a terminal") << "Editor" << ctrlV;
+    }
+    void terminalKeys()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(Chord, paste);
+        desktop->active = window(targetWindow, windowClass);
         QVERIFY(insert("ls", false, false).pasted);
+        QCOMPARE(desktop->posted, QList<Chord>{paste});
+    }
+
+    // In a terminal the selection is PRIMARY's, and only while the terminal
+    // itself owns it; no key is posted.
+    void terminalSelectionIsNeverCopied_data()
+    {
+        QTest::addColumn<std::optional<quint64>>("primaryOwner");
+        QTest::newRow("another program owns PRIMARY") << std::optional<quint64>(managerWindow);
+        QTest::newRow("nobody owns PRIMARY") << std::optional<quint64>();
+    }
+    void terminalSelectionIsNeverCopied()
+    {
+        QFETCH(std::optional<quint64>, primaryOwner);
+        desktop->active = window(targetWindow, "XTerm");
+        desktop->primaryOwner = primaryOwner;
+        setClipboard(threeFormats);
         std::optional<QString> selection = QStringLiteral("unset");
         bool called = false;
         TextInserter::copySelection(this, [&](std::optional<QString> s) {
@@ -257,7 +348,9 @@ private slots:
             called = true;
         });
         QTRY_VERIFY(called);
-        QCOMPARE(desktop->posted, (QList<Chord>{ctrlShiftV, ctrlShiftC}));
+        QCOMPARE(selection, std::optional<QString>());
+        QVERIFY(desktop->posted.isEmpty());
+        QCOMPARE(clipboardFormats(), threeFormats);
     }
 
     void heldModifiersDelayThePaste()
@@ -269,9 +362,9 @@ private slots:
             desktop->heldModifiers = false;
         });
         bool called = false, pasted = false;
-        TextInserter::insert("dictated", true, false, this, [&](bool p) {
+        TextInserter::insert("dictated", true, false, this, [&](Outcome outcome) {
             called = true;
-            pasted = p;
+            pasted = outcome == Outcome::pasted;
             QVERIFY(!desktop->heldModifiers);
         });
         QTRY_VERIFY_WITH_TIMEOUT(called, 20000);
@@ -330,7 +423,7 @@ private slots:
     {
         auto* context = new QObject;
         bool called = false;
-        TextInserter::insert("dictated", false, false, context, [&](bool) { called = true; });
+        TextInserter::insert("dictated", false, false, context, [&](Outcome) { called = true; });
         delete context;
         QTest::qWait(100);
         QVERIFY(!called);

@@ -61,20 +61,24 @@ void compareClipboard(const Formats& expected)
 class TestTextInserterX11 : public QObject {
     Q_OBJECT
 
-    // Inserts and waits for the outcome; the timer starts when the paste keys went out.
-    bool insert(const QString& text, bool restore, bool submit, QElapsedTimer* pastedAt = nullptr,
-                std::function<void()> afterPaste = {})
+    // Inserts and waits for the outcome; the timer starts when the target has the text.
+    TextInserter::Outcome insertFor(const QString& text, bool restore, bool submit, QElapsedTimer* pastedAt = nullptr,
+                                    std::function<void()> afterPaste = {})
     {
-        bool called = false, pasted = false;
-        TextInserter::insert(text, restore, submit, this, [&](bool p) {
+        std::optional<TextInserter::Outcome> outcome;
+        TextInserter::insert(text, restore, submit, this, [&](TextInserter::Outcome o) {
             if (pastedAt) pastedAt->start();
-            called = true;
-            pasted = p;
+            outcome = o;
             if (afterPaste) afterPaste();
         });
         QDeadlineTimer deadline(30000);
-        while (!called && !deadline.hasExpired()) QTest::qWait(10);
-        return called && pasted;
+        while (!outcome && !deadline.hasExpired()) QTest::qWait(10);
+        return outcome.value_or(TextInserter::Outcome::noKeyboardAccess);
+    }
+    bool insert(const QString& text, bool restore, bool submit, QElapsedTimer* pastedAt = nullptr,
+                std::function<void()> afterPaste = {})
+    {
+        return insertFor(text, restore, submit, pastedAt, std::move(afterPaste)) == TextInserter::Outcome::pasted;
     }
 
     // Copies the selection; `late` tells whether, by the time the inserter had
@@ -243,14 +247,66 @@ private slots:
         QFAIL("the target never copied within the wait in any attempt: the machine is too busy");
     }
 
-    void terminalsGetShiftedChords()
+    // Terminals paste with the keys they bind, and are never sent a copy chord.
+    void terminalKeys_data()
     {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("pasteKeys");
+        QTest::newRow("xterm") << "XTerm" << "Shift+Ins";
+        QTest::newRow("Konsole") << "konsole" << "Ctrl+Shift+V";
+    }
+    void terminalKeys()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, pasteKeys);
         PasteTarget terminal;
-        QVERIFY(terminal.open("XTerm", "xterm"));
+        QVERIFY(terminal.open(windowClass, windowClass.toLower()));
         QVERIFY(insert("ls", false, false));
-        copyTheSelection();
-        QTRY_VERIFY2_WITH_TIMEOUT(terminal.keys().size() >= 2, qPrintable(terminal.keys().join(", ")), 20000);
-        QCOMPARE(terminal.keys(), (QStringList{"Ctrl+Shift+V", "Ctrl+Shift+C"}));
+        QVERIFY(terminal.waitForText("ls"));
+        QVERIFY(!copyTheSelection());  // the terminal does not own PRIMARY
+        QTest::qWait(TextInserter::copyWaitMs + 300);
+        QCOMPARE(terminal.keys(), QStringList{pasteKeys});
+    }
+
+    // A program that tracks whether it can paste asks for the formats of every
+    // new clipboard from its event loop and drops a paste chord that comes first.
+    void theChordWaitsForTheTargetToLook()
+    {
+        PasteTarget target;
+        QVERIFY(target.open("TovrinLookingTarget", QString(), 15000, {"--paste-after-looking"}));
+        for (const QString& text : {QStringLiteral("first"), QStringLiteral("second")}) {
+            target.setSelectedText(QString());
+            QVERIFY(insert(text, true, false));
+            QVERIFY(target.waitForText(text));
+            QVERIFY2(!target.keys().contains("(dropped paste)"), qPrintable(target.keys().join(", ")));
+        }
+    }
+
+    // A window that never reads the clipboard, while another program (a
+    // clipboard manager) reads it: the paste failed, and the text stays for the
+    // user without the markers, with no Return.
+    void aPasteNobodyTookStaysOnTheClipboard()
+    {
+        auto owner = PasteTarget::ownClipboard(threeFormats);
+        PasteTarget target;
+        QVERIFY(target.open("TovrinDeafTarget", QString(), 15000, {"--ignore-paste"}));
+        QHash<QString, QByteArray> readByManager;
+        QElapsedTimer sinceInsert;
+        sinceInsert.start();
+        std::optional<TextInserter::Outcome> outcome;
+        TextInserter::insert("dictated", true, true, this, [&](TextInserter::Outcome o) { outcome = o; });
+        readByManager = PasteTarget::readClipboard({"text/plain"});
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), TextInserter::slowPasteLimitMs + 20000);
+        QCOMPARE(*outcome, TextInserter::Outcome::notTaken);
+        QVERIFY(sinceInsert.elapsed() >= TextInserter::slowPasteLimitMs);
+        QCOMPARE(readByManager.value("text/plain"), QByteArray("dictated"));
+        QTest::qWait(TextInserter::restoreDelayMs + 300);
+        const auto read = PasteTarget::readClipboard({"text/plain"});
+        QCOMPARE(read.value("text/plain"), QByteArray("dictated"));
+        const QStringList formats = QString::fromUtf8(read.value("formats")).split('\n');
+        QVERIFY(!formats.contains(TextInserter::transientType));
+        QVERIFY(!formats.contains(TextInserter::passwordManagerHintType));
+        QVERIFY(!target.keys().contains("Return"));
     }
 
     void frontmostApplicationResolvesToItsDesktopFile()

@@ -39,9 +39,10 @@ void ShellX11Test::trayWindowLeavesTheActiveWindowAlone()
     // Once it closes, the text goes where the user was.
     window.hide();
     bool pasted = false;
-    TextInserter::insert(QStringLiteral("from the tray"), false, false, this, [&](bool p) { pasted = p; });
+    TextInserter::insert(QStringLiteral("from the tray"), false, false, this,
+                         [&](TextInserter::Outcome outcome) { pasted = outcome == TextInserter::Outcome::pasted; });
     QVERIFY(target.waitForText(QStringLiteral("from the tray")));
-    QVERIFY(pasted);
+    QTRY_VERIFY(pasted);
 }
 
 void ShellX11Test::taskbarEntry_data()
