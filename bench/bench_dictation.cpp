@@ -18,6 +18,7 @@
 //   window (another process that asks for it at once). Goal: < 50 ms.
 // A run that misses a goal exits with status 2.
 #include "BenchGoals.h"
+#include "ProgramEnvironment.h"
 #include "app/AppRuntime.h"
 #include "model/store/DataFolder.h"
 #include "services/audio/AudioRecorder.h"
@@ -34,7 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -186,6 +187,11 @@ void dictate(benchmark::State& state)
         if (!clipboardAt && QGuiApplication::clipboard()->text().startsWith(SpeechTestModels::expectedText))
             clipboardAt = Clock::now();
     });
+    // The handlers write into this frame: they go with it, whichever way it ends.
+    const auto disconnect = qScopeGuard([&] {
+        QObject::disconnect(connection);
+        QObject::disconnect(ready);
+    });
 
     bench->mic->play(bench->speech);
     const Clock::time_point pressedAt = Clock::now();
@@ -205,8 +211,6 @@ void dictate(benchmark::State& state)
     const QString expected = SpeechTestModels::expectedText + u' ';
     const bool arrived = QTest::qWaitFor([&] { return bench->target->text() == expected; }, 60000);
     const Clock::time_point textAt = Clock::now();
-    QObject::disconnect(connection);
-    QObject::disconnect(ready);
     bench->mic->silence();
     if (!arrived || !clipboardAt) {
         fail(state, qPrintable(QStringLiteral("no text in the target window: ") + bench->target->text()));
@@ -238,6 +242,7 @@ void compare(benchmark::State& state)
 {
     bool engineFirst = true;
     for (auto _ : state) {
+        if (bench->aRunFailed) break;
         const double bare = bench->bare->firstFragmentMs();
         if (!engineFirst) dictate(state);
         const double engine = engineMs();
@@ -300,6 +305,7 @@ bool prepare(Bench& data)
 
 int main(int argc, char** argv)
 {
+    restartWithProgramEnvironment(argv);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tovrin"));
     QApplication::setApplicationName(QStringLiteral("Tovrin"));

@@ -15,6 +15,8 @@
  *
  * The program's own path goes on as argv[0], so that the program can name the
  * command that starts it (the login item). Plain C: nothing to load. */
+#include "ThreadWaitPolicy.h"
+
 #include <errno.h>
 #include <limits.h>
 #include <stdio.h>
@@ -27,7 +29,7 @@ static const char* const programs[] = {"/libexec/tovrin", "/../" TOVRIN_LIBEXECD
 int main(int argc, char* argv[])
 {
     (void)argc;
-    if (!getenv("OMP_WAIT_POLICY") && !getenv("GOMP_SPINCOUNT")) setenv("GOMP_SPINCOUNT", "10000", 0);
+    if (!getenv("OMP_WAIT_POLICY") && !getenv("GOMP_SPINCOUNT")) setenv("GOMP_SPINCOUNT", TOVRIN_GOMP_SPINCOUNT, 0);
 
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);

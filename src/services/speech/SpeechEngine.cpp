@@ -400,6 +400,9 @@ void SpeechEngine::transcribe(std::vector<float> samples, const SpeechModel& mod
                          reply = std::move(reply)]() mutable {
             const RecognizerResult result = recognizer->transcribe(samples, language, vocabulary);
             recognizer.reset();
+            // A long file's next piece is read once this answer arrives: its
+            // samples must not meet this piece's in memory.
+            std::vector<float>().swap(samples);
             Outcome outcome;
             outcome.ok = result.ok;
             outcome.text = result.text;
