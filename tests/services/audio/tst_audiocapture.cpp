@@ -13,6 +13,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -201,13 +202,8 @@ private slots:
     void followsTheDefaultInputAtEveryStart()
     {
         // A second, silent input at the server's default rate (44.1 kHz stereo).
-        QVERIFY(pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=quiet")}));
-        auto restore = qScopeGuard([] {
-            pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")});
-            pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-source")});
-        });
-        QTRY_VERIFY(hasInput("quiet"));
-        QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("quiet")}));
+        auto restore = useInput(QStringLiteral("module-null-source"), "quiet", {});
+        QVERIFY(hasInput("quiet"));
 
         AudioRecorder recorder;
         mic->play(VirtualMicrophone::tone(440, 0.3, 3));
@@ -232,14 +228,9 @@ private slots:
     {
         // The virtual microphone as the sound server hands it over at 48 kHz,
         // like most real ones: the recording is converted delivery by delivery.
-        QVERIFY(pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"), QStringLiteral("master=mic"),
-                       QStringLiteral("source_name=mic48k"), QStringLiteral("rate=48000")}));
-        auto restore = qScopeGuard([] {
-            pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")});
-            pactl({QStringLiteral("unload-module"), QStringLiteral("module-remap-source")});
-        });
-        QTRY_VERIFY(hasInput("mic48k"));
-        QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("mic48k")}));
+        auto restore = useInput(QStringLiteral("module-remap-source"), "mic48k",
+                                {QStringLiteral("master=mic"), QStringLiteral("rate=48000")});
+        QVERIFY(hasInput("mic48k"));
 
         AudioRecorder recorder;
         mic->play(VirtualMicrophone::tone(440, 0.3, 3));
@@ -269,6 +260,20 @@ private slots:
     }
 
 private:
+    // Loads a sound server module that makes the input `name` and makes it the
+    // default input until the returned guard goes (then the virtual microphone again).
+    static QScopeGuard<std::function<void()>> useInput(const QString& module, const char* name,
+                                                       const QStringList& arguments)
+    {
+        pactl(QStringList{QStringLiteral("load-module"), module, QStringLiteral("source_name=") + QLatin1String(name)} +
+              arguments);
+        QTest::qWaitFor([name] { return hasInput(name); }, 5000);  // the caller checks that it is there
+        pactl({QStringLiteral("set-default-source"), QLatin1String(name)});
+        return QScopeGuard<std::function<void()>>([module] {
+            pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")});
+            pactl({QStringLiteral("unload-module"), module});
+        });
+    }
     static bool pactl(const QStringList& arguments)
     {
         return QProcess::execute(QStringLiteral("pactl"), arguments) == 0;
