@@ -341,6 +341,7 @@ int main(int argc, char** argv)
         const auto cli4 = data.times[QStringLiteral("cli4") + suffix];
         const auto cliAll = data.times[QStringLiteral("cliAll") + suffix];
         const std::string figure = "tovrin / whisper-cli at its best, " + std::to_string(seconds) + " s audio";
+        if (tovrin.empty() && cli4.empty() && cliAll.empty()) continue;  // not asked for (--benchmark_filter)
         if (tovrin.empty() || cli4.empty() || cliAll.empty()) {
             goals.noFigure(figure);
             continue;
