@@ -3,14 +3,22 @@
 //
 //     tests/with-services.sh x11 pulse -- build/bench/bench_dictation
 //
+// The microphone is the virtual one resampled to 48 kHz by the sound server,
+// as real microphones deliver it (so the recording has to be resampled).
+//
 // press → first sample: from the XTest press of the dictation key to the first
 //   samples the recorder holds; reference: a bare libpulse record stream on the
 //   same source, from its connection to its first fragment. Goal: < 20 ms.
-// release → text: from the XTest release to the text in the target window
-//   (another process), with a Whisper-base-size model; reference: the "took"
-//   of "tovrin -transcribe" on the same audio with the same model, run between
-//   the dictations (it includes loading the model), and the recognition alone
-//   through the program's engine with the model loaded. Goal: equal.
+// release → text ready: from the XTest release to the moment the text goes on
+//   the clipboard for the paste, with a Whisper-base-size model; reference: the
+//   recognition alone of the same audio through the program's engine with the
+//   model loaded, run beside each dictation (taking turns at going first).
+//   Goal: the median of the pairs' ratios within 1.05x.
+// paste: from the text going on the clipboard to the text seen in the target
+//   window (another process that asks for it at once). Goal: < 50 ms.
+// A run that misses a goal exits with status 2.
+#include "BenchGoals.h"
+#include "ProgramEnvironment.h"
 #include "app/AppRuntime.h"
 #include "model/store/DataFolder.h"
 #include "services/audio/AudioRecorder.h"
@@ -23,10 +31,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -134,8 +143,8 @@ private:
 };
 
 struct Figures {
-    std::vector<double> pressToFirstSample, startToFirstSample, bareStream, releaseToText, transcribeTook, engine, releaseToTranscribing,
-        transcribingToDone, doneToText;
+    std::vector<double> pressToFirstSample, startToFirstSample, bareStream, releaseToReady, engine, readyToText,
+        releaseToTranscribing, transcribingToReady;
 };
 
 struct Bench {
@@ -144,7 +153,6 @@ struct Bench {
     std::unique_ptr<PasteTarget> target;
     std::unique_ptr<BareRecordStream> bare;
     std::vector<float> speech, recorded;
-    QString wavFile;
     Figures figures;
     bool aRunFailed = false;
 };
@@ -158,28 +166,6 @@ void fail(benchmark::State& state, const char* why)
     state.SkipWithError(why);
 }
 
-bool writeWav(const QString& path, const std::vector<float>& samples)
-{
-    QByteArray data;
-    auto u32 = [&](quint32 v) { data.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](quint16 v) { data.append(reinterpret_cast<const char*>(&v), 2); };
-    const quint32 bytes = quint32(samples.size() * 2);
-    data.append("RIFF");
-    u32(36 + bytes);
-    data.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(16000);
-    u32(32000);
-    u16(2);
-    u16(16);
-    data.append("data");
-    u32(bytes);
-    for (float s : samples) u16(quint16(qint16(std::clamp(s, -1.0f, 1.0f) * 32767.0f)));
-    return SpeechTestModels::writeFile(path, data);
-}
-
 // One dictation: hold the key while the microphone speaks, let go, wait for the text.
 void dictate(benchmark::State& state)
 {
@@ -190,10 +176,21 @@ void dictate(benchmark::State& state)
         fail(state, "the previous dictation didn't end");
         return;
     }
-    Clock::time_point transcribingAt, doneAt;
+    Clock::time_point transcribingAt, readyAt;
     const auto connection = QObject::connect(&app, &AppState::phaseChanged, [&](const Phase& phase) {
         if (phase.is(Phase::Kind::transcribing)) transcribingAt = Clock::now();
-        if (phase.is(Phase::Kind::done)) doneAt = Clock::now();
+    });
+    // The text is ready when it goes on the clipboard for the paste (our own
+    // clipboard writes are announced at once).
+    std::optional<Clock::time_point> clipboardAt;
+    const auto ready = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [&] {
+        if (!clipboardAt && QGuiApplication::clipboard()->text().startsWith(SpeechTestModels::expectedText))
+            clipboardAt = Clock::now();
+    });
+    // The handlers write into this frame: they go with it, whichever way it ends.
+    const auto disconnect = qScopeGuard([&] {
+        QObject::disconnect(connection);
+        QObject::disconnect(ready);
     });
 
     bench->mic->play(bench->speech);
@@ -214,33 +211,19 @@ void dictate(benchmark::State& state)
     const QString expected = SpeechTestModels::expectedText + u' ';
     const bool arrived = QTest::qWaitFor([&] { return bench->target->text() == expected; }, 60000);
     const Clock::time_point textAt = Clock::now();
-    QObject::disconnect(connection);
     bench->mic->silence();
-    if (!arrived) {
+    if (!arrived || !clipboardAt) {
         fail(state, qPrintable(QStringLiteral("no text in the target window: ") + bench->target->text()));
         return;
     }
+    readyAt = *clipboardAt;
     bench->figures.pressToFirstSample.push_back(millisecondsBetween(pressedAt, firstSampleAt));
     bench->figures.startToFirstSample.push_back(double(bench->runtime->recorder().firstSampleDelayUs()) / 1000.0);
-    bench->figures.releaseToText.push_back(millisecondsBetween(releasedAt, textAt));
+    bench->figures.releaseToReady.push_back(millisecondsBetween(releasedAt, readyAt));
+    bench->figures.readyToText.push_back(millisecondsBetween(readyAt, textAt));
     bench->figures.releaseToTranscribing.push_back(millisecondsBetween(releasedAt, transcribingAt));
-    bench->figures.transcribingToDone.push_back(millisecondsBetween(transcribingAt, doneAt));
-    bench->figures.doneToText.push_back(millisecondsBetween(doneAt, textAt));
-    state.SetIterationTime(millisecondsBetween(releasedAt, textAt) / 1000.0);
-}
-
-// The reference for release → text: the headless run's own "took".
-double transcribeTookMs()
-{
-    QProcess process;
-    process.setProgram(QStringLiteral(TOVRIN_BINARY_DIR "/tovrin"));
-    process.setArguments({QStringLiteral("-transcribe"), bench->wavFile});
-    process.start();
-    if (!process.waitForFinished(120000) || process.exitCode() != 0) return -1;
-    const QString output = QString::fromUtf8(process.readAllStandardOutput());
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral(", took ([0-9.]+)s")).match(output);
-    if (!match.hasMatch() || !output.contains(SpeechTestModels::expectedText)) return -1;
-    return match.captured(1).toDouble() * 1000.0;
+    bench->figures.transcribingToReady.push_back(millisecondsBetween(transcribingAt, readyAt));
+    state.SetIterationTime(millisecondsBetween(releasedAt, readyAt) / 1000.0);
 }
 
 // The recognition alone: the program's own engine, its model loaded, on the same audio.
@@ -257,19 +240,21 @@ double engineMs()
 
 void compare(benchmark::State& state)
 {
+    bool engineFirst = true;
     for (auto _ : state) {
+        if (bench->aRunFailed) break;
         const double bare = bench->bare->firstFragmentMs();
-        const double took = transcribeTookMs();
+        if (!engineFirst) dictate(state);
         const double engine = engineMs();
-        if (bare < 0 || took < 0 || engine < 0) {
-            fail(state, bare < 0 ? "the bare record stream failed"
-                                 : took < 0 ? "tovrin -transcribe failed" : "the engine failed");
+        if (engineFirst) dictate(state);
+        engineFirst = !engineFirst;
+        if (bare < 0 || engine < 0) {
+            fail(state, bare < 0 ? "the bare record stream failed" : "the engine failed");
             return;
         }
+        if (bench->aRunFailed) return;
         bench->figures.bareStream.push_back(bare);
-        bench->figures.transcribeTook.push_back(took);
         bench->figures.engine.push_back(engine);
-        dictate(state);
     }
 }
 
@@ -293,12 +278,17 @@ bool prepare(Bench& data)
     data.mic = std::make_unique<VirtualMicrophone>();
     if (!data.mic->isOpen()) return failed(qPrintable(data.mic->errorString()));
     data.speech = VirtualMicrophone::speech(QStringLiteral("Hello world, this is a dictation test."));
-    // The file holds what the recording holds: the speech, then silence to the end of the hold.
+    // The reference hears what the recording holds: the speech, then silence to the end of the hold.
     std::vector<float>& recorded = data.recorded;
     recorded = data.speech;
     recorded.resize(std::max<std::size_t>(recorded.size(), std::size_t(holdMs) * 16), 0.0f);
-    data.wavFile = QDir(qEnvironmentVariable("TOVRIN_TEST_TMP", QDir::tempPath())).filePath(QStringLiteral("dictation.wav"));
-    if (data.speech.empty() || !writeWav(data.wavFile, recorded)) return failed("the spoken audio");
+    if (data.speech.empty()) return failed("the spoken audio");
+    // The virtual microphone as a real one delivers it: at 48 kHz.
+    const auto pactl = [](const QStringList& arguments) { return QProcess::execute(QStringLiteral("pactl"), arguments) == 0; };
+    if (!pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"), QStringLiteral("master=mic"),
+                QStringLiteral("source_name=mic48k"), QStringLiteral("rate=48000")}) ||
+        !pactl({QStringLiteral("set-default-source"), QStringLiteral("mic48k")}))
+        return failed("a 48 kHz source over the virtual microphone");
 
     data.bare = std::make_unique<BareRecordStream>();
     data.runtime = std::make_unique<AppRuntime>(Launch{});
@@ -311,17 +301,11 @@ bool prepare(Bench& data)
     return data.target->open(kTargetClass) || failed("the target window");
 }
 
-void report(const char* figure, const std::vector<double>& values, const char* reference,
-            const std::vector<double>& references, const char* goal)
-{
-    std::printf("  %-24s %8.1f ms   %-36s %8.1f ms   (goal: %s)\n", figure, median(values), reference,
-                median(references), goal);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    restartWithProgramEnvironment(argv);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tovrin"));
     QApplication::setApplicationName(QStringLiteral("Tovrin"));
@@ -342,17 +326,25 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const Figures& f = data.figures;
-    if (data.aRunFailed || f.releaseToText.empty()) {
+    if (data.aRunFailed || f.releaseToReady.empty()) {
         std::fprintf(stderr, "no figures: a run failed\n");
         return 1;
     }
-    std::printf("\nMedians of %zu dictations, Whisper-base-size model:\n", f.releaseToText.size());
-    report("press -> first sample", f.pressToFirstSample, "bare libpulse stream -> first sample", f.bareStream,
-           "< 20 ms");
-    std::printf("  (the recorder's start -> first sample %.1f ms)\n", median(f.startToFirstSample));
-    report("release -> text", f.releaseToText, "tovrin -transcribe's \"took\"", f.transcribeTook, "equal");
-    std::printf("  %-24s %8s      %-36s %8.1f ms\n", "", "", "the engine alone, model loaded", median(f.engine));
-    std::printf("  (release -> transcribing %.1f ms, -> pasted %.1f ms, -> text seen %.1f ms)\n",
-                median(f.releaseToTranscribing), median(f.transcribingToDone), median(f.doneToText));
-    return 0;
+    std::printf("\nMedians of %zu dictations, Whisper-base-size model, 48 kHz microphone (recorder's rate %.0f Hz):\n",
+                f.releaseToReady.size(), data.runtime->recorder().nativeRate());
+    std::printf("  press -> first sample %.1f ms (the recorder's start -> first sample %.1f ms; a bare libpulse stream %.1f ms)\n",
+                median(f.pressToFirstSample), median(f.startToFirstSample), median(f.bareStream));
+    std::printf("  release -> text ready %.1f ms (-> transcribing %.1f ms, then -> text ready %.1f ms); "
+                "recognition alone %.1f ms\n",
+                median(f.releaseToReady), median(f.releaseToTranscribing), median(f.transcribingToReady),
+                median(f.engine));
+    std::printf("  text ready -> seen in the target %.1f ms\n", median(f.readyToText));
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(f.releaseToReady.size(), f.engine.size()); ++i)
+        ratios.push_back(f.releaseToReady[i] / f.engine[i]);
+    BenchGoals& goals = BenchGoals::shared();
+    goals.atMost("press -> first sample", median(f.pressToFirstSample), 20, "ms");
+    goals.atMost("release -> text ready / recognition alone (median ratio)", median(ratios), 1.05, "x");
+    goals.atMost("text ready -> seen in the target (paste)", median(f.readyToText), 50, "ms");
+    return goals.exitStatus();
 }

@@ -1,45 +1,91 @@
-// Long files in pieces.
+// Long files through what ships: the real "tovrin -transcribe", which decodes
+// and recognises a file in pieces of ten minutes.
 //
-// BM_ThreeHoursPeakMemory: a 3-hour WAV file through the controller's file
-//   transcription with the real decoder and speech engine (the small generated
-//   model). Counter extra_peak_MB: the process's peak resident memory during the
-//   run minus its peak before it (model loaded and warmed up). Target: < 500.
-// BM_TenMinutesPiecesAgainstOnePiece/300: recognition time of a 10-minute
-//   file (the generated model with Whisper tiny's real sizes) cut into 5-minute
-//   pieces, against the whole file in one call, in turns. The program itself
-//   keeps a 10-minute file in one piece (pieces are 10 minutes, and a last piece
-//   may run 30 s longer); this measures what a cut costs. Counter ratio =
-//   pieces / one piece (medians). Each cut can add one partly filled 30 s window.
-#include "QtBenchmarkMain.h"
-#include "app/AppState.h"
-#include "app/adapters/ServiceAdapters.h"
-#include "services/audio/AudioFileDecoder.h"
-#include "services/audio/AudioPieces.h"
-#include "services/speech/SpeechEngine.h"
-#include "support/ControllerFakes.h"
+// BM_PeakMemoryByLength: peak resident memory of the whole process on WAV
+//   files of 10 minutes, 1 hour and 3 hours (speech-like audio) with the small
+//   generated model. Goal: the largest peak within 1.10x of the smallest, so
+//   that length costs time, not memory.
+// BM_PiecesAgainstWhisperCli: wall time of "tovrin -transcribe" on a 20-minute
+//   file (two pieces) against whisper.cpp's whisper-cli recognising it in one
+//   go, with the generated model of Whisper tiny's real sizes, taking turns at
+//   going first. Goal: the median ratio of the pairs within 1.05x.
+//
+// Figures come with the load average when they were taken; a run that misses
+// a goal exits with status 2. TOVRIN_WHISPER_CLI names another whisper-cli.
+#include "BenchGoals.h"
 #include "support/SpeechTestModels.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
-#include <QTest>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <thread>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
-double peakMB()
+struct Run {
+    double seconds = -1;  // -1: it failed
+    double peakMB = 0;
+    QByteArray output;
+};
+
+// Runs a program to its end with its standard output in a file: its wall
+// time, its peak resident memory (from the kernel's account of the child).
+Run runMeasured(const QString& program, const QStringList& arguments, const QStringList& environment,
+                const QString& outputFile)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    std::vector<QByteArray> storage;
+    std::vector<char*> argv, envp;
+    storage.push_back(QFile::encodeName(program));
+    for (const QString& argument : arguments) storage.push_back(QFile::encodeName(argument));
+    const std::size_t firstVariable = storage.size();
+    for (const QString& variable : environment) storage.push_back(variable.toLocal8Bit());
+    for (std::size_t i = 0; i < storage.size(); ++i) (i < firstVariable ? argv : envp).push_back(storage[i].data());
+    for (char** variable = environ; *variable; ++variable) envp.push_back(*variable);
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray output = QFile::encodeName(outputFile);
+    posix_spawn_file_actions_addopen(&actions, 1, output.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    Run run;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            run.peakMB = double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    QFile file(outputFile);
+    if (file.open(QIODevice::ReadOnly)) run.output = file.readAll();
+    return run;
 }
 
 // Speech-like audio: a tone whose loudness comes and goes, with a pause every 9 s.
-QString makeWav(const QTemporaryDir& dir, const QString& name, int seconds)
+QString makeWav(const QTemporaryDir& dir, int seconds)
 {
-    const QString file = dir.filePath(name);
+    const QString file = dir.filePath(QStringLiteral("audio-%1s.wav").arg(seconds));
+    if (QFile::exists(file)) return file;
     const QString source =
         QStringLiteral("aevalsrc=0.2*sin(2*PI*220*t)*(0.5+0.5*sin(2*PI*3*t))*lt(mod(t\\,9)\\,8)+0.01*random(0):"
                        "s=16000:d=%1")
@@ -49,124 +95,132 @@ QString makeWav(const QTemporaryDir& dir, const QString& name, int seconds)
                                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                                    QStringLiteral("-i"), source, QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
                                    file});
-    if (status != 0) std::fprintf(stderr, "bench_longfile: ffmpeg couldn't make %s\n", qPrintable(name));
+    if (status != 0) std::fprintf(stderr, "bench_longfile: ffmpeg couldn't make %s\n", qPrintable(file));
     return file;
 }
 
-struct Engine {
+// A private home with one generated model installed and chosen.
+struct Home {
     QTemporaryDir dir;
-    std::unique_ptr<SpeechEngine> engine;
-    SpeechModel model = *SpeechModel::find(QStringLiteral("whisper-tiny"));
+    QString modelFile;
 
-    explicit Engine(SpeechTestModels::Dimensions dimensions)
+    explicit Home(SpeechTestModels::Dimensions dimensions)
     {
-        QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+        const SpeechModel model = *SpeechModel::find(QStringLiteral("whisper-tiny"));
+        const QString models = dir.filePath(QStringLiteral(".local/share/Tovrin/Models"));
+        QSettings settings(dir.filePath(QStringLiteral(".config/Tovrin/Tovrin.conf")), QSettings::IniFormat);
         SpeechTestModels::WhisperSpec spec;
         spec.dimensions = dimensions;
-        SpeechTestModels::install(model, dir.filePath("Models"), settings, spec);
+        if (!SpeechTestModels::install(model, models, settings, spec)) std::fprintf(stderr, "bench_longfile: no model\n");
+        settings.setValue(QStringLiteral("modelID"), model.id);
+        settings.setValue(QStringLiteral("language"), QStringLiteral("en"));
         settings.sync();
-        engine = std::make_unique<SpeechEngine>(
-            SpeechEngine::Options{dir.filePath("Models"), dir.filePath("settings.ini"), 4});
+        modelFile = models + QStringLiteral("/whisper-tiny/ggml-tiny.bin");
     }
 
-    // Seconds of recognition, or a negative number on failure.
-    double recognise(std::vector<float> samples)
+    QStringList environment() const
     {
-        std::optional<SpeechEngine::Outcome> outcome;
-        const auto start = std::chrono::steady_clock::now();
-        engine->transcribe(std::move(samples), model, QStringLiteral("en"), {}, nullptr,
-                           [&outcome](const SpeechEngine::Outcome& o) { outcome = o; });
-        (void)QTest::qWaitFor([&] { return outcome.has_value(); }, 3600 * 1000);
-        if (!outcome || !outcome->ok) return -1;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return {QStringLiteral("HOME=") + dir.path(), QStringLiteral("XDG_CONFIG_HOME=") + dir.filePath(".config"),
+                QStringLiteral("XDG_DATA_HOME=") + dir.filePath(".local/share")};
+    }
+
+    Run transcribe(const QString& file) const
+    {
+        Run run = runMeasured(QStringLiteral(TOVRIN_BINARY_DIR "/tovrin"), {QStringLiteral("-transcribe"), file},
+                              environment(), dir.filePath(QStringLiteral("output.txt")));
+        if (!run.output.contains("TRANSCRIPT: ")) run.seconds = -1;
+        return run;
     }
 };
 
-void BM_ThreeHoursPeakMemory(benchmark::State& state)
+QTemporaryDir& audioFolder()
 {
-    QTemporaryDir files;
-    const QString wav = makeWav(files, QStringLiteral("three-hours.wav"), 3 * 3600);
-    Engine speech(SpeechTestModels::Dimensions::test);
-    speech.recognise(std::vector<float>(16000 * 30, 0.0f));  // loaded and warmed up
+    static QTemporaryDir dir;
+    return dir;
+}
 
-    ControllerRig rig;
-    rig.settings.modelIDValue = speech.model.id;
-    rig.settings.languageValue = QStringLiteral("en");
-    BackgroundFileDecoder decoder;
-    EngineSpeech engineSpeech(*speech.engine);
-    Services services = rig.services();
-    services.decoder = &decoder;
-    services.speech = &engineSpeech;
-    AppState app(services, Launch{});
+std::map<int, double> peaks;                 // MB, by seconds of audio
+std::vector<double> tovrinTimes, cliTimes;   // seconds, in pairs
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_PeakMemoryByLength(benchmark::State& state)
+{
+    const int seconds = int(state.range(0));
+    const QString wav = makeWav(audioFolder(), seconds);
+    static const Home home(SpeechTestModels::Dimensions::test);
     for (auto _ : state) {
-        const double before = peakMB();
-        std::optional<Result<TranscriptEntry>> result;
-        const auto start = std::chrono::steady_clock::now();
-        app.transcribeFile(wav, false, [&result](Result<TranscriptEntry> r) { result = std::move(r); });
-        (void)QTest::qWaitFor([&] { return result.has_value(); }, 4 * 3600 * 1000);
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!result || !result->ok()) {
-            state.SkipWithError("the transcription failed");
-            return;
-        }
-        state.SetIterationTime(elapsed);
-        state.counters["audio_h"] = result->value->duration / 3600.0;
-        state.counters["peak_before_MB"] = before;
-        state.counters["extra_peak_MB"] = peakMB() - before;
-        state.counters["seconds"] = elapsed;
+        const Run run = home.transcribe(wav);
+        if (run.seconds < 0) return state.SkipWithError("tovrin -transcribe failed");
+        state.SetIterationTime(run.seconds);
+        state.counters["peak_MB"] = run.peakMB;
+        peaks[seconds] = run.peakMB;
     }
 }
 
-// The program's own pieces keep a 10-minute file whole; here it is cut into
-// pieces of state.range(0) seconds to see what cutting costs.
-void BM_TenMinutesPiecesAgainstOnePiece(benchmark::State& state)
+QString whisperCli()
 {
-    const std::size_t pieceSamples = std::size_t(state.range(0)) * 16000;
-    QTemporaryDir files;
-    const QString wav = makeWav(files, QStringLiteral("ten-minutes.wav"), 600);
-    Engine speech(SpeechTestModels::Dimensions::tiny);
-    speech.recognise(std::vector<float>(16000 * 30, 0.0f));
+    const QString named = qEnvironmentVariable("TOVRIN_WHISPER_CLI");
+    if (!named.isEmpty()) return named;
+    return QDir::homePath() + QStringLiteral("/.cache/tovrin/whisper-1.9.1/bin/whisper-cli");
+}
 
-    std::vector<double> onePiece, inPieces;
-    int pieces = 0;
+void BM_PiecesAgainstWhisperCli(benchmark::State& state)
+{
+    const QString wav = makeWav(audioFolder(), 1200);
+    const Home home(SpeechTestModels::Dimensions::tiny);
+    const QStringList cliArguments = {QStringLiteral("-m"), home.modelFile, QStringLiteral("-f"), wav,
+                                      QStringLiteral("-l"), QStringLiteral("en"), QStringLiteral("-bs"),
+                                      QStringLiteral("1"), QStringLiteral("-bo"), QStringLiteral("5"),
+                                      QStringLiteral("-nt"), QStringLiteral("-t"),
+                                      QString::number(std::max(1u, std::thread::hardware_concurrency()))};
+    bool tovrinFirst = true;
     for (auto _ : state) {
-        DecodedAudio whole = AudioFileDecoder::decode(wav);
-        const double one = speech.recognise(std::move(whole.samples));
-
-        AudioPieceReader reader(pieceSamples);
-        reader.open(wav);
-        double sum = 0;
-        bool last = false;
-        pieces = 0;
-        while (!last) {
-            std::vector<float> piece;
-            if (reader.next(piece, last)) break;
-            ++pieces;
-            sum += speech.recognise(std::move(piece));
-        }
-        if (one < 0 || sum < 0) {
-            state.SkipWithError("recognition failed");
-            return;
-        }
-        onePiece.push_back(one);
-        inPieces.push_back(sum);
-        state.SetIterationTime(sum);
+        Run tovrin, cli;
+        const auto runCli = [&] {
+            cli = runMeasured(whisperCli(), cliArguments, {}, home.dir.filePath(QStringLiteral("cli.txt")));
+        };
+        if (!tovrinFirst) runCli();
+        tovrin = home.transcribe(wav);
+        if (tovrinFirst) runCli();
+        tovrinFirst = !tovrinFirst;
+        if (tovrin.seconds < 0 || cli.seconds < 0) return state.SkipWithError("a run failed");
+        state.SetIterationTime(tovrin.seconds);
+        tovrinTimes.push_back(tovrin.seconds);
+        cliTimes.push_back(cli.seconds);
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    state.counters["pieces"] = pieces;
-    state.counters["one_piece_s"] = median(onePiece);
-    state.counters["in_pieces_s"] = median(inPieces);
-    state.counters["ratio"] = median(inPieces) / median(onePiece);
 }
 
 }  // namespace
 
-BENCHMARK(BM_ThreeHoursPeakMemory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-// In turns (one piece, then pieces) within each iteration; the counters are medians.
-BENCHMARK(BM_TenMinutesPiecesAgainstOnePiece)->Arg(300)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK(BM_PeakMemoryByLength)->Arg(600)->Arg(3600)->Arg(3 * 3600)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_PiecesAgainstWhisperCli)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
-TOVRIN_QT_BENCHMARK_MAIN()
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    BenchGoals& goals = BenchGoals::shared();
+    std::printf("\n");
+    if (!peaks.empty()) {
+        for (const auto& [seconds, peak] : peaks) std::printf("  peak of -transcribe, %5d s of audio: %.1f MB\n", seconds, peak);
+        const auto [low, high] = std::minmax_element(peaks.begin(), peaks.end(),
+                                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+        goals.atMost("largest / smallest peak memory, 10 min to 3 h", high->second / low->second, 1.10, "x");
+    }
+    if (!tovrinTimes.empty()) {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < tovrinTimes.size(); ++i) ratios.push_back(tovrinTimes[i] / cliTimes[i]);
+        std::printf("  20 min of audio: median tovrin %.2f s (two pieces), whisper-cli %.2f s (one go)\n",
+                    median(tovrinTimes), median(cliTimes));
+        goals.atMost("tovrin in pieces / whisper-cli in one go (median ratio)", median(ratios), 1.05, "x");
+    }
+    return goals.exitStatus();
+}

@@ -1,13 +1,17 @@
-// The program's start and idle costs, measured on the real start-up path (the
-// runtime with every real service, the main window and the tray) in child
-// processes of this benchmark:
-// - StartToFirstPaint: from the moment the child process is spawned to the
-//   first paint of the main window.
-// - Idle: after the start has settled, over 10 s with nothing to do: resident
-//   memory, Qt timer events delivered, and wake-ups of all threads (voluntary
-//   context switches), per second.
-// Run it on a display (e.g. under tests/with-services.sh x11), with a fresh HOME
-// so that no speech model is installed.
+// The program's start and idle costs:
+// - ProgramToVisiblePaint: the real "tovrin" command, from the moment it is
+//   spawned to the moment its first window's contents reach the screen (the X
+//   server reports drawing of at least 200x200 pixels that is not one flat
+//   colour). Medians of the runs (the counter median_ms).
+// - EmptyQtWindowToFirstPaint: for comparison, an empty Qt window in a child
+//   process of this benchmark, to its first paint event.
+// - Idle: the real start-up path (the runtime with every real service, the
+//   main window and the tray) in a child process of this benchmark, after the
+//   start has settled, over 10 s with nothing to do: resident memory, Qt timer
+//   events delivered, and wake-ups of all threads (voluntary context
+//   switches), per second.
+// Run it on a display with a window manager (tests/with-services.sh x11), with
+// a fresh HOME so that no speech model is installed.
 #include "app/AppRuntime.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ShellApplication.h"
@@ -16,9 +20,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/Xutil.h>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <ctime>
+#include <poll.h>
+#include <set>
 
 namespace {
 constexpr const char* modeVariable = "TOVRIN_BENCH_CHILD";
@@ -97,7 +108,6 @@ int child(int argc, char** argv, const QByteArray& mode)
     app.installEventFilter(&counter);
     counter.onPaint = [&] {
         out << "paint_ms " << double(monotonicNs() - spawned) / 1e6 << Qt::endl;
-        if (mode == "start") QTimer::singleShot(0, &app, &QApplication::quit);
     };
     if (mode == "idle") {
         QTimer::singleShot(3000, &app, [&] {
@@ -131,26 +141,113 @@ QHash<QString, double> runChild(const QByteArray& mode)
     return values;
 }
 
-void BM_StartToFirstPaint(benchmark::State& state)
-{
-    for (auto _ : state) {
-        const QHash<QString, double> values = runChild("start");
-        if (!values.contains("paint_ms")) return state.SkipWithError("the child reported no paint");
-        state.SetIterationTime(values.value("paint_ms") / 1000);
+// Watches everything drawn on the screen through the X Damage extension.
+class ScreenWatch {
+public:
+    ScreenWatch()
+    {
+        m_display = XOpenDisplay(nullptr);
+        int error = 0;
+        if (!m_display || !XDamageQueryExtension(m_display, &m_event, &error)) return;
+        m_damage = XDamageCreate(m_display, DefaultRootWindow(m_display), XDamageReportRawRectangles);
+        XSync(m_display, False);
     }
+    ~ScreenWatch()
+    {
+        if (m_damage) XDamageDestroy(m_display, m_damage);
+        if (m_display) XCloseDisplay(m_display);
+    }
+    bool usable() const { return m_damage != 0; }
+
+    void forgetEarlierDrawing()
+    {
+        XSync(m_display, False);
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+        }
+    }
+
+    // Waits for drawing of at least 200x200 pixels with more than a flat colour; false on time-out.
+    bool waitForVisiblePaint(int timeoutMs)
+    {
+        const qint64 deadline = monotonicNs() + qint64(timeoutMs) * 1000000;
+        while (monotonicNs() < deadline) {
+            while (XPending(m_display)) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                if (event.type != m_event + XDamageNotify) continue;
+                const XRectangle area = reinterpret_cast<XDamageNotifyEvent*>(&event)->area;
+                if (area.width >= 200 && area.height >= 200 && hasContent(area)) return true;
+            }
+            pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+            poll(&connection, 1, 5);
+        }
+        return false;
+    }
+
+private:
+    bool hasContent(const XRectangle& area)
+    {
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), area.x, area.y, area.width, area.height,
+                                  AllPlanes, ZPixmap);
+        if (!image) return false;
+        std::set<unsigned long> colours;
+        for (int y = 0; y < area.height && colours.size() < 3; y += 4)
+            for (int x = 0; x < area.width && colours.size() < 3; x += 4) colours.insert(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return colours.size() >= 3;
+    }
+
+    Display* m_display = nullptr;
+    Damage m_damage = 0;
+    int m_event = 0;
+};
+
+void BM_ProgramToVisiblePaint(benchmark::State& state)
+{
+    ScreenWatch screen;
+    if (!screen.usable()) return state.SkipWithError("no display with the X Damage extension");
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    std::vector<double> times;
+    for (auto _ : state) {
+        screen.forgetEarlierDrawing();
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        const qint64 spawned = monotonicNs();
+        program.start(QStringLiteral(TOVRIN_BINARY_DIR "/tovrin"), {});
+        const bool painted = screen.waitForVisiblePaint(20000);
+        const double elapsed = double(monotonicNs() - spawned) / 1e9;
+        program.terminate();
+        if (!program.waitForFinished(10000)) program.kill();
+        program.waitForFinished(5000);
+        if (!painted) return state.SkipWithError("tovrin painted nothing visible");
+        state.SetIterationTime(elapsed);
+        times.push_back(elapsed * 1000);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
 }
-BENCHMARK(BM_StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProgramToVisiblePaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
 void BM_EmptyQtWindowToFirstPaint(benchmark::State& state)
 {
+    std::vector<double> times;
     for (auto _ : state) {
         const QHash<QString, double> values = runChild("baseline");
         if (!values.contains("paint_ms")) return state.SkipWithError("the child reported no paint");
         state.SetIterationTime(values.value("paint_ms") / 1000);
         state.counters["rss_mb"] = values.value("rss_mb");
+        times.push_back(values.value("paint_ms"));
     }
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) state.counters["median_ms"] = times[times.size() / 2];
 }
-BENCHMARK(BM_EmptyQtWindowToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_EmptyQtWindowToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
 void BM_Idle(benchmark::State& state)
 {

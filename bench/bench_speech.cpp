@@ -1,20 +1,30 @@
 // Transcription speed of the whole "tovrin -transcribe" process against
 // whisper.cpp's own whisper-cli, on the same audio files (10 s and 60 s) and the
 // same generated model with the dimensions of Whisper base (English-only, like
-// the catalog's Whisper Base). Both are timed from process start to exit, one
-// after the other in each iteration, so that a change in machine load hits
-// both alike.
+// the catalog's Whisper Base). Each is timed from process start to exit, one
+// after the other in each iteration (taking turns at going first), so that a
+// change in machine load hits them alike.
 //
 // The reference is whisper-cli as upstream builds it by default (for the
 // processor it runs on), from the same source as the library Tovrin uses; it
-// does the same recognition: greedy decoding, English, no timestamps, the same
-// thread count. Name another one with TOVRIN_WHISPER_CLI; TOVRIN_BENCH_KEEP
-// keeps the generated files. A missing or
-// failing reference ends the run with an error, never with a figure.
+// does the same recognition: greedy decoding, English, no timestamps. It runs
+// at its own default of 4 threads and on every core; the faster of the two is
+// the goal's reference (tovrin at its default thread count within 1.05x).
+// Name another one with TOVRIN_WHISPER_CLI; TOVRIN_BENCH_KEEP keeps the
+// generated files. A missing or failing reference ends the run with an error,
+// never with a figure.
+//
+// With --busy, eight busy loops run beside it instead, and tovrin at its
+// default thread count is compared with tovrin at 4 threads
+// (TOVRIN_SPEECH_THREADS=4) on the 10 s file: more threads must not make it
+// slower on a busy machine (goal: median ratio of 7 pairs within 1.05x).
+//
+// A run that misses a goal exits with status 2.
 //
 // Both sides run with the benchmark's own priority: on a machine that others
 // keep busy, start it above theirs (for instance `nice -n -10`, as root) so
 // that their load does not decide the figures.
+#include "BenchGoals.h"
 #include "services/speech/SpeechRecognizer.h"
 #include "support/SpeechTestModels.h"
 
@@ -32,7 +42,12 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <cstring>
+#include <functional>
 #include <random>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,7 +58,7 @@ struct Setup {
     QTemporaryDir dir;
     QString home, modelFile, cli, tovrin;
     std::map<int, QString> wavFiles;                // by seconds
-    std::map<QString, std::vector<double>> times;  // seconds, by "cli/10s" or "tovrin/10s"
+    std::map<QString, std::vector<double>> times;  // seconds, by "cli4/10s", "cliAll/10s", "tovrin/10s", ...
     QString failure;                                // the first failure; no figures then
 };
 
@@ -112,10 +127,10 @@ double runTimed(const QString& program, const QStringList& arguments, const QPro
     return elapsed;
 }
 
-double runCli(int seconds)
+double runCli(int seconds, int threads)
 {
     const QStringList arguments = {QStringLiteral("-m"), setup->modelFile, QStringLiteral("-f"), setup->wavFiles[seconds],
-                                   QStringLiteral("-t"), QString::number(SpeechRecognizer::defaultThreads()),
+                                   QStringLiteral("-t"), QString::number(threads),
                                    QStringLiteral("-l"), QStringLiteral("en"), QStringLiteral("-bs"), QStringLiteral("1"),
                                    QStringLiteral("-bo"), QStringLiteral("5"), QStringLiteral("-nt")};
     QString output;
@@ -127,9 +142,12 @@ double runCli(int seconds)
     return elapsed;
 }
 
-double runTovrin(int seconds)
+// `threads` 0: the program's default.
+double runTovrin(int seconds, int threads = 0)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("TOVRIN_SPEECH_THREADS"));
+    if (threads > 0) environment.insert(QStringLiteral("TOVRIN_SPEECH_THREADS"), QString::number(threads));
     environment.insert(QStringLiteral("HOME"), setup->home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), setup->home + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), setup->home + QStringLiteral("/.local/share"));
@@ -143,27 +161,79 @@ double runTovrin(int seconds)
     return elapsed;
 }
 
+// Runs each of `runs` once, starting with a different one each time.
+bool runInTurns(const std::vector<std::pair<QString, std::function<double()>>>& runs, std::size_t turn,
+                double* first)
+{
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto& [name, run] = runs[(turn + i) % runs.size()];
+        const double elapsed = run();
+        if (elapsed < 0) return false;
+        setup->times[name].push_back(elapsed);
+        if ((turn + i) % runs.size() == 0) *first = elapsed;
+    }
+    return true;
+}
+
 void compare(benchmark::State& state, int seconds)
 {
-    bool cliFirst = true;
+    const QString suffix = QStringLiteral("/%1s").arg(seconds);
+    const int all = SpeechRecognizer::hardwareThreads();
+    const std::vector<std::pair<QString, std::function<double()>>> runs = {
+        {QStringLiteral("tovrin") + suffix, [seconds] { return runTovrin(seconds); }},
+        {QStringLiteral("cli4") + suffix, [seconds] { return runCli(seconds, 4); }},
+        {QStringLiteral("cliAll") + suffix, [seconds, all] { return runCli(seconds, all); }},
+    };
+    std::size_t turn = 0;
     for (auto _ : state) {
-        // Taking turns at going first: neither gains from what the other left in the caches.
-        double cli = -1, tovrin = -1;
-        if (cliFirst) {
-            cli = runCli(seconds);
-            if (cli >= 0) tovrin = runTovrin(seconds);
-        } else {
-            tovrin = runTovrin(seconds);
-            if (tovrin >= 0) cli = runCli(seconds);
-        }
-        cliFirst = !cliFirst;
-        if (cli < 0 || tovrin < 0) {
+        double tovrin = 0;
+        if (!runInTurns(runs, turn++, &tovrin)) {
             state.SkipWithError(qPrintable(setup->failure.section(u'\n', 0, 0)));
             return;
         }
         state.SetIterationTime(tovrin);
-        setup->times[QStringLiteral("cli/%1s").arg(seconds)].push_back(cli);
-        setup->times[QStringLiteral("tovrin/%1s").arg(seconds)].push_back(tovrin);
+    }
+}
+
+// Busy loops in child processes, one per core asked for, ended with the object.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                volatile unsigned long spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            if (child > 0) m_children.push_back(child);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (pid_t child : m_children) kill(child, SIGKILL);
+        for (pid_t child : m_children) waitpid(child, nullptr, 0);
+    }
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+void compareBusy(benchmark::State& state)
+{
+    const std::vector<std::pair<QString, std::function<double()>>> runs = {
+        {QStringLiteral("tovrin/busy"), [] { return runTovrin(10); }},
+        {QStringLiteral("tovrin4/busy"), [] { return runTovrin(10, 4); }},
+    };
+    BusyLoops loops(8);
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        double tovrin = 0;
+        if (!runInTurns(runs, turn++, &tovrin)) {
+            state.SkipWithError(qPrintable(setup->failure.section(u'\n', 0, 0)));
+            return;
+        }
+        state.SetIterationTime(tovrin);
     }
 }
 
@@ -171,6 +241,15 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// The median of the pairs' ratios: each pair ran back to back.
+double medianRatio(const std::vector<double>& numerators, const std::vector<double>& denominators)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(numerators.size(), denominators.size()); ++i)
+        ratios.push_back(numerators[i] / denominators[i]);
+    return median(ratios);
 }
 
 bool prepare(Setup& data)
@@ -207,6 +286,14 @@ bool prepare(Setup& data)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    bool busy = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--busy") != 0) continue;
+        busy = true;
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        --argc;
+        break;
+    }
     Setup data;
     setup = &data;
     if (!prepare(data)) return 1;
@@ -215,12 +302,19 @@ int main(int argc, char** argv)
         std::printf("Files kept in %s\n", qPrintable(data.dir.path()));
     }
 
-    for (int seconds : {10, 60}) {
-        const std::string name = "transcribe-vs-cli/" + std::to_string(seconds) + "s";
-        benchmark::RegisterBenchmark(name.c_str(), compare, seconds)
+    if (busy) {
+        benchmark::RegisterBenchmark("transcribe-all-threads-vs-4-beside-8-busy-loops/10s", compareBusy)
             ->UseManualTime()
-            ->Iterations(11)
+            ->Iterations(7)
             ->Unit(benchmark::kMillisecond);
+    } else {
+        for (int seconds : {10, 60}) {
+            const std::string name = "transcribe-vs-cli/" + std::to_string(seconds) + "s";
+            benchmark::RegisterBenchmark(name.c_str(), compare, seconds)
+                ->UseManualTime()
+                ->Iterations(7)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -230,25 +324,34 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "\nNo figures: %s\n", qPrintable(data.failure));
         return 1;
     }
-    // Other programs' load comes and goes: each pair ran back to back, so the
-    // median of the pairs' ratios is the figure; the fastest runs of each side
-    // show the same comparison with the least disturbance.
-    std::printf("\nWall time of the whole process, %d threads, tovrin -transcribe / whisper-cli (goal <= %.2f):\n",
-                SpeechRecognizer::defaultThreads(), goal);
-    bool met = true;
-    for (int seconds : {10, 60}) {
-        const auto& cli = data.times[QStringLiteral("cli/%1s").arg(seconds)];
-        const auto& tovrin = data.times[QStringLiteral("tovrin/%1s").arg(seconds)];
-        if (cli.empty() || tovrin.empty()) continue;
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < cli.size(); ++i) ratios.push_back(tovrin[i] / cli[i]);
-        const double ratio = median(ratios);
-        met = met && ratio <= goal;
-        std::printf("  %2d s audio: median tovrin %.3f s, whisper-cli %.3f s; fastest tovrin %.3f s, whisper-cli %.3f s; "
-                    "median ratio of %zu pairs %.3f\n",
-                    seconds, median(tovrin), median(cli), *std::min_element(tovrin.begin(), tovrin.end()),
-                    *std::min_element(cli.begin(), cli.end()), ratios.size(), ratio);
+    BenchGoals& goals = BenchGoals::shared();
+    const auto times = [&data](const char* name) { return data.times[QString::fromLatin1(name)]; };
+    if (busy) {
+        const auto all = times("tovrin/busy"), four = times("tovrin4/busy");
+        std::printf("\nBeside 8 busy loops, 10 s audio: median tovrin %.3f s on %d threads, %.3f s on 4 threads\n",
+                    all.empty() ? 0 : median(all), SpeechRecognizer::hardwareThreads(), four.empty() ? 0 : median(four));
+        if (all.empty() || four.empty()) goals.noFigure("all threads / 4 threads, busy");
+        else goals.atMost("tovrin all threads / 4 threads beside 8 busy loops", medianRatio(all, four), goal, "x");
+        return goals.exitStatus();
     }
-    std::printf(met ? "Within the goal.\n" : "Not within the goal.\n");
-    return 0;
+    std::printf("\nWall time of the whole process, tovrin on %d threads:\n", SpeechRecognizer::defaultThreads());
+    for (int seconds : {10, 60}) {
+        const QString suffix = QStringLiteral("/%1s").arg(seconds);
+        const auto tovrin = data.times[QStringLiteral("tovrin") + suffix];
+        const auto cli4 = data.times[QStringLiteral("cli4") + suffix];
+        const auto cliAll = data.times[QStringLiteral("cliAll") + suffix];
+        const std::string figure = "tovrin / whisper-cli at its best, " + std::to_string(seconds) + " s audio";
+        if (tovrin.empty() && cli4.empty() && cliAll.empty()) continue;  // not asked for (--benchmark_filter)
+        if (tovrin.empty() || cli4.empty() || cliAll.empty()) {
+            goals.noFigure(figure);
+            continue;
+        }
+        const bool allFaster = median(cliAll) < median(cli4);
+        std::printf("  %2d s audio: median tovrin %.3f s, whisper-cli %.3f s at 4 threads, %.3f s at %d; %zu runs each\n",
+                    seconds, median(tovrin), median(cli4), median(cliAll), SpeechRecognizer::hardwareThreads(),
+                    tovrin.size());
+        goals.atMost(figure + (allFaster ? " (all threads)" : " (4 threads)"),
+                     medianRatio(tovrin, allFaster ? cliAll : cli4), goal, "x");
+    }
+    return goals.exitStatus();
 }

@@ -18,7 +18,7 @@ build_packages=(
   qtkeychain-qt6-dev libqt6opengl6-dev qt6-l10n-tools
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libpulse-dev
   libicu-dev libcld2-dev libglib2.0-dev
-  libx11-dev libxcb1-dev libxi-dev libxtst-dev libxkbcommon-dev libxkbcommon-x11-dev libxfixes-dev
+  libx11-dev libxcb1-dev libxi-dev libxtst-dev libxkbcommon-dev libxkbcommon-x11-dev libxfixes-dev libxdamage-dev
   libgl-dev
   qt6-qpa-plugins qt6-image-formats-plugins
   libbenchmark-dev

@@ -8,9 +8,10 @@
 #include <deque>
 
 // One file's transcription: its pieces are decoded and recognised one after
-// another (the next piece decodes while the current one is recognised), so
-// any length works with a fixed working set. A file of one piece is
-// recognised in one go.
+// another, so any length works with the working set of one piece: the next
+// piece is decoded only once the recogniser is done with the current one
+// (decoding takes a small part of the time recognition does). A file of one
+// piece is recognised in one go.
 struct AppState::FileJob {
     QString path;
     bool save = false;
@@ -51,13 +52,13 @@ void AppState::transcribeFile(const QString& path, bool save, std::function<void
     pumpFile(job);
 }
 
-// Keeps one piece decoding ahead and the recogniser busy, and finishes the
-// job once every piece is recognised.
+// Decodes the next piece once the recogniser is free, hands it over, and
+// finishes the job once every piece is recognised.
 void AppState::pumpFile(const std::shared_ptr<FileJob>& job)
 {
     if (job->finished) return;
     QPointer<AppState> self(this);
-    if (!job->reading_ && !job->allRead && job->ready.empty()) {
+    if (!job->reading_ && !job->allRead && job->ready.empty() && !job->recognising) {
         job->reading_ = true;
         job->reading->next([self, job](Result<FilePiece> piece) {
             if (!self || job->finished) return;
@@ -92,8 +93,6 @@ void AppState::pumpFile(const std::shared_ptr<FileJob>& job)
                                       self->setFileProgress(progress);
                                       self->pumpFile(job);
                                   });
-    // Decode the next piece while this one is recognised.
-    if (!job->allRead) pumpFile(job);
 }
 
 void AppState::failFile(const std::shared_ptr<FileJob>& job, const QString& error)

@@ -1,6 +1,7 @@
 #include "services/audio/AudioCapture.h"
 
 #include "services/audio/AudioMix.h"
+#include "services/audio/AudioResampler.h"
 #include "services/audio/SoundServer.h"
 
 #include <QString>
@@ -89,6 +90,7 @@ std::optional<AudioError> AudioCapture::open(std::chrono::steady_clock::time_poi
 {
     SoundServer::Lock lock(*m_server);
     m_stream.reset();
+    m_resampler.reset();
     m_samples.clear();  // the previous recording is dropped only now
     m_levelWindow.clear();
     m_partialFrame.clear();
@@ -100,7 +102,7 @@ std::optional<AudioError> AudioCapture::open(std::chrono::steady_clock::time_poi
     const std::optional<DefaultSource> source = askDefaultSource(*m_server, context);
     if (!source || source->spec.rate == 0 || source->spec.channels == 0) return AudioError::noMicrophone();
 
-    m_samples.reserve(std::size_t(source->spec.rate) * 60);  // a minute before the first reallocation
+    m_samples.reserve(std::size_t(speechSampleRate) * 60);  // a minute before the first reallocation
     if (auto error = connectStream(source->name, int(source->spec.rate), int(source->spec.channels))) return error;
     *rate = m_rate;
     return std::nullopt;
@@ -172,6 +174,8 @@ std::vector<float> AudioCapture::close()
         readAvailable();  // what the server has handed over up to now
         m_stream.reset();
     }
+    if (m_resampler) m_resampler->finish(m_samples);
+    m_resampler.reset();
     return std::exchange(m_samples, {});
 }
 
@@ -207,17 +211,21 @@ void AudioCapture::readAvailable()
 void AudioCapture::append(const float* interleaved, std::size_t frames)
 {
     if (frames == 0) return;
-    const std::size_t from = m_samples.size();
-    AudioMix::appendMono(interleaved, frames, m_channels, m_samples);
+    m_mono.clear();
+    AudioMix::appendMono(interleaved, frames, m_channels, m_mono);
     if (m_firstSampleAt.load() < 0) m_firstSampleAt = std::chrono::steady_clock::now().time_since_epoch().count();
-    measureLevel(from);
+    measureLevel(m_mono);
+    // The first delivery comes after the recorder has begun loading the
+    // resampler's library (when the input needs one), so it is ready or nearly.
+    if (!m_resampler) m_resampler = std::make_unique<StreamResampler>(m_rate);
+    m_resampler->push(m_mono.data(), m_mono.size(), m_samples);
 }
 
-void AudioCapture::measureLevel(std::size_t from)
+void AudioCapture::measureLevel(const std::vector<float>& mono)
 {
     // Short deliveries are measured together, so that levels come at a steady
     // pace of at most one per 2,048 frames at 48 kHz, whatever the server does.
-    m_levelWindow.insert(m_levelWindow.end(), m_samples.begin() + std::ptrdiff_t(from), m_samples.end());
+    m_levelWindow.insert(m_levelWindow.end(), mono.begin(), mono.end());
     const auto minimum = std::size_t(m_rate) * levelFrames / 48000;
     if (m_levelWindow.size() < minimum) return;
     const float level = AudioMix::inputLevel(m_levelWindow.data(), m_levelWindow.size());

@@ -13,12 +13,14 @@
 
 struct pa_stream;
 class SoundServer;
+class StreamResampler;
 
 // Records the sound server's default input straight through libpulse: one
 // record stream per recording, in the input's own rate and channels as float,
 // handed over in fragments of a few milliseconds so that the first samples
 // arrive right after the start. Each delivery is mixed to mono, measured for
-// its level and kept at the input's rate. Deliveries run on the sound server's
+// its level and resampled to 16 kHz as it arrives, so that the end of a
+// recording has only the resampler's last few samples left to do. Deliveries run on the sound server's
 // event thread ("tovrin.audio"), which owns the samples; open() and close()
 // are called from one other thread (the recorder's).
 class AudioCapture {
@@ -34,7 +36,8 @@ public:
     // `requestedAt` is when the recording was asked for. On success the
     // input's sample rate; "No microphone found." when there is no input.
     std::optional<AudioError> open(std::chrono::steady_clock::time_point requestedAt, double* rate);
-    // Takes what the server has delivered, stops, and hands the samples over.
+    // Takes what the server has delivered, stops, and hands the samples over
+    // at 16 kHz mono.
     std::vector<float> close();
 
     // When the first samples of the current or last recording arrived; none
@@ -55,7 +58,7 @@ private:
     std::optional<AudioError> connectStream(const QString& source, int rate, int channels);
     void readAvailable();
     void append(const float* interleaved, std::size_t frames);
-    void measureLevel(std::size_t from);
+    void measureLevel(const std::vector<float>& mono);
 
     LevelSink m_levelSink;
     std::unique_ptr<SoundServer> m_server;
@@ -63,7 +66,9 @@ private:
     int m_rate = 0;
     int m_channels = 0;
     std::vector<char> m_partialFrame;  // bytes of a frame split between two deliveries
-    std::vector<float> m_samples;
+    std::vector<float> m_mono;     // the delivery being handled, at the input's rate
+    std::unique_ptr<StreamResampler> m_resampler;  // made at the first delivery
+    std::vector<float> m_samples;  // the recording so far, at 16 kHz
     std::vector<float> m_levelWindow;
     std::atomic<std::chrono::steady_clock::rep> m_requestedAt{0};
     std::atomic<std::chrono::steady_clock::rep> m_firstSampleAt{-1};

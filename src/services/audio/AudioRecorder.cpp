@@ -27,7 +27,7 @@ std::optional<AudioError> AudioRecorder::start()
     double rate = 0;
     if (std::optional<AudioError> error = m_capture->open(std::chrono::steady_clock::now(), &rate)) return error;
     m_nativeRate = rate;
-    // The recording is resampled when it ends: have libswresample ready by then.
+    // The recording is resampled as it arrives: have libswresample ready for the first samples.
     if (rate != speechSampleRate) FfmpegLibrary::preload();
     m_startedAt = QDateTime::currentDateTime();
     m_isRecording = true;
@@ -38,10 +38,10 @@ std::optional<AudioError> AudioRecorder::start()
 std::vector<float> AudioRecorder::stop()
 {
     if (!m_isRecording) return {};
-    std::vector<float> samples = m_capture->close();
+    std::vector<float> samples = m_capture->close();  // already at 16 kHz
     m_isRecording = false;
     emit isRecordingChanged();
-    return resample(std::move(samples), m_nativeRate);
+    return samples;
 }
 
 qint64 AudioRecorder::firstSampleDelayUs() const

@@ -3,6 +3,7 @@
 #include "model/store/DataFolder.h"
 #include "model/store/SettingsFile.h"
 #include "services/speech/ModelFileCheck.h"
+#include "services/speech/SpeechLibrary.h"
 #include "services/speech/PartialFile.h"
 #include "services/speech/SpeechModelFiles.h"
 #include "services/speech/SpeechRecognizer.h"
@@ -36,6 +37,14 @@ ModelFileCheck::Family familyOf(const SpeechModel& model)
 {
     return model.engine == SpeechModel::Engine::parakeet ? ModelFileCheck::Family::parakeet
                                                          : ModelFileCheck::Family::whisper;
+}
+
+// What is wrong with a model file, through the speech module (which knows ggml's tensor types).
+std::optional<QString> fileProblem(const QString& path, const SpeechModel& model)
+{
+    const SpeechModule::Api* speech = SpeechLibrary::api();
+    if (!speech) return QStringLiteral("speech recognition is missing");
+    return speech->fileProblem(path, familyOf(model));
 }
 
 }  // namespace
@@ -309,17 +318,19 @@ void SpeechEngine::loadThen(const SpeechModel& model, Callback continuation)
     }
 
     m_workers.start([this, task, file, parakeet, threads = m_threads] {
-        // A damaged file can load as an empty model that hears nothing: never load one.
-        if (const auto problem = ModelFileCheck::problem(file, familyOf(task->model))) {
-            qWarning("Tovrin: %s is damaged: %s", qPrintable(file), qPrintable(*problem));
-            const QString error = damagedText(task->model.name);
+        const auto fail = [this, task](const QString& error) {
             QMetaObject::invokeMethod(
                 this, [this, task, error] { finishLoad(task, nullptr, error); }, Qt::QueuedConnection);
-            return;
+        };
+        const SpeechModule::Api* speech = SpeechLibrary::api();
+        if (!speech) return fail(QString::fromUtf8(loadFailedText));
+        // A damaged file can load as an empty model that hears nothing: never load one.
+        if (const auto problem = speech->fileProblem(file, familyOf(task->model))) {
+            qWarning("Tovrin: %s is damaged: %s", qPrintable(file), qPrintable(*problem));
+            return fail(damagedText(task->model.name));
         }
-        std::shared_ptr<SpeechRecognizer> recognizer;
-        if (parakeet) recognizer = ParakeetRecognizer::load(file, threads);
-        else recognizer = WhisperRecognizer::load(file, threads);
+        std::shared_ptr<SpeechRecognizer> recognizer =
+            parakeet ? speech->loadParakeet(file, threads) : speech->loadWhisper(file, threads);
         const QString error = recognizer ? QString() : QString::fromUtf8(loadFailedText);
         QMetaObject::invokeMethod(
             this, [this, task, recognizer, error] { finishLoad(task, recognizer, error); }, Qt::QueuedConnection);
@@ -389,6 +400,9 @@ void SpeechEngine::transcribe(std::vector<float> samples, const SpeechModel& mod
                          reply = std::move(reply)]() mutable {
             const RecognizerResult result = recognizer->transcribe(samples, language, vocabulary);
             recognizer.reset();
+            // A long file's next piece is read once this answer arrives: its
+            // samples must not meet this piece's in memory.
+            std::vector<float>().swap(samples);
             Outcome outcome;
             outcome.ok = result.ok;
             outcome.text = result.text;
@@ -532,7 +546,7 @@ bool SpeechEngine::installDownload(Download& job, QString* error)
     }
     // The sizes the file's own header declares: a server that announced fewer
     // bytes than the file has sent a model cut short.
-    if (const auto problem = ModelFileCheck::problem(job.file->path(), familyOf(job.model))) {
+    if (const auto problem = fileProblem(job.file->path(), job.model)) {
         qWarning("Tovrin: the download of %s is not a whole model: %s", qPrintable(job.model.id), qPrintable(*problem));
         *error = QStringLiteral("the downloaded file is incomplete or damaged");
         return false;

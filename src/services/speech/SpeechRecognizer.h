@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-struct whisper_context;
-struct parakeet_context;
-
 // What one recognition gives back.
 struct RecognizerResult {
     bool ok = false;
@@ -19,7 +16,7 @@ struct RecognizerResult {
     QString language;  // the language the Whisper family decoded in; empty for Parakeet
 };
 
-// A loaded speech model of either family. It owns its native context; the
+// A loaded speech model of either family (recognizers/, in the speech module). It owns its native context; the
 // engine and every running transcription hold it through a shared_ptr, so
 // unloading or deleting never frees a model a transcription still uses.
 // transcribe() may be called from any thread: calls on one recognizer run
@@ -31,58 +28,14 @@ public:
                                         const QStringList& vocabulary) = 0;
 
     static int hardwareThreads();
-    // How many threads recognition uses unless told otherwise: whisper.cpp's
-    // own default, at most four. More threads than that gain little on the
-    // encoder's matrix work, and every thread beyond the cores that are free
-    // stalls the others at each step, since they all wait for the slowest.
+    // How many threads recognition uses unless told otherwise: the number in
+    // the environment variable TOVRIN_SPEECH_THREADS (1 to 256), else one per
+    // core. The threads wait for each other at every step without holding on
+    // to a core a busy machine needs elsewhere (the "tovrin" command, src/launcher.c,
+    // sets how they wait).
     static int defaultThreads();
 
 protected:
     explicit SpeechRecognizer(int threads) : m_threads(threads > 0 ? threads : defaultThreads()) {}
     const int m_threads;  // for recognition
-};
-
-class WhisperRecognizer final : public SpeechRecognizer {
-public:
-    // Loads a Whisper-family ggml file; null when it cannot be loaded.
-    // Recognition uses `threads` threads (0: defaultThreads()).
-    static std::shared_ptr<WhisperRecognizer> load(const QString& path, int threads = 0);
-
-    RecognizerResult transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
-                                const QStringList& vocabulary) override;
-
-    bool multilingual() const;
-
-    // The initial prompt for a vocabulary: a space and the terms joined with
-    // ", ", encoded, keeping only ordinary (non-special) tokens, at most 200.
-    std::vector<int> promptTokens(const QStringList& vocabulary) const;
-
-    // The language handed to whisper.cpp: "en" for English-only models; for
-    // multilingual ones the given code, or none (detect) when the code is
-    // absent, "auto" or unknown to whisper.cpp.
-    static std::optional<std::string> decodingLanguage(bool multilingual, const std::optional<QString>& language);
-
-    static constexpr int maxPromptTokens = 200;
-
-private:
-    WhisperRecognizer(std::shared_ptr<whisper_context> context, int threads);
-
-    std::shared_ptr<whisper_context> m_context;
-    std::mutex m_mutex;
-};
-
-class ParakeetRecognizer final : public SpeechRecognizer {
-public:
-    // Loads a Parakeet-family ggml file; null when it cannot be loaded.
-    static std::shared_ptr<ParakeetRecognizer> load(const QString& path, int threads = 0);
-
-    // Parakeet takes neither a language nor a vocabulary: both are ignored.
-    RecognizerResult transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
-                                const QStringList& vocabulary) override;
-
-private:
-    ParakeetRecognizer(std::shared_ptr<parakeet_context> context, int threads);
-
-    std::shared_ptr<parakeet_context> m_context;
-    std::mutex m_mutex;
 };

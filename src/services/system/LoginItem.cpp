@@ -120,7 +120,17 @@ QString LoginItem::entryPath()
 
 QString LoginItem::execValue(const QString& program) { return escapedValue(quotedArgument(program)); }
 
-void LoginItem::set(bool enabled) { set(enabled, QCoreApplication::applicationFilePath()); }
+// The command that started the program: the "tovrin" command hands its own
+// absolute path on as the first argument; else the program itself.
+static QString startingCommand()
+{
+    const QString first = QCoreApplication::arguments().value(0);
+    const QFileInfo command(first);
+    if (command.isAbsolute() && command.isFile() && command.isExecutable()) return first;
+    return QCoreApplication::applicationFilePath();
+}
+
+void LoginItem::set(bool enabled) { set(enabled, startingCommand()); }
 
 void LoginItem::set(bool enabled, const QString& program)
 {

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -201,13 +202,8 @@ private slots:
     void followsTheDefaultInputAtEveryStart()
     {
         // A second, silent input at the server's default rate (44.1 kHz stereo).
-        QVERIFY(pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"), QStringLiteral("source_name=quiet")}));
-        auto restore = qScopeGuard([] {
-            pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")});
-            pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-source")});
-        });
-        QTRY_VERIFY(hasInput("quiet"));
-        QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("quiet")}));
+        auto restore = useInput(QStringLiteral("module-null-source"), "quiet", {});
+        QVERIFY(hasInput("quiet"));
 
         AudioRecorder recorder;
         mic->play(VirtualMicrophone::tone(440, 0.3, 3));
@@ -228,7 +224,56 @@ private slots:
         QVERIFY(rms(recorder.stop()) > 0.1);
     }
 
+    void aMicrophoneAt48kHzIsResampledAsItRecords()
+    {
+        // The virtual microphone as the sound server hands it over at 48 kHz,
+        // like most real ones: the recording is converted delivery by delivery.
+        auto restore = useInput(QStringLiteral("module-remap-source"), "mic48k",
+                                {QStringLiteral("master=mic"), QStringLiteral("rate=48000")});
+        QVERIFY(hasInput("mic48k"));
+
+        AudioRecorder recorder;
+        mic->play(VirtualMicrophone::tone(440, 0.3, 3));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!recorder.start());
+        QCOMPARE(recorder.nativeRate(), 48000.0);
+        QTest::qWait(1000);
+        const auto samples = recorder.stop();
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(matchesDuration(samples.size(), elapsed, 1000), qPrintable(describe(samples.size(), elapsed)));
+        // At 16 kHz the tone keeps its pitch (a wrong rate moves it) and its
+        // strength, with no step where two deliveries meet.
+        const std::vector<float> tone(samples.begin() + std::min<std::size_t>(samples.size(), 3200), samples.end());
+        QVERIFY(tone.size() > 8000);
+        int crossings = 0;
+        float largestStep = 0;
+        for (std::size_t i = 1; i < tone.size(); ++i) {
+            if ((tone[i - 1] < 0) != (tone[i] < 0)) ++crossings;
+            largestStep = std::max(largestStep, std::abs(tone[i] - tone[i - 1]));
+        }
+        const double pitch = crossings / 2.0 / (double(tone.size()) / 16000.0);
+        QVERIFY2(std::abs(pitch - 440) < 10, qPrintable(QString::number(pitch)));
+        QVERIFY2(std::abs(rms(tone) - 0.3 / std::sqrt(2.0)) < 0.03, qPrintable(QString::number(rms(tone))));
+        // The steepest a 440 Hz tone of 0.3 gets in one sample at 16 kHz: 0.3 × 2π × 440 / 16000 = 0.052.
+        QVERIFY2(largestStep < 0.08f, qPrintable(QString::number(largestStep)));
+    }
+
 private:
+    // Loads a sound server module that makes the input `name` and makes it the
+    // default input until the returned guard goes (then the virtual microphone again).
+    static QScopeGuard<std::function<void()>> useInput(const QString& module, const char* name,
+                                                       const QStringList& arguments)
+    {
+        pactl(QStringList{QStringLiteral("load-module"), module, QStringLiteral("source_name=") + QLatin1String(name)} +
+              arguments);
+        QTest::qWaitFor([name] { return hasInput(name); }, 5000);  // the caller checks that it is there
+        pactl({QStringLiteral("set-default-source"), QLatin1String(name)});
+        return QScopeGuard<std::function<void()>>([module] {
+            pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")});
+            pactl({QStringLiteral("unload-module"), module});
+        });
+    }
     static bool pactl(const QStringList& arguments)
     {
         return QProcess::execute(QStringLiteral("pactl"), arguments) == 0;

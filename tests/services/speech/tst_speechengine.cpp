@@ -1,6 +1,6 @@
 #include "services/speech/SpeechEngine.h"
 #include "services/speech/SpeechModelFiles.h"
-#include "services/speech/SpeechRecognizer.h"
+#include "services/speech/recognizers/WhisperRecognizer.h"
 #include "support/FileSizeLimit.h"
 #include "support/SmallTmpfs.h"
 #include "support/SpeechTestModels.h"

@@ -1,0 +1,45 @@
+#include "services/speech/recognizers/ParakeetRecognizer.h"
+
+#include "services/speech/recognizers/RecognizerSupport.h"
+
+#include <parakeet.h>
+
+#include <QFile>
+#include <algorithm>
+
+ParakeetRecognizer::ParakeetRecognizer(std::shared_ptr<parakeet_context> context, int threads)
+    : SpeechRecognizer(threads), m_context(std::move(context))
+{
+}
+
+std::shared_ptr<ParakeetRecognizer> ParakeetRecognizer::load(const QString& path, int threads)
+{
+    RecognizerSupport::quietenLibraries();
+    parakeet_context_params params = parakeet_context_default_params();
+    parakeet_context* raw = parakeet_init_from_file_with_params(QFile::encodeName(path).constData(), params);
+    if (!raw) return nullptr;
+    return std::shared_ptr<ParakeetRecognizer>(
+        new ParakeetRecognizer(std::shared_ptr<parakeet_context>(raw, parakeet_free), threads));
+}
+
+RecognizerResult ParakeetRecognizer::transcribe(const std::vector<float>& samples, const std::optional<QString>&,
+                                                const QStringList&)
+{
+    const std::lock_guard lock(m_mutex);
+    parakeet_context* context = m_context.get();
+
+    parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
+    params.n_threads = m_threads;
+    params.no_context = true;  // a fresh decoder state for every recording
+
+    if (parakeet_full(context, params, samples.data(), int(samples.size())) != 0) return RecognizerSupport::transcriptionFailed();
+
+    QStringList segments;
+    const int count = parakeet_full_n_segments(context);
+    for (int i = 0; i < count; ++i) segments.append(QString::fromUtf8(parakeet_full_get_segment_text(context, i)));
+
+    RecognizerResult result;
+    result.ok = true;
+    result.text = RecognizerSupport::joinedSegments(segments);
+    return result;
+}

@@ -1,0 +1,109 @@
+#include "services/speech/recognizers/WhisperRecognizer.h"
+
+#include "services/speech/recognizers/RecognizerSupport.h"
+
+#include <whisper.h>
+
+#include <QFile>
+#include <algorithm>
+
+WhisperRecognizer::WhisperRecognizer(std::shared_ptr<whisper_context> context, int threads)
+    : SpeechRecognizer(threads), m_context(std::move(context))
+{
+}
+
+std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(const QString& path, int threads)
+{
+    RecognizerSupport::quietenLibraries();
+    whisper_context_params params = whisper_context_default_params();
+    whisper_context* raw = whisper_init_from_file_with_params(QFile::encodeName(path).constData(), params);
+    if (!raw) return nullptr;
+    return std::shared_ptr<WhisperRecognizer>(new WhisperRecognizer(std::shared_ptr<whisper_context>(raw, whisper_free), threads));
+}
+
+bool WhisperRecognizer::multilingual() const
+{
+    return whisper_is_multilingual(m_context.get()) != 0;
+}
+
+std::optional<std::string> WhisperRecognizer::decodingLanguage(bool multilingual, const std::optional<QString>& language)
+{
+    if (!multilingual) return std::string("en");
+    if (!language) return std::nullopt;
+    const std::string code = language->trimmed().toLower().toStdString();
+    if (code.empty() || code == "auto") return std::nullopt;
+    // whisper_lang_id() would log every unknown code as an error: look it up quietly.
+    for (int id = 0; id <= whisper_lang_max_id(); ++id) {
+        if (code == whisper_lang_str(id)) return code;
+    }
+    return std::nullopt;
+}
+
+std::vector<int> WhisperRecognizer::promptTokens(const QStringList& vocabulary) const
+{
+    if (vocabulary.isEmpty()) return {};
+    const QByteArray text = (QStringLiteral(" ") + vocabulary.join(QStringLiteral(", "))).toUtf8();
+    whisper_context* context = m_context.get();
+    std::vector<whisper_token> tokens(text.size() + 16);
+    int count = whisper_tokenize(context, text.constData(), tokens.data(), int(tokens.size()));
+    if (count < 0) {
+        tokens.resize(-count);
+        count = whisper_tokenize(context, text.constData(), tokens.data(), int(tokens.size()));
+    }
+    tokens.resize(std::max(count, 0));
+
+    const whisper_token firstSpecial = whisper_token_eot(context);
+    std::vector<int> kept;
+    for (whisper_token token : tokens) {
+        if (token >= firstSpecial) continue;
+        kept.push_back(token);
+        if (int(kept.size()) == maxPromptTokens) break;
+    }
+    return kept;
+}
+
+RecognizerResult WhisperRecognizer::transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
+                                               const QStringList& vocabulary)
+{
+    const std::lock_guard lock(m_mutex);
+    whisper_context* context = m_context.get();
+
+    const std::optional<std::string> code = decodingLanguage(multilingual(), language);
+    const std::vector<int> prompt = promptTokens(vocabulary);
+    const std::vector<whisper_token> promptTokens(prompt.begin(), prompt.end());
+
+    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    params.n_threads = m_threads;
+    params.translate = false;
+    params.language = code ? code->c_str() : nullptr;
+    params.detect_language = false;  // true would only detect, never transcribe
+    params.no_timestamps = true;
+    params.token_timestamps = false;
+    params.suppress_blank = false;
+    params.print_progress = false;
+    params.print_realtime = false;
+    params.print_special = false;
+    params.print_timestamps = false;
+    params.temperature = 0.0f;
+    params.temperature_inc = 0.2f;
+    params.entropy_thold = 2.4f;
+    params.logprob_thold = -1.0f;
+    params.no_speech_thold = 0.6f;
+    params.greedy.best_of = 5;
+    params.prompt_tokens = promptTokens.empty() ? nullptr : promptTokens.data();
+    params.prompt_n_tokens = int(promptTokens.size());
+
+    if (whisper_full(context, params, samples.data(), int(samples.size())) != 0) return RecognizerSupport::transcriptionFailed();
+
+    QStringList segments;
+    const int count = whisper_full_n_segments(context);
+    for (int i = 0; i < count; ++i) segments.append(QString::fromUtf8(whisper_full_get_segment_text(context, i)));
+
+    RecognizerResult result;
+    result.ok = true;
+    result.text = RecognizerSupport::joinedSegments(segments);
+    const int languageId = whisper_full_lang_id(context);
+    if (multilingual() && languageId >= 0) result.language = QString::fromUtf8(whisper_lang_str(languageId));
+    else if (!multilingual()) result.language = QStringLiteral("en");
+    return result;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "services/speech/SpeechRecognizer.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct whisper_context;
+
+class WhisperRecognizer final : public SpeechRecognizer {
+public:
+    // Loads a Whisper-family ggml file; null when it cannot be loaded.
+    // Recognition uses `threads` threads (0: defaultThreads()).
+    static std::shared_ptr<WhisperRecognizer> load(const QString& path, int threads = 0);
+
+    RecognizerResult transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
+                                const QStringList& vocabulary) override;
+
+    bool multilingual() const;
+
+    // The initial prompt for a vocabulary: a space and the terms joined with
+    // ", ", encoded, keeping only ordinary (non-special) tokens, at most 200.
+    std::vector<int> promptTokens(const QStringList& vocabulary) const;
+
+    // The language handed to whisper.cpp: "en" for English-only models; for
+    // multilingual ones the given code, or none (detect) when the code is
+    // absent, "auto" or unknown to whisper.cpp.
+    static std::optional<std::string> decodingLanguage(bool multilingual, const std::optional<QString>& language);
+
+    static constexpr int maxPromptTokens = 200;
+
+private:
+    WhisperRecognizer(std::shared_ptr<whisper_context> context, int threads);
+
+    std::shared_ptr<whisper_context> m_context;
+    std::mutex m_mutex;
+};
