@@ -204,6 +204,8 @@ private slots:
             // answers it after its release.
             play("+" + QString::fromLatin1(held) + " -" + QString::fromLatin1(held));
             QTRY_COMPARE(events.join(' '), QStringLiteral("start"));
+            // The neutral key follows the answer; the next press comes after it, as a person's would.
+            QTRY_COMPARE(target.seen(), QStringLiteral("+%1 -%1 +N -N").arg(QString::fromLatin1(held)));
         }
         X11TestDesktop::press(code);
         QTRY_VERIFY(events.size() == (tapFirst ? 2 : 1));
