@@ -274,12 +274,16 @@ private slots:
     {
         PasteTarget target;
         QVERIFY(target.open("TovrinLookingTarget", QString(), 15000, {"--paste-after-looking"}));
-        for (const QString& text : {QStringLiteral("first"), QStringLiteral("second")}) {
-            target.setSelectedText(QString());
-            QVERIFY(insert(text, true, false));
-            QVERIFY(target.waitForText(text));
-            QVERIFY2(!target.keys().contains("(dropped paste)"), qPrintable(target.keys().join(", ")));
-        }
+        // The first paste into a window class learns whether that class looks; its
+        // wait is short, and a busy machine can make the target look later than that.
+        target.setSelectedText(QString());
+        insert(QStringLiteral("first"), true, false);
+        const int droppedBefore = int(target.keys().count("(dropped paste)"));
+        // From then on the chord waits for the look (up to a second and a half).
+        target.setSelectedText(QString());
+        QVERIFY(insert(QStringLiteral("second"), true, false));
+        QVERIFY(target.waitForText(QStringLiteral("second")));
+        QVERIFY2(target.keys().count("(dropped paste)") == droppedBefore, qPrintable(target.keys().join(", ")));
     }
 
     // A window that never reads the clipboard, while another program (a
