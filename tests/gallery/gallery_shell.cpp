@@ -56,7 +56,7 @@ const bool panesRegistered = [] {
     return true;
 }();
 
-QWidget* trayWindowIn(const QString& phase)
+QWidget* trayWindowIn(const QString& phase, bool composited = false)
 {
     auto* sample = new ShellSample;
     UiRig& rig = sample->rig;
@@ -70,7 +70,9 @@ QWidget* trayWindowIn(const QString& phase)
         rig.state->finishRecording();
     }
     if (phase == "done") rig.controller.speech.releaseAll();
-    sample->hold(new TrayWindow(rig.env(), {}));
+    auto* window = new TrayWindow(rig.env(), {});
+    window->setComposited(composited);
+    sample->hold(window);
     return sample;
 }
 
@@ -80,5 +82,8 @@ const Gallery::Registrar trayRecording("shell-tray-recording", [] { return trayW
 const Gallery::Registrar trayTranscribing("shell-tray-transcribing", [] { return trayWindowIn("transcribing"); },
                                           traySize);
 const Gallery::Registrar trayDone("shell-tray-done", [] { return trayWindowIn("done"); }, traySize);
+// As a compositor shows it: rounded, with its shadow in the margins around.
+const Gallery::Registrar trayShadow("shell-tray-shadow", [] { return trayWindowIn("done", true); },
+                                    traySize.grownBy(TrayWindow::shadowMargins));
 
 }  // namespace

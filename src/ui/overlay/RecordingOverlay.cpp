@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "platform/Compositing.h"
 #include "ui/kit/FrameClock.h"
+#include "ui/kit/SoftShadow.h"
 #include "ui/overlay/OverlayView.h"
 
 #include <QCursor>
@@ -11,14 +12,11 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <cmath>
-#include <vector>
 
 namespace {
 
 // The capsule's shadow: black at 0.35, blurred with a radius of 12, 4 below.
-constexpr double shadowOpacity = 0.35;
-constexpr double shadowSigma = 6;  // a blur radius of 12
-constexpr int shadowOffset = 4;
+constexpr SoftShadow::Style capsuleShadow{0.35, 6, 4};
 
 // A spring with a response of 0.3 s and a damping fraction of 0.8.
 constexpr double springResponse = 0.3;
@@ -38,55 +36,6 @@ QPainterPath capsulePath(const QRectF& box)
     QPainterPath path;
     path.addRoundedRect(box, box.height() / 2, box.height() / 2);
     return path;
-}
-
-// One pass of a box blur along rows (or columns) of an 8-bit alpha image.
-void boxBlur(QImage& image, int radius, bool horizontal)
-{
-    const int w = image.width(), h = image.height();
-    const int lines = horizontal ? h : w, length = horizontal ? w : h;
-    std::vector<int> line(static_cast<size_t>(length));
-    for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> uchar& {
-            return horizontal ? image.scanLine(l)[i] : image.scanLine(i)[l];
-        };
-        for (int i = 0; i < length; ++i) line[size_t(i)] = at(i);
-        int sum = 0;
-        for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < length) ? line[size_t(i)] : 0;
-        for (int i = 0; i < length; ++i) {
-            at(i) = uchar(sum / (2 * radius + 1));
-            const int out = i - radius, in = i + radius + 1;
-            if (out >= 0) sum -= line[size_t(out)];
-            if (in < length) sum += line[size_t(in)];
-        }
-    }
-}
-
-QImage makeShadow(const QSize& window, const QRectF& capsule, qreal ratio)
-{
-    QImage alpha(window * ratio, QImage::Format_Alpha8);
-    alpha.fill(0);
-    {
-        QPainter p(&alpha);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(ratio, ratio);
-        p.fillPath(capsulePath(capsule.translated(0, shadowOffset)), QColor(0, 0, 0, 255));
-    }
-    const int radius = std::max(1, int(std::lround(shadowSigma * ratio)));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlur(alpha, radius, true);
-        boxBlur(alpha, radius, false);
-    }
-    QImage shadow(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(Qt::transparent);
-    {
-        QPainter p(&shadow);
-        p.drawImage(0, 0, alpha);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(shadow.rect(), QColor::fromRgbF(0, 0, 0, float(shadowOpacity)));
-    }
-    shadow.setDevicePixelRatio(ratio);
-    return shadow;
 }
 
 }  // namespace
@@ -178,7 +127,7 @@ void OverlayWindow::paintEvent(QPaintEvent*)
     if (!m_composited) return;
     const QSize key(capsuleRect().width(), qRound(devicePixelRatioF() * 100));
     if (key != m_shadowFor) {
-        m_shadow = makeShadow(size(), QRectF(capsuleRect()), devicePixelRatioF());
+        m_shadow = SoftShadow::image(size(), capsulePath(QRectF(capsuleRect())), capsuleShadow, devicePixelRatioF());
         m_shadowFor = key;
     }
     QPainter painter(this);

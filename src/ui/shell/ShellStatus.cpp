@@ -5,6 +5,7 @@
 #include "model/SpeechModel.h"
 #include "model/store/Library.h"
 #include "ui/shell/UiEnvironment.h"
+#include "ui/shell/X11SessionNote.h"
 
 namespace {
 using Kind = DictationPhase::Kind;
@@ -19,7 +20,8 @@ QString sidebarText(const StatusInputs& in)
 {
     if (in.phase.is(Kind::recording)) return QStringLiteral("Listening");
     if (!in.micGranted) return QStringLiteral("Microphone needed");
-    if (!in.accessibilityGranted) return QStringLiteral("Keyboard access needed");
+    if (!in.accessibilityGranted)
+        return in.waylandSession ? X11SessionNote::needsX11Short : QStringLiteral("Keyboard access needed");
     switch (in.loadState.kind) {
     case Load::loading: return QStringLiteral("Loading ") + selectedModelName(in.modelID);
     case Load::ready: return selectedModelName(in.modelID) + QStringLiteral(" ready");
@@ -44,6 +46,7 @@ StatusInputs StatusInputs::of(const UiEnvironment& env)
         in.phase = env.state->phase();
         in.micGranted = env.state->micGranted();
         in.accessibilityGranted = env.state->accessibilityGranted();
+        in.waylandSession = env.state->waylandSession();
     }
     if (env.engine) {
         in.loadState = env.engine->loadState();

@@ -14,6 +14,7 @@ struct StatusInputs {
     DictationPhase phase;
     bool micGranted = false;
     bool accessibilityGranted = false;
+    bool waylandSession = false;  // no keyboard access can be had at all
     SpeechEngine::LoadState loadState;
     QSet<QString> installed;
     QString modelID;

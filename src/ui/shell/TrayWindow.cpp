@@ -19,6 +19,7 @@
 #include "ui/kit/ClampedLines.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/SectionTitle.h"
+#include "ui/kit/SoftShadow.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 
@@ -30,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -38,6 +40,10 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr QMargins panelPadding{12, 12, 12, 12};
+// Black at 0.3, blurred with a radius of 12, 4 below: it fades out within the shadow margins.
+constexpr SoftShadow::Style panelShadow{0.3, 6, 4};
+
 Label* plainLabel(const QString& text, const QFont& font, QWidget* parent, Theme::Tone tone = Theme::Tone::primary)
 {
     auto* label = new Label(text, font, tone, parent);
@@ -74,7 +80,7 @@ TrayWindow::TrayWindow(const UiEnvironment& env, Actions actions, QWidget* paren
     setFixedWidth(width);
     PopupAccessibility::add(this);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
+    column->setContentsMargins(panelPadding);
     column->setSpacing(12);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -376,7 +382,7 @@ void TrayWindow::popUp(const QRect& anchor)
 {
     m_anchor = anchor.isValid() && !anchor.isEmpty() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
     refreshLastDictation();
-    setRoundedCorners(Compositing::active());
+    setComposited(Compositing::active());
     // Placed at the size it is shown at: styled, laid out, then measured.
     ensurePolished();
     layout()->activate();
@@ -390,7 +396,9 @@ void TrayWindow::place()
     QScreen* screen = QGuiApplication::screenAt(m_anchor.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    move(placement(m_anchor, frameGeometry().size(), available));
+    // The panel goes inside the usable area; its shadow may fall beyond it.
+    const QRect panel = panelRect();
+    move(placement(m_anchor, panel.size(), available) - panel.topLeft());
 }
 
 void TrayWindow::resizeEvent(QResizeEvent* event)
@@ -411,11 +419,28 @@ void TrayWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TrayWindow::setRoundedCorners(bool rounded)
+void TrayWindow::setComposited(bool composited)
 {
-    if (rounded == m_rounded) return;
-    m_rounded = rounded;
+    if (composited == m_composited) return;
+    m_composited = composited;
+    layout()->setContentsMargins(composited ? panelPadding + shadowMargins : panelPadding);
+    layout()->activate();
     update();
+}
+
+QRect TrayWindow::panelRect() const
+{
+    return m_composited ? rect().marginsRemoved(shadowMargins) : rect();
+}
+
+void TrayWindow::mousePressEvent(QMouseEvent* event)
+{
+    // The shadow is not part of the panel: a click on it is a click elsewhere.
+    if (!panelRect().contains(event->position().toPoint())) {
+        hide();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void TrayWindow::paintEvent(QPaintEvent*)
@@ -424,17 +449,23 @@ void TrayWindow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     QColor edge = palette().color(QPalette::WindowText);
     edge.setAlphaF(0.18f);
-    if (!m_rounded) {
+    if (!m_composited) {
         painter.fillRect(rect(), palette().color(QPalette::Window));
         painter.setPen(edge);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
         return;
     }
-    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(panelRect()), cornerRadius, cornerRadius);
+    const qreal ratio = devicePixelRatioF();
+    if (m_shadow.size() != size() * ratio || !qFuzzyCompare(m_shadow.devicePixelRatio(), ratio))
+        m_shadow = SoftShadow::image(size(), panel, panelShadow, ratio);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawImage(QPointF(0, 0), m_shadow);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(panelRect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(edge, 1));
     painter.setBrush(palette().color(QPalette::Window));
     painter.drawRoundedRect(box, cornerRadius, cornerRadius);

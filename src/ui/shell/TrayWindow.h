@@ -3,6 +3,8 @@
 #include "ui/shell/ShellStatus.h"
 #include "ui/shell/UiEnvironment.h"
 
+#include <QImage>
+#include <QMargins>
 #include <QWidget>
 #include <functional>
 
@@ -37,8 +39,8 @@ public:
     TrayWindow(const UiEnvironment& env, Actions actions, QWidget* parent = nullptr);
 
     // Shows the window next to `anchor` (the tray icon), or at the pointer
-    // when the tray does not say where its icon is, wholly inside the usable
-    // area of that screen at the size it is shown at.
+    // when the tray does not say where its icon is, with the panel wholly
+    // inside the usable area of that screen at the size it is shown at.
     void popUp(const QRect& anchor);
 
     QString statusText() const;
@@ -52,12 +54,18 @@ public:
     bool copied() const { return m_copied; }
     QList<MenuRow*> commandRows() const;
 
-    // Rounded corners where a compositor blends the window's clear corners
-    // with what lies below; square (and opaque to the edge) otherwise.
-    // popUp() asks the desktop each time.
-    void setRoundedCorners(bool rounded);
-    bool roundedCorners() const { return m_rounded; }
+    // With a compositor the panel has rounded corners and a soft shadow in
+    // clear margins around it; without one it is square, opaque to the edge
+    // and has no margins. popUp() asks the desktop each time.
+    void setComposited(bool composited);
+    bool composited() const { return m_composited; }
     static constexpr qreal cornerRadius = 12;
+    // The clear margins that hold the shadow: wider below, where it falls.
+    static constexpr QMargins shadowMargins{18, 14, 18, 22};
+
+    // The visible panel inside the window: the whole window without a
+    // compositor, the window less the shadow margins with one.
+    QRect panelRect() const;
 
     // Where a window of `size` goes beside `anchor` on a screen of `available`
     // area: below or above an icon on a horizontal panel, beside one on a
@@ -66,6 +74,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -102,5 +111,6 @@ private:
     bool m_copied = false;
     bool m_wasRecording = false;
     QRect m_anchor;
-    bool m_rounded = false;
+    bool m_composited = false;
+    QImage m_shadow;
 };

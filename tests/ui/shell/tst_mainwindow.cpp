@@ -195,6 +195,13 @@ void MainWindowTest::footerFollowsTheState()
     rig.controller.permissions.access = false;
     rig.state->refreshPermissions();
     QCOMPARE(footer->statusText(), QStringLiteral("Keyboard access needed"));
+    // In a Wayland session no access can be had: the footer says what would help.
+    rig.controller.permissions.wayland = true;
+    rig.controller.permissions.access = true;
+    rig.state->refreshPermissions();
+    rig.controller.permissions.access = false;
+    rig.state->refreshPermissions();
+    QCOMPARE(footer->statusText(), QStringLiteral("Key and paste need X11"));
 
     rig.prefs->setHotkey(HotkeyChoice::rightControl);
     QCOMPARE(footer->keyText(), QStringLiteral("Right Ctrl"));

@@ -71,6 +71,12 @@ void ShellStatusTest::sidebar_data()
     QTest::newRow("keyboard access missing, model ready")
         << with([](StatusInputs& in) { in.accessibilityGranted = false; }) << "Keyboard access needed"
         << StatusTone::accent;
+    QTest::newRow("keyboard access impossible in a Wayland session")
+        << with([](StatusInputs& in) {
+               in.accessibilityGranted = false;
+               in.waylandSession = true;
+           })
+        << "Key and paste need X11" << StatusTone::accent;
     QTest::newRow("idle, model not installed")
         << with([](StatusInputs& in) {
                in.loadState = Load::idle();

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -70,8 +71,9 @@ private slots:
     void placement();
     void lastDictationIsCutAtThreeLines();
     void copyLooksLikeALabel();
-    void cornersFollowTheCompositor_data();
-    void cornersFollowTheCompositor();
+    void panelFollowsTheCompositor_data();
+    void panelFollowsTheCompositor();
+    void clickOnTheShadowClosesIt();
 };
 
 void TrayWindowTest::buttonByPhase_data()
@@ -407,30 +409,61 @@ void TrayWindowTest::copyLooksLikeALabel()
     QVERIFY(inked(Theme::whisper()));
 }
 
-void TrayWindowTest::cornersFollowTheCompositor_data()
+void TrayWindowTest::panelFollowsTheCompositor_data()
 {
     QTest::addColumn<bool>("composited");
-    QTest::newRow("compositor: rounded, clear corners") << true;
-    QTest::newRow("no compositor: square to the edge") << false;
+    QTest::newRow("compositor: rounded, with a soft shadow around") << true;
+    QTest::newRow("no compositor: square to the edge, no margins") << false;
 }
 
-void TrayWindowTest::cornersFollowTheCompositor()
+void TrayWindowTest::panelFollowsTheCompositor()
 {
     QFETCH(bool, composited);
     UiRig rig;
     TrayWindow window(rig.env(), {});
-    window.popUp({});
+    const QRect anchor(600, 0, 24, 24);
+    window.popUp(anchor);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.setRoundedCorners(composited);
+    window.setComposited(composited);
+    const QRect panel = window.panelRect();
+    QCOMPARE(panel.width(), TrayWindow::width);
+    QCOMPARE(panel == window.rect(), !composited);
+    // The panel, not the window with its shadow, sits where the icon's window belongs.
+    const QRect available = QGuiApplication::screenAt(anchor.center())->availableGeometry();
+    QTRY_COMPARE(window.pos() + panel.topLeft(), TrayWindow::placement(anchor, panel.size(), available));
+
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     window.render(&image);
-    const QPoint corners[] = {{0, 0}, {image.width() - 1, 0}, {0, image.height() - 1},
-                              {image.width() - 1, image.height() - 1}};
-    for (const QPoint corner : corners) QCOMPARE(image.pixelColor(corner).alpha() == 0, composited);
+    auto alpha = [&](int x, int y) { return image.pixelColor(x, y).alpha(); };
+    const QPoint corners[] = {panel.topLeft(), panel.topRight(), panel.bottomLeft(), panel.bottomRight()};
+    for (const QPoint corner : corners) QCOMPARE(alpha(corner.x(), corner.y()) < 255, composited);
     // Inside, the panel is opaque either way.
-    QCOMPARE(image.pixelColor(int(TrayWindow::cornerRadius), 1).alpha(), 255);
-    QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
+    QCOMPARE(alpha(panel.left() + int(TrayWindow::cornerRadius), panel.top() + 1), 255);
+    QCOMPARE(alpha(panel.center().x(), panel.center().y()), 255);
+    if (!composited) return;
+    // A shadow darkest right under the panel that fades out before the window's edge.
+    const int x = panel.center().x();
+    QVERIFY(alpha(x, panel.bottom() + 3) > alpha(x, panel.bottom() + 12));
+    QVERIFY(alpha(x, panel.bottom() + 12) > 0);
+    QCOMPARE(alpha(x, image.height() - 1), 0);
+    QVERIFY(alpha(panel.left() - 3, panel.center().y()) > 0);
+    QCOMPARE(alpha(0, panel.center().y()), 0);
+    QVERIFY(image.pixelColor(x, panel.bottom() + 3).lightness() < 40);
+}
+
+void TrayWindowTest::clickOnTheShadowClosesIt()
+{
+    UiRig rig;
+    TrayWindow window(rig.env(), {});
+    window.popUp(QRect(600, 0, 24, 24));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setComposited(true);
+    // Inside the panel, above its controls: it stays.
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.panelRect().center().x(), window.panelRect().top() + 4));
+    QVERIFY(window.isVisible());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(window.panelRect().center().x(), window.height() - 2));
+    QTRY_VERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(TrayWindowTest)

@@ -1,8 +1,9 @@
 // test-needs: tray-bottom
 // The tray window on a real X server whose tray is a panel along the bottom
-// edge that reserves its strip: opened from the icon, or at the pointer, it
-// shows wholly inside the work area at the size it is drawn at, beside the
-// icon or the pointer, and never over the panel.
+// edge that reserves its strip: opened from the icon, or at the pointer, its
+// panel shows wholly inside the work area at the size it is drawn at, beside
+// the icon or the pointer, and never over the tray's panel, also when clear
+// margins for a shadow surround it.
 #include "model/store/Library.h"
 #include "support/UiRig.h"
 #include "support/X11TestDesktop.h"
@@ -24,13 +25,17 @@ private slots:
 void TrayWindowX11Test::opensInsideTheWorkArea_data()
 {
     QTest::addColumn<bool>("fromIcon");
-    QTest::newRow("from the icon") << true;
-    QTest::newRow("at the pointer") << false;
+    QTest::addColumn<bool>("shadowMargins");
+    QTest::newRow("from the icon") << true << false;
+    QTest::newRow("at the pointer") << false << false;
+    QTest::newRow("from the icon, with shadow margins") << true << true;
+    QTest::newRow("at the pointer, with shadow margins") << false << true;
 }
 
 void TrayWindowX11Test::opensInsideTheWorkArea()
 {
     QFETCH(bool, fromIcon);
+    QFETCH(bool, shadowMargins);
     QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
     UiRig rig;
     TranscriptEntry entry;
@@ -62,6 +67,9 @@ void TrayWindowX11Test::opensInsideTheWorkArea()
         window->popUp({});
     }
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    // Margins as a compositor would have them; where they lie is all that counts here.
+    window->setComposited(shadowMargins);
+    QCOMPARE(window->panelRect() != window->rect(), shadowMargins);
     // A long dictation arrives while it is open: the window grows to three lines of it.
     const int before = window->height();
     entry.text = QStringLiteral("A dictation long enough to fill the three lines the small window gives it, and "
@@ -71,11 +79,11 @@ void TrayWindowX11Test::opensInsideTheWorkArea()
     QTRY_VERIFY(window->height() > before);
     QTest::qWait(200);  // placed again at the new size
 
-    // Where the X server has it, at the size it shows.
+    // Where the X server has it, at the size it shows, and its panel in it.
     const X11TestDesktop::WindowTraits traits = X11TestDesktop::windowTraits(window->winId());
     QVERIFY(traits.viewable);
-    const QRect shown(QPoint(traits.x, traits.y), window->frameGeometry().size());
-    QCOMPARE(shown.topLeft(), window->frameGeometry().topLeft());
+    QCOMPARE(QPoint(traits.x, traits.y), window->frameGeometry().topLeft());
+    const QRect shown = window->panelRect().translated(traits.x, traits.y);
     QVERIFY2(available.contains(shown), qPrintable(QStringLiteral("shown at %1,%2 %3x%4 in %5,%6 %7x%8")
                                                        .arg(shown.x()).arg(shown.y()).arg(shown.width())
                                                        .arg(shown.height()).arg(available.x()).arg(available.y())
