@@ -27,7 +27,7 @@ test_packages=(
   xvfb openbox xdotool x11-utils x11-xserver-utils
   pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin
   espeak-ng sox libsox-fmt-mp3 ffmpeg python3-numpy locales xauth valgrind
-  trayer at-spi2-core python3-pyatspi desktop-file-utils
+  trayer xcompmgr at-spi2-core python3-pyatspi desktop-file-utils
   xclip xterm xfce4-terminal gnome-terminal konsole gedit firefox-esr thunderbird parcellite
 )
 

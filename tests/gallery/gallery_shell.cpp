@@ -1,5 +1,6 @@
 // The shell's windows, for the gallery: the main window on each pane, and the
 // tray window in each phase of a dictation.
+#include <QPainter>
 #include <QVBoxLayout>
 #include <deque>
 
@@ -37,6 +38,13 @@ public:
         layout()->addWidget(window);
     }
     UiRig rig;
+    QColor desktop;  // what a window with clear margins shows through them, when set
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (desktop.isValid()) QPainter(this).fillRect(rect(), desktop);
+    }
 };
 
 QWidget* mainWindowOn(Pane pane)
@@ -72,6 +80,8 @@ QWidget* trayWindowIn(const QString& phase, bool composited = false)
     if (phase == "done") rig.controller.speech.releaseAll();
     auto* window = new TrayWindow(rig.env(), {});
     window->setComposited(composited);
+    // A plain mid-tone desktop behind it, so the corners and the shadow show.
+    if (composited) sample->desktop = QColor(0x8a, 0x94, 0x9e);
     sample->hold(window);
     return sample;
 }

@@ -16,19 +16,21 @@ QString selectedModelName(const QString& modelID)
     return SpeechModel::find(modelID).value_or(SpeechModel::fallback()).name;
 }
 
-QString sidebarText(const StatusInputs& in)
+// The sidebar's text, and the whole sentence where the text is a short form of one.
+StatusLine sidebarText(const StatusInputs& in)
 {
-    if (in.phase.is(Kind::recording)) return QStringLiteral("Listening");
-    if (!in.micGranted) return QStringLiteral("Microphone needed");
-    if (!in.accessibilityGranted)
-        return in.waylandSession ? X11SessionNote::needsX11Short : QStringLiteral("Keyboard access needed");
+    if (in.phase.is(Kind::recording)) return {QStringLiteral("Listening")};
+    if (!in.micGranted) return {QStringLiteral("Microphone needed")};
+    if (!in.accessibilityGranted && in.waylandSession)
+        return {X11SessionNote::needsX11Short, StatusTone::accent, X11SessionNote::needsX11};
+    if (!in.accessibilityGranted) return {QStringLiteral("Keyboard access needed")};
     switch (in.loadState.kind) {
-    case Load::loading: return QStringLiteral("Loading ") + selectedModelName(in.modelID);
-    case Load::ready: return selectedModelName(in.modelID) + QStringLiteral(" ready");
-    case Load::failed: return QStringLiteral("Model failed to load");
+    case Load::loading: return {QStringLiteral("Loading ") + selectedModelName(in.modelID)};
+    case Load::ready: return {selectedModelName(in.modelID) + QStringLiteral(" ready")};
+    case Load::failed: return {QStringLiteral("Model failed to load")};
     case Load::idle: break;
     }
-    return in.installed.contains(in.modelID) ? QStringLiteral("Idle") : QStringLiteral("No model downloaded");
+    return {in.installed.contains(in.modelID) ? QStringLiteral("Idle") : QStringLiteral("No model downloaded")};
 }
 
 StatusTone sidebarTone(const StatusInputs& in)
@@ -61,7 +63,9 @@ namespace ShellStatus {
 
 StatusLine sidebar(const StatusInputs& in)
 {
-    return {sidebarText(in), sidebarTone(in)};
+    StatusLine line = sidebarText(in);
+    line.tone = sidebarTone(in);
+    return line;
 }
 
 StatusLine tray(const StatusInputs& in)

@@ -30,6 +30,7 @@ enum class StatusTone { red, green, accent, secondary };
 struct StatusLine {
     QString text;
     StatusTone tone = StatusTone::accent;
+    QString detail{};  // the whole sentence where `text` is a shortened one
     bool operator==(const StatusLine&) const = default;
 };
 

@@ -5,7 +5,6 @@
 #include "services/speech/SpeechEngine.h"
 #include "ui/shell/ShellStatus.h"
 #include "ui/shell/StatusDot.h"
-#include "ui/shell/X11SessionNote.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/Label.h"
 
@@ -74,8 +73,9 @@ void SidebarFooter::refresh()
     const StatusLine line = ShellStatus::sidebar(StatusInputs::of(env));
     m_status->setText(line.text);
     m_status->setAccessibleName(line.text);
-    // The short line in a Wayland session; the whole sentence under the pointer.
-    m_status->setToolTip(line.text == X11SessionNote::needsX11Short ? X11SessionNote::needsX11 : QString());
+    // A shortened line keeps its whole sentence under the pointer and for screen readers.
+    m_status->setToolTip(line.detail);
+    m_status->setAccessibleDescription(line.detail);
     m_dot->setTone(line.tone);
     const QString key = m_env.prefs ? keyLabel(m_env.prefs->hotkey()) : QString();
     m_key->setText(key);

@@ -460,9 +460,7 @@ void TrayWindow::paintEvent(QPaintEvent*)
     const qreal ratio = devicePixelRatioF();
     if (m_shadow.size() != size() * ratio || !qFuzzyCompare(m_shadow.devicePixelRatio(), ratio))
         m_shadow = SoftShadow::image(size(), panel, panelShadow, ratio);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The window starts each paint clear: the shadow and the panel go over that.
     painter.drawImage(QPointF(0, 0), m_shadow);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(panelRect()).adjusted(0.5, 0.5, -0.5, -0.5);

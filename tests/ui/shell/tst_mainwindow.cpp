@@ -43,6 +43,14 @@ QStringList rowTexts(const QListWidget* list)
     return texts;
 }
 
+// The footer's status line.
+const QLabel* statusLabel(const SidebarFooter& footer)
+{
+    for (const QLabel* label : footer.findChildren<QLabel*>())
+        if (label->text() == footer.statusText()) return label;
+    return nullptr;
+}
+
 // The pane a view shows: its accessible name where it has one (Home's title
 // is a greeting), else its first label, the page title.
 QString paneTitle(const MainWindow& window)
@@ -195,13 +203,27 @@ void MainWindowTest::footerFollowsTheState()
     rig.controller.permissions.access = false;
     rig.state->refreshPermissions();
     QCOMPARE(footer->statusText(), QStringLiteral("Keyboard access needed"));
-    // In a Wayland session no access can be had: the footer says what would help.
+    const QLabel* status = statusLabel(*footer);
+    QVERIFY(status);
+    QVERIFY(status->toolTip().isEmpty());
+    // In a Wayland session no access can be had: the footer says what would help,
+    // short enough for the narrowest sidebar, and the whole sentence under the pointer.
     rig.controller.permissions.wayland = true;
     rig.controller.permissions.access = true;
     rig.state->refreshPermissions();
     rig.controller.permissions.access = false;
     rig.state->refreshPermissions();
     QCOMPARE(footer->statusText(), QStringLiteral("Key and paste need X11"));
+    QVERIFY(status->toolTip().startsWith(QStringLiteral("The dictation key and pasting need an X11 session")));
+    QCOMPARE(status->accessibleDescription(), status->toolTip());
+    window.resize(window.minimumSize());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QSplitter*>()->setSizes({190, window.width() - 190});
+    QTRY_COMPARE(window.sidebar()->width(), 190);
+    QVERIFY2(status->contentsRect().width() >= status->fontMetrics().horizontalAdvance(status->text()),
+             qPrintable(QStringLiteral("%1 px for %2 px of text").arg(status->contentsRect().width())
+                            .arg(status->fontMetrics().horizontalAdvance(status->text()))));
 
     rig.prefs->setHotkey(HotkeyChoice::rightControl);
     QCOMPARE(footer->keyText(), QStringLiteral("Right Ctrl"));

@@ -112,7 +112,8 @@ void ShellStatusTest::sidebar()
     QFETCH(StatusInputs, in);
     QFETCH(QString, text);
     QFETCH(StatusTone, tone);
-    QCOMPARE(ShellStatus::sidebar(in), (StatusLine{text, tone}));
+    const StatusLine line = ShellStatus::sidebar(in);
+    QCOMPARE((StatusLine{line.text, line.tone}), (StatusLine{text, tone}));
 }
 
 void ShellStatusTest::tray_data()

@@ -2,18 +2,34 @@
 // The tray window on a real X server whose tray is a panel along the bottom
 // edge that reserves its strip: opened from the icon, or at the pointer, its
 // panel shows wholly inside the work area at the size it is drawn at, beside
-// the icon or the pointer, and never over the tray's panel, also when clear
-// margins for a shadow surround it.
+// the icon or the pointer, and never over the tray's panel. Under a real
+// compositing manager the panel has clear rounded corners and casts a shadow
+// into the margins around it; without one it has neither.
 #include "model/store/Library.h"
+#include "support/TestCompositor.h"
 #include "support/UiRig.h"
 #include "support/X11TestDesktop.h"
 #include "ui/shell/TrayIcon.h"
 #include "ui/shell/TrayWindow.h"
 
 #include <QCursor>
+#include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <optional>
+
+namespace {
+QColor screenPixel(QScreen* screen, const QPoint& at)
+{
+    return screen->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+int distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+}  // namespace
 
 class TrayWindowX11Test : public QObject {
     Q_OBJECT
@@ -25,18 +41,23 @@ private slots:
 void TrayWindowX11Test::opensInsideTheWorkArea_data()
 {
     QTest::addColumn<bool>("fromIcon");
-    QTest::addColumn<bool>("shadowMargins");
+    QTest::addColumn<bool>("composited");
     QTest::newRow("from the icon") << true << false;
     QTest::newRow("at the pointer") << false << false;
-    QTest::newRow("from the icon, with shadow margins") << true << true;
-    QTest::newRow("at the pointer, with shadow margins") << false << true;
+    QTest::newRow("from the icon, under a compositor") << true << true;
+    QTest::newRow("at the pointer, under a compositor") << false << true;
 }
 
 void TrayWindowX11Test::opensInsideTheWorkArea()
 {
     QFETCH(bool, fromIcon);
-    QFETCH(bool, shadowMargins);
+    QFETCH(bool, composited);
     QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
+    std::optional<TestCompositor> compositor;
+    if (composited) {
+        compositor.emplace();
+        TOVRIN_REQUIRE_COMPOSITOR(*compositor);
+    }
     UiRig rig;
     TranscriptEntry entry;
     entry.text = QStringLiteral("Short.");
@@ -67,9 +88,8 @@ void TrayWindowX11Test::opensInsideTheWorkArea()
         window->popUp({});
     }
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    // Margins as a compositor would have them; where they lie is all that counts here.
-    window->setComposited(shadowMargins);
-    QCOMPARE(window->panelRect() != window->rect(), shadowMargins);
+    QCOMPARE(window->composited(), composited);
+    QCOMPARE(window->panelRect() != window->rect(), composited);
     // A long dictation arrives while it is open: the window grows to three lines of it.
     const int before = window->height();
     entry.text = QStringLiteral("A dictation long enough to fill the three lines the small window gives it, and "
@@ -97,6 +117,25 @@ void TrayWindowX11Test::opensInsideTheWorkArea()
     } else {
         QCOMPARE(shown.left(), available.left());
     }
+    if (!composited) return;
+
+    // On screen: the desktop through the clear corner, and the shadow darkening
+    // the desktop just below the panel.
+    const QPoint backdropAt(shown.center().x(), window->frameGeometry().top() - 30);
+    const QPoint cornerAt = shown.topLeft();
+    const QPoint insideAt(shown.center().x(), shown.top() + 4);
+    const QPoint shadowAt(shown.center().x(), shown.bottom() + 4);
+    QColor backdrop, corner, inside, shadow;
+    auto looksComposited = [&] {
+        backdrop = screenPixel(screen, backdropAt);
+        corner = screenPixel(screen, cornerAt);
+        inside = screenPixel(screen, insideAt);
+        shadow = screenPixel(screen, shadowAt);
+        return distance(corner, backdrop) < distance(corner, inside) && distance(inside, backdrop) > 60
+            && shadow.lightness() < backdrop.lightness() - 12;
+    };
+    QTRY_VERIFY2(looksComposited(), qPrintable(QStringLiteral("desktop %1, corner %2, panel %3, below the panel %4")
+                                                   .arg(backdrop.name(), corner.name(), inside.name(), shadow.name())));
 }
 
 QTEST_MAIN(TrayWindowX11Test)
