@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RequireService.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -31,10 +33,4 @@ private:
 };
 
 // Under CI a missing tmpfs fails the test; elsewhere it skips it.
-#define TOVRIN_REQUIRE_TMPFS(fs)                                                           \
-    do {                                                                                   \
-        if (!(fs).isMounted()) {                                                           \
-            if (qgetenv("CI") == "true") QFAIL(qPrintable("no tmpfs: " + (fs).error()));   \
-            QSKIP(qPrintable("no tmpfs: " + (fs).error()));                                \
-        }                                                                                  \
-    } while (false)
+#define TOVRIN_REQUIRE_TMPFS(fs) TOVRIN_REQUIRE_SERVICE((fs).isMounted(), "no tmpfs: " + (fs).error())

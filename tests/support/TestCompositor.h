@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RequireService.h"
+
 #include <QProcess>
 #include <QString>
 
@@ -25,10 +27,5 @@ private:
 };
 
 // Under CI a missing compositor fails the test; elsewhere it skips it.
-#define TOVRIN_REQUIRE_COMPOSITOR(compositor)                                                          \
-    do {                                                                                               \
-        if (!(compositor).isRunning()) {                                                               \
-            if (qgetenv("CI") == "true") QFAIL(qPrintable("no compositor: " + (compositor).error()));  \
-            QSKIP(qPrintable("no compositor: " + (compositor).error()));                               \
-        }                                                                                              \
-    } while (false)
+#define TOVRIN_REQUIRE_COMPOSITOR(compositor) \
+    TOVRIN_REQUIRE_SERVICE((compositor).isRunning(), "no compositor: " + (compositor).error())
