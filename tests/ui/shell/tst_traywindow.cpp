@@ -421,7 +421,9 @@ void TrayWindowTest::panelFollowsTheCompositor()
     QFETCH(bool, composited);
     UiRig rig;
     TrayWindow window(rig.env(), {});
-    const QRect anchor(600, 0, 24, 24);
+    // An icon near the top right of the screen.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect anchor(available.right() - 60, available.top(), 24, 24);
     window.popUp(anchor);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.setComposited(composited);
@@ -429,7 +431,6 @@ void TrayWindowTest::panelFollowsTheCompositor()
     QCOMPARE(panel.width(), TrayWindow::width);
     QCOMPARE(panel == window.rect(), !composited);
     // The panel, not the window with its shadow, sits where the icon's window belongs.
-    const QRect available = QGuiApplication::screenAt(anchor.center())->availableGeometry();
     QTRY_COMPARE(window.pos() + panel.topLeft(), TrayWindow::placement(anchor, panel.size(), available));
 
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
