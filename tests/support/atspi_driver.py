@@ -130,6 +130,19 @@ def _walk(node):
         yield from _walk(child)
 
 
+def descendants(node):
+    """Every node under `node`, in tree order."""
+    return _walk(node)
+
+
+def application_named(name):
+    """The first application on the AT-SPI desktop whose name matches `name` (see _matches), or None."""
+    for application in _children(pyatspi.Registry.getDesktop(0)):
+        if _matches(application, None, name):
+            return application
+    return None
+
+
 def is_showing(node):
     """True when the node is on screen (mapped and not hidden)."""
     try:
