@@ -135,12 +135,14 @@ def descendants(node):
     return _walk(node)
 
 
+def child_named(node, name):
+    """The first child of `node` whose name matches `name` (see _matches), or None."""
+    return next((child for child in _children(node) if _matches(child, None, name)), None)
+
+
 def application_named(name):
-    """The first application on the AT-SPI desktop whose name matches `name` (see _matches), or None."""
-    for application in _children(pyatspi.Registry.getDesktop(0)):
-        if _matches(application, None, name):
-            return application
-    return None
+    """The first application on the AT-SPI desktop whose name matches `name`, or None."""
+    return child_named(pyatspi.Registry.getDesktop(0), name)
 
 
 def is_showing(node):

@@ -52,12 +52,17 @@ class TextAreaPage:
 
 
 # What every Gecko program of these tests is told: no first-run reporting, no
-# updates, so it shows only the window the test asked for and reaches no network.
+# telemetry, no updates, no network probes, so it shows only the window the test
+# asked for and reaches no network.
 GECKO_QUIET_PREFS = """
 user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("datareporting.healthreport.uploadEnabled", false);
 user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
 user_pref("app.update.enabled", false);
 user_pref("extensions.update.enabled", false);
+user_pref("extensions.blocklist.enabled", false);
+user_pref("network.captive-portal-service.enabled", false);
+user_pref("network.connectivity-service.enabled", false);
 """
 
 # A profile that opens the page and nothing else: no first-run pages, no
@@ -67,8 +72,6 @@ user_pref("browser.shell.checkDefaultBrowser", false);
 user_pref("browser.startup.homepage_override.mstone", "ignore");
 user_pref("browser.aboutwelcome.enabled", false);
 user_pref("browser.tabs.warnOnClose", false);
-user_pref("network.captive-portal-service.enabled", false);
-user_pref("network.connectivity-service.enabled", false);
 user_pref("browser.safebrowsing.update.enabled", false);
 """
 

@@ -12,20 +12,24 @@ import re
 
 import pyatspi
 
-from atspi_driver import NotFound, application_named, descendants, is_showing, text, wait_for
+from atspi_driver import NotFound, application_named, child_named, descendants, is_showing, text, wait_for
 from browser_page import GECKO_QUIET_PREFS, gecko_profile
 from desktop_apps import Application, scratch_dir, window_name, windows_of_class
 
 SUBJECT = "Dictated note"
 
-# No default-client question, start page or account wizard; a plain-text message
-# with no spelling marks; no autosave. The menu bar keeps its default: a lone
-# Alt shows it, which is what the row is about.
+# Offline from the start (with -offline): Gecko then opens no connection but
+# loopback, whatever a feature below might still try. No default-client
+# question, start page, rights notice or in-app notifications; a plain-text
+# message with no spelling marks; no autosave. The menu bar keeps its default:
+# a lone Alt shows it, which is what the row is about.
 THUNDERBIRD_PREFS = GECKO_QUIET_PREFS + """
+user_pref("offline.startup_state", 3);
+user_pref("offline.autoDetect", false);
 user_pref("mail.shell.checkDefaultClient", false);
 user_pref("mailnews.start_page.enabled", false);
-user_pref("mail.provider.enabled", false);
 user_pref("mail.rights.override", true);
+user_pref("mail.inappnotifications.enabled", false);
 user_pref("mail.spellcheck.inline", false);
 user_pref("mail.compose.autosave", false);
 user_pref("mail.phishing.detection.enabled", false);
@@ -65,7 +69,7 @@ class Thunderbird(Application):
     def __init__(self):
         profile = gecko_profile(os.path.join(scratch_dir(), "thunderbird"), THUNDERBIRD_PREFS)
         super().__init__("Thunderbird",
-                         ["thunderbird", "--no-remote", "--profile", profile, "-compose",
+                         ["thunderbird", "--no-remote", "--profile", profile, "-offline", "-compose",
                           f"to='tovrin@localhost',subject='{SUBJECT}',format=text"],
                          "thunderbird", {"MOZ_CRASHREPORTER_DISABLE": "1", "GNOME_ACCESSIBILITY": "1"})
         self._body = None
@@ -83,10 +87,10 @@ class Thunderbird(Application):
         return None
 
     def _find_body(self):
-        application = application_named(re.compile("^thunderbird$", re.IGNORECASE))
-        if application is None:
+        compose = self._compose_frame()
+        if compose is None:
             return None
-        for node in descendants(application):
+        for node in descendants(compose):
             try:
                 if (node.getRoleName() in EDITABLE_DOCUMENTS and is_showing(node)
                         and node.getState().contains(pyatspi.STATE_EDITABLE)):
@@ -94,6 +98,24 @@ class Thunderbird(Application):
             except Exception:  # a node that went away while we looked
                 continue
         return None
+
+    @staticmethod
+    def _compose_frame():
+        application = application_named(re.compile("^thunderbird$", re.IGNORECASE))
+        return child_named(application, re.compile(re.escape(SUBJECT))) if application is not None else None
+
+    def activate(self):
+        """Brings the compose window to the front with the cursor in the body, where Thunderbird puts it."""
+        super().activate()
+        if not self._body_focused():
+            self._body.queryComponent().grabFocus()
+        wait_for(self._body_focused, 10, "the cursor in the message body")
+
+    def _body_focused(self):
+        try:
+            return self._body.getState().contains(pyatspi.STATE_FOCUSED)
+        except Exception:
+            return False
 
     def body(self):
         return body_text(self._body)
