@@ -14,6 +14,10 @@ namespace {
 const QChar kEllipsis(0x2026);
 // Disabled text is the same colour, faded, so that it reads as off in any palette.
 constexpr qreal kDisabledOpacity = 0.45;
+// Beyond the preferred width a line's width no longer matters: only this much of it is measured.
+constexpr qsizetype kMeasuredCharacters = FittedLabel::kPreferredCharacters * 8;
+
+bool isBreak(QChar c) { return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator; }
 
 // Hard line breaks of every kind become the layout's own line separator.
 QString withLineSeparators(QString text)
@@ -22,6 +26,21 @@ QString withLineSeparators(QString text)
     for (const QChar breakChar : {QChar(u'\n'), QChar(u'\r'), QChar(0x2029)})
         text.replace(breakChar, QChar::LineSeparator);
     return text;
+}
+
+// The start of a text that holds its first `lines` lines whatever the width:
+// up to its `lines`-th line break, and no longer than such lines can be, so
+// that a huge text costs no more to lay out than a short one.
+QStringView firstLines(QStringView text, int lines, int width, const QFontMetrics& metrics)
+{
+    qsizetype end = 0;
+    for (int i = 0; i < lines && end < text.size(); ++i) {
+        const qsizetype next = text.indexOf(u'\n', end);
+        end = next < 0 ? text.size() : next + 1;
+    }
+    // A line holds at most as many characters as the narrowest one fits in the width (and some to spare).
+    const qsizetype most = qsizetype(lines) * (qsizetype(width) / std::max(1, metrics.horizontalAdvance(u'.')) + 64);
+    return text.left(std::min(end, most));
 }
 
 struct LineRange {
@@ -58,6 +77,7 @@ QString lineText(const QString& text, const LineRange& range)
 
 FittedLabel::FittedLabel(const QString& text, const QFont& font, Theme::Tone tone, QWidget* parent)
     : Label(text, font, tone, parent)
+    , m_text(text)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -67,8 +87,11 @@ FittedLabel::FittedLabel(const QString& text, const QFont& font, Theme::Tone ton
 
 void FittedLabel::setText(const QString& text)
 {
-    if (text == this->text()) return;
-    Label::setText(text);
+    if (text == m_text) return;
+    m_text = text;
+    // Selectable, the label itself holds only the shown lines (see updateCut).
+    if (m_selectable) setAccessibleName(text);
+    else Label::setText(text);
     textChanged();
 }
 
@@ -78,26 +101,47 @@ void FittedLabel::setMaximumLines(int lines)
     textChanged();
 }
 
-FittedLabel::Shown FittedLabel::shownAt(int width) const
+void FittedLabel::setSelectable(bool selectable)
+{
+    if (selectable == m_selectable) return;
+    m_selectable = selectable;
+    // What can be selected is what QLabel holds and paints: the shown lines while selectable.
+    QLabel::setText(selectable ? QString() : m_text);
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                       : Qt::NoTextInteraction);
+    setAlignment((alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+    textChanged();
+}
+
+QStringList FittedLabel::clamp(const QString& text, const QFont& font, int width, int maximumLines)
+{
+    return fit(text, font, width, std::max(0, maximumLines)).lines;
+}
+
+FittedLabel::Shown FittedLabel::fit(const QString& whole, const QFont& font, int width, int maximumLines)
 {
     Shown shown;
-    if (width <= 0 || text().isEmpty()) return shown;
-    const QString text = withLineSeparators(this->text());
+    // Trailing blanks and line breaks make no lines of their own.
+    qsizetype end = whole.size();
+    while (end > 0 && whole[end - 1].isSpace()) --end;
+    if (width <= 0 || end == 0) return shown;
+    const QStringView trimmed = QStringView(whole).left(end);
     // One line more than the limit tells whether anything is left over.
-    const int probe = m_maximumLines > 0 ? m_maximumLines + 1 : 0;
-    const QList<LineRange> lines = breakLines(text, font(), width, probe);
-    const qsizetype kept = m_maximumLines > 0 ? std::min<qsizetype>(lines.size(), m_maximumLines) : lines.size();
+    const int probe = maximumLines > 0 ? maximumLines + 1 : 0;
+    const QStringView start = probe > 0 ? firstLines(trimmed, probe, width, QFontMetrics(font)) : trimmed;
+    const QString text = withLineSeparators(start.toString());
+    const QList<LineRange> lines = breakLines(text, font, width, probe);
+    const qsizetype kept = maximumLines > 0 ? std::min<qsizetype>(lines.size(), maximumLines) : lines.size();
     for (qsizetype i = 0; i < kept; ++i) shown.lines.append(lineText(text, lines[i]));
-    if (kept == lines.size()) return shown;
+    if (kept == 0 || (kept == lines.size() && start.size() == trimmed.size())) return shown;
 
     // Cut: the last line shown runs on to the end of its paragraph and is elided there.
     shown.cut = true;
     const LineRange& last = lines[kept - 1];
-    qsizetype end = text.indexOf(QChar::LineSeparator, last.start);
-    const bool paragraphEnds = end >= 0;
-    if (!paragraphEnds) end = text.size();
-    const QString rest = text.mid(last.start, end - last.start);
-    const QFontMetricsF metrics(font());
+    qsizetype paragraphEnd = text.indexOf(QChar::LineSeparator, last.start);
+    if (paragraphEnd < 0) paragraphEnd = text.size();
+    const QString rest = text.mid(last.start, paragraphEnd - last.start);
+    const QFontMetricsF metrics(font);
     QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
     if (elided == rest) elided = metrics.elidedText(rest + kEllipsis, Qt::ElideRight, width);
     if (!elided.endsWith(kEllipsis)) elided = kEllipsis;  // not even one letter fits beside it
@@ -119,12 +163,22 @@ int FittedLabel::heightForWidth(int width) const
     return heightForLines(int(shownAt(width - margins.left() - margins.right()).lines.size()));
 }
 
+// The widest of the text's own lines; with a line limit, of those that can show.
 qreal FittedLabel::naturalWidth() const
 {
     const QFontMetricsF metrics(font());
+    const QStringView text(m_text);
     qreal widest = 0;
-    for (const QString& line : withLineSeparators(text()).split(QChar::LineSeparator))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
+    qsizetype start = 0;
+    for (int paragraph = 0; start <= text.size(); ++paragraph) {
+        if (m_maximumLines > 0 && paragraph > m_maximumLines) break;
+        qsizetype end = start;
+        while (end < text.size() && !isBreak(text[end])) ++end;
+        const QStringView line = text.mid(start, std::min(end - start, kMeasuredCharacters));
+        widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
+        if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
+        start = end + 1;
+    }
     return widest;
 }
 
@@ -147,8 +201,13 @@ QSize FittedLabel::minimumSizeHint() const
     return {width + margins.left() + margins.right(), heightForLines(1)};
 }
 
-void FittedLabel::paintEvent(QPaintEvent*)
+void FittedLabel::paintEvent(QPaintEvent* event)
 {
+    // Selectable, QLabel paints the shown lines itself, with the selection.
+    if (m_selectable) {
+        QLabel::paintEvent(event);
+        return;
+    }
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
@@ -188,9 +247,14 @@ void FittedLabel::textChanged()
 
 void FittedLabel::updateCut()
 {
-    m_cut = shownAt(contentsRect().width()).cut;
-    const QString tip = m_cut ? Kit::plainToolTip(text()) : QString();
+    const Shown shown = shownAt(contentsRect().width());
+    m_cut = shown.cut;
+    if (m_selectable) {
+        const QString lines = shown.lines.join(u'\n');
+        if (QLabel::text() != lines) QLabel::setText(lines);
+    }
+    const QString whole = m_cut ? m_text.left(kMostDescribedCharacters) : QString();
+    const QString tip = Kit::plainToolTip(whole);
     if (toolTip() != tip) setToolTip(tip);
-    const QString description = m_cut ? text() : QString();
-    if (accessibleDescription() != description) setAccessibleDescription(description);
+    if (accessibleDescription() != whole) setAccessibleDescription(whole);
 }

@@ -14,6 +14,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 const QString kEllipsis = QStringLiteral("…");
 const QString kLongWord = QString(600, u'x');
+const QString kLongSentence = u"Hold the dictation key and speak, and what you say appears where you type. "_s.repeated(6);
+
+// Blanks at the end of a wrapped line take no room on screen.
+QString withoutTrailingSpaces(QString line)
+{
+    while (line.endsWith(u' ')) line.chop(1);
+    return line;
+}
 }  // namespace
 
 class TestFittedLabel : public QObject {
@@ -40,6 +48,11 @@ private slots:
         QTest::newRow("exactly the limit") << u"one\ntwo\nthree"_s << 3 << 300
                                            << QStringList{u"one"_s, u"two"_s, u"three"_s} << false;
         QTest::newRow("one line elided") << u"Words per minute"_s << 1 << 60 << QStringList{} << true;
+        QTest::newRow("trailing break is not a line") << u"one\ntwo\nthree\n"_s << 3 << 300
+                                                      << QStringList{u"one"_s, u"two"_s, u"three"_s} << false;
+        QTest::newRow("sentence clamped to 3 lines") << kLongSentence << 3 << 300 << QStringList{} << true;
+        QTest::newRow("many lines, only the first laid out") << u"word\n"_s.repeated(10000) << 2 << 300
+                                                             << QStringList{u"word"_s, u"word…"_s} << true;
         QTest::newRow("carriage returns are breaks") << u"a\r\nb\rc"_s << 0 << 300
                                                      << QStringList{u"a"_s, u"b"_s, u"c"_s} << false;
     }
@@ -62,7 +75,7 @@ private slots:
         if (maximumLines > 0) QVERIFY(shown.size() <= maximumLines);
         const QFontMetricsF metrics(label.font());
         for (const QString& line : shown)
-            QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+            QVERIFY2(metrics.horizontalAdvance(withoutTrailingSpaces(line)) <= width, qPrintable(line));
 
         QCOMPARE(label.isCut(), cut);
         if (cut) {
@@ -78,6 +91,27 @@ private slots:
         QCOMPARE(label.accessibleName(), text);
         // Every shown line, descenders included, lies inside the height asked for.
         QVERIFY(label.heightForWidth(width) >= (shown.size() - 1) * metrics.lineSpacing() + metrics.height());
+    }
+
+    // Selectable, the label holds (and lets the user select) exactly the shown lines, at every width.
+    void selectableHoldsTheShownLines()
+    {
+        FittedLabel label(kLongSentence);
+        label.setMaximumLines(2);
+        label.setSelectable(true);
+        QVERIFY(label.textInteractionFlags() & Qt::TextSelectableByMouse);
+        for (const int width : {200, 400}) {
+            label.resize(width, label.heightForWidth(width));
+            label.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&label));
+            QTRY_COMPARE(label.QLabel::text(), label.shownLines(width).join(u'\n'));
+            QVERIFY(label.QLabel::text().endsWith(kEllipsis));
+        }
+        QCOMPARE(label.text(), kLongSentence);
+        QCOMPARE(label.accessibleName(), kLongSentence);
+        label.setText(u"Short"_s);
+        QCOMPARE(label.QLabel::text(), u"Short"_s);
+        QCOMPARE(label.accessibleName(), u"Short"_s);
     }
 
     void growingWiderUncutsTheText()
