@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,7 +41,9 @@ QStringView firstLines(QStringView text, int lines, int width, const QFontMetric
     }
     // A line holds at most as many characters as the narrowest one fits in the width (and some to spare).
     const qsizetype most = qsizetype(lines) * (qsizetype(width) / std::max(1, metrics.horizontalAdvance(u'.')) + 64);
-    return text.left(std::min(end, most));
+    qsizetype length = std::min(end, most);
+    if (length < text.size() && length > 0 && text[length - 1].isHighSurrogate()) --length;  // never half a character
+    return text.left(length);
 }
 
 struct LineRange {
@@ -66,11 +69,26 @@ QList<LineRange> breakLines(const QString& text, const QFont& font, qreal width,
     return lines;
 }
 
+// A line as laid out, with the blanks it ends with (they keep the words apart
+// when the lines are selected and copied) but without its line break.
 QString lineText(const QString& text, const LineRange& range)
 {
     QString line = text.mid(range.start, range.length);
     while (line.endsWith(QChar::LineSeparator)) line.chop(1);
     return line;
+}
+
+// Blanks at the end of a line take no room on screen.
+QString withoutTrailingBlanks(QString line)
+{
+    while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
+    return line;
+}
+
+QStringList visibleLines(QStringList lines)
+{
+    for (QString& line : lines) line = withoutTrailingBlanks(line);
+    return lines;
 }
 
 }  // namespace
@@ -115,7 +133,7 @@ void FittedLabel::setSelectable(bool selectable)
 
 QStringList FittedLabel::clamp(const QString& text, const QFont& font, int width, int maximumLines)
 {
-    return fit(text, font, width, std::max(0, maximumLines)).lines;
+    return visibleLines(fit(text, font, width, std::max(0, maximumLines)).lines);
 }
 
 FittedLabel::Shown FittedLabel::fit(const QString& whole, const QFont& font, int width, int maximumLines)
@@ -143,13 +161,13 @@ FittedLabel::Shown FittedLabel::fit(const QString& whole, const QFont& font, int
     const QString rest = text.mid(last.start, paragraphEnd - last.start);
     const QFontMetricsF metrics(font);
     QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
-    if (elided == rest) elided = metrics.elidedText(rest + kEllipsis, Qt::ElideRight, width);
+    if (elided == rest) elided = metrics.elidedText(withoutTrailingBlanks(rest) + kEllipsis, Qt::ElideRight, width);
     if (!elided.endsWith(kEllipsis)) elided = kEllipsis;  // not even one letter fits beside it
     shown.lines.last() = elided;
     return shown;
 }
 
-QStringList FittedLabel::shownLines(int width) const { return shownAt(width).lines; }
+QStringList FittedLabel::shownLines(int width) const { return visibleLines(shownAt(width).lines); }
 
 int FittedLabel::heightForLines(int lines) const
 {
@@ -216,7 +234,7 @@ void FittedLabel::paintEvent(QPaintEvent* event)
     const QFontMetricsF metrics(font());
     const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
     qreal y = area.top();
-    for (const QString& line : shownAt(area.width()).lines) {
+    for (const QString& line : shownLines(area.width())) {
         const qreal advance = metrics.horizontalAdvance(line);
         qreal x = area.left();
         if (horizontal & Qt::AlignRight) x = area.right() + 1 - advance;
@@ -254,7 +272,8 @@ void FittedLabel::updateCut()
         if (QLabel::text() != lines) QLabel::setText(lines);
     }
     const QString whole = m_cut ? m_text.left(kMostDescribedCharacters) : QString();
-    const QString tip = Kit::plainToolTip(whole);
+    // Over selectable text a tooltip would cover what the user is selecting.
+    const QString tip = m_selectable ? QString() : Kit::plainToolTip(whole);
     if (toolTip() != tip) setToolTip(tip);
     if (accessibleDescription() != whole) setAccessibleDescription(whole);
 }

@@ -9,12 +9,16 @@
 // own line breaks and, with a line limit, ends its last line with "…" where
 // the text is cut. While anything is cut, the whole text is its tooltip and
 // accessible description (its accessible name is always the whole text).
-// Disabled, it fades. Selectable, the user can select and copy what it shows.
-// Use it for text the user typed or that comes from outside, which may be of
-// any length.
+// Disabled, it fades (unless selectable). Selectable, the user can select and
+// copy what it shows, and no tooltip covers it. Use it for text the user typed
+// or that comes from outside, which may be of any length: with a line limit,
+// only the start of a huge text is ever laid out.
 //
 //   auto* name = new FittedLabel(rule.appName, Theme::body());
 //   name->setMaximumLines(1);   // one line, elided
+//
+// For a plain QLabel that must hold a text of a few lines at most:
+//   label->setText(FittedLabel::clamp(text, label->font(), width, 2).join(u'\n'));
 class FittedLabel : public Label {
     Q_OBJECT
 public:
@@ -32,11 +36,13 @@ public:
     // At most this many lines; 0 (the default) shows every line.
     void setMaximumLines(int lines);
     int maximumLines() const { return m_maximumLines; }
-    // Lets the user select and copy the shown text with mouse and keyboard.
+    // Lets the user select and copy the shown lines with mouse and keyboard.
     void setSelectable(bool selectable);
+    bool isSelectable() const { return m_selectable; }
     // True while the text does not show in full at the current width.
     bool isCut() const { return m_cut; }
-    // The lines as shown at `width` (or the current width), the last one ending in "…" when cut.
+    // The lines as shown at `width` (or the current width), the last one ending
+    // in "…" when cut, without the blanks that end a wrapped line.
     QStringList shownLines(int width) const;
     QStringList shownLines() const { return shownLines(contentsRect().width()); }
 

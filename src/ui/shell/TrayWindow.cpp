@@ -309,7 +309,6 @@ void TrayWindow::refreshLastDictation()
     if (!any) return;
     const TranscriptEntry& entry = m_env.library->history().first();
     m_lastText->setText(entry.text);
-    m_lastText->setAccessibleName(entry.text);
     QStringList caption;
     if (entry.appName && !entry.appName->isEmpty()) caption << *entry.appName;
     caption << RelativeDate::describe(entry.date);

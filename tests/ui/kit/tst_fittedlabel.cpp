@@ -16,11 +16,14 @@ const QString kEllipsis = QStringLiteral("…");
 const QString kLongWord = QString(600, u'x');
 const QString kLongSentence = u"Hold the dictation key and speak, and what you say appears where you type. "_s.repeated(6);
 
-// Blanks at the end of a wrapped line take no room on screen.
-QString withoutTrailingSpaces(QString line)
+// The lines a selectable label holds for the user to select, without the
+// blanks that end a wrapped line (they keep copied words apart, unseen).
+QStringList selectableLines(const FittedLabel& label)
 {
-    while (line.endsWith(u' ')) line.chop(1);
-    return line;
+    QStringList lines = label.QLabel::text().split(u'\n');
+    for (QString& line : lines)
+        while (line.endsWith(u' ')) line.chop(1);
+    return lines;
 }
 }  // namespace
 
@@ -75,7 +78,7 @@ private slots:
         if (maximumLines > 0) QVERIFY(shown.size() <= maximumLines);
         const QFontMetricsF metrics(label.font());
         for (const QString& line : shown)
-            QVERIFY2(metrics.horizontalAdvance(withoutTrailingSpaces(line)) <= width, qPrintable(line));
+            QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
 
         QCOMPARE(label.isCut(), cut);
         if (cut) {
@@ -93,7 +96,8 @@ private slots:
         QVERIFY(label.heightForWidth(width) >= (shown.size() - 1) * metrics.lineSpacing() + metrics.height());
     }
 
-    // Selectable, the label holds (and lets the user select) exactly the shown lines, at every width.
+    // Selectable, the label holds (and lets the user select) exactly the shown lines, at every width,
+    // with the words of wrapped lines still apart; no tooltip covers them.
     void selectableHoldsTheShownLines()
     {
         FittedLabel label(kLongSentence);
@@ -104,8 +108,12 @@ private slots:
             label.resize(width, label.heightForWidth(width));
             label.show();
             QVERIFY(QTest::qWaitForWindowExposed(&label));
-            QTRY_COMPARE(label.QLabel::text(), label.shownLines(width).join(u'\n'));
-            QVERIFY(label.QLabel::text().endsWith(kEllipsis));
+            QTRY_COMPARE(selectableLines(label), label.shownLines(width));
+            const QString held = label.QLabel::text();
+            QVERIFY(held.endsWith(kEllipsis));
+            QVERIFY(kLongSentence.startsWith(QString(held).remove(u'\n').chopped(1)));
+            QVERIFY(label.isCut());
+            QVERIFY(label.toolTip().isEmpty());
         }
         QCOMPARE(label.text(), kLongSentence);
         QCOMPARE(label.accessibleName(), kLongSentence);
