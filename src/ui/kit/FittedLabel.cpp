@@ -169,16 +169,28 @@ FittedLabel::Shown FittedLabel::fit(const QString& whole, const QFont& font, int
 
 QStringList FittedLabel::shownLines(int width) const { return visibleLines(shownAt(width).lines); }
 
-int FittedLabel::heightForLines(int lines) const
+// Painted here, lines lie a line spacing apart; selectable, QLabel lays them
+// out itself, each line a whole number of pixels high.
+int FittedLabel::heightForLines(const QStringList& lines) const
 {
     const QMargins margins = contentsMargins();
-    return int(std::ceil(QFontMetricsF(font()).lineSpacing() * std::max(1, lines))) + margins.top() + margins.bottom();
+    const int count = std::max<int>(1, int(lines.size()));
+    int height = 0;
+    if (m_selectable) {
+        QString laidOut = lines.join(u'\n');
+        if (laidOut.isEmpty()) laidOut = QStringLiteral(" ");  // an empty line is as high as any
+        height = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft | Qt::AlignTop,
+                                            laidOut).height();
+    } else {
+        height = int(std::ceil(QFontMetricsF(font()).lineSpacing() * count));
+    }
+    return height + margins.top() + margins.bottom();
 }
 
 int FittedLabel::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
-    return heightForLines(int(shownAt(width - margins.left() - margins.right()).lines.size()));
+    return heightForLines(shownAt(width - margins.left() - margins.right()).lines);
 }
 
 // The widest of the text's own lines; with a line limit, of those that can show.
@@ -216,7 +228,7 @@ QSize FittedLabel::minimumSizeHint() const
     const qreal least = QFontMetricsF(font()).averageCharWidth() * kLeastCharacters;
     const QMargins margins = contentsMargins();
     const int width = int(std::ceil(std::min(naturalWidth(), least))) + 1;
-    return {width + margins.left() + margins.right(), heightForLines(1)};
+    return {width + margins.left() + margins.right(), heightForLines({})};
 }
 
 void FittedLabel::paintEvent(QPaintEvent* event)

@@ -67,7 +67,7 @@ private:
     };
     static Shown fit(const QString& text, const QFont& font, int width, int maximumLines);
     Shown shownAt(int width) const { return fit(m_text, font(), width, m_maximumLines); }
-    int heightForLines(int lines) const;
+    int heightForLines(const QStringList& lines) const;
     qreal naturalWidth() const;
     void textChanged();
     void updateCut();

@@ -114,6 +114,8 @@ private slots:
             QVERIFY(kLongSentence.startsWith(QString(held).remove(u'\n').chopped(1)));
             QVERIFY(label.isCut());
             QVERIFY(label.toolTip().isEmpty());
+            // QLabel lays the lines out itself: the height holds them to the last pixel.
+            QCOMPARE(label.heightForWidth(width), label.QLabel::heightForWidth(width));
         }
         QCOMPARE(label.text(), kLongSentence);
         QCOMPARE(label.accessibleName(), kLongSentence);
