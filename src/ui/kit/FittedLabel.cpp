@@ -174,7 +174,6 @@ QStringList FittedLabel::shownLines(int width) const { return visibleLines(shown
 int FittedLabel::heightForLines(const QStringList& lines) const
 {
     const QMargins margins = contentsMargins();
-    const int count = std::max<int>(1, int(lines.size()));
     int height = 0;
     if (m_selectable) {
         QString laidOut = lines.join(u'\n');
@@ -182,7 +181,7 @@ int FittedLabel::heightForLines(const QStringList& lines) const
         height = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft | Qt::AlignTop,
                                             laidOut).height();
     } else {
-        height = int(std::ceil(QFontMetricsF(font()).lineSpacing() * count));
+        height = int(std::ceil(QFontMetricsF(font()).lineSpacing() * std::max<qsizetype>(1, lines.size())));
     }
     return height + margins.top() + margins.bottom();
 }
