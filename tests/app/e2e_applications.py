@@ -34,6 +34,7 @@ from desktop_apps import (Application, ClipboardOwner, Editor, Terminal, activat
                           require,
                           selection_targets)
 from live_input import (LiveMicrophone, RIGHT_ALT, press_key, release_key, speech_like_audio)
+from mail_compose import Thunderbird
 
 SHIFT_L = 50
 SPACE = 65
@@ -102,6 +103,7 @@ APPLICATIONS = {
     "konsole": lambda: Terminal("Konsole", ["konsole", "--separate", "--nofork", "-e"], "konsole"),
     "gedit": lambda: Editor(),
     "firefox": Firefox,
+    "thunderbird": Thunderbird,
     "xmessage": lambda: Application("xmessage", ["xmessage", "-center", "This window never reads the clipboard"],
                                     "xmessage"),
     # A window that never reads the clipboard and says which keys it gets (xmessage has no
@@ -210,6 +212,8 @@ ROWS = [
     Row("gedit plain", "gedit"),
     # Firefox opens its menu bar on a lone Alt release: the paste must still land.
     Row("firefox plain", "firefox"),
+    # So does Thunderbird's compose window: the text must land in the message body.
+    Row("thunderbird plain", "thunderbird"),
     Row("a failed paste into xmessage with a clipboard manager running", "xmessage", pasted=None,
         clipboard_manager=True, check=check_failed_paste),
     Row("a failed paste under a Send rule with a clipboard manager running", "deaf window", send=True, pasted=None,

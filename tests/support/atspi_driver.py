@@ -130,6 +130,21 @@ def _walk(node):
         yield from _walk(child)
 
 
+def descendants(node):
+    """Every node under `node`, in tree order."""
+    return _walk(node)
+
+
+def child_named(node, name):
+    """The first child of `node` whose name matches `name` (see _matches), or None."""
+    return next((child for child in _children(node) if _matches(child, None, name)), None)
+
+
+def application_named(name):
+    """The first application on the AT-SPI desktop whose name matches `name`, or None."""
+    return child_named(pyatspi.Registry.getDesktop(0), name)
+
+
 def is_showing(node):
     """True when the node is on screen (mapped and not hidden)."""
     try:

@@ -51,27 +51,36 @@ class TextAreaPage:
         self.server.shutdown()
 
 
+# What every Gecko program of these tests is told: no first-run reporting, no
+# telemetry, no updates, no network probes, so it shows only the window the test
+# asked for and reaches no network.
+GECKO_QUIET_PREFS = """
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("datareporting.healthreport.uploadEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.enabled", false);
+user_pref("extensions.update.enabled", false);
+user_pref("extensions.blocklist.enabled", false);
+user_pref("network.captive-portal-service.enabled", false);
+user_pref("network.connectivity-service.enabled", false);
+"""
+
 # A profile that opens the page and nothing else: no first-run pages, no
 # default-browser question, no network beyond the loopback page.
-FIREFOX_PREFS = """
+FIREFOX_PREFS = GECKO_QUIET_PREFS + """
 user_pref("browser.shell.checkDefaultBrowser", false);
 user_pref("browser.startup.homepage_override.mstone", "ignore");
 user_pref("browser.aboutwelcome.enabled", false);
-user_pref("datareporting.policy.dataSubmissionEnabled", false);
-user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
 user_pref("browser.tabs.warnOnClose", false);
-user_pref("app.update.enabled", false);
-user_pref("network.captive-portal-service.enabled", false);
-user_pref("network.connectivity-service.enabled", false);
 user_pref("browser.safebrowsing.update.enabled", false);
-user_pref("extensions.update.enabled", false);
 """
 
 
-def firefox_profile(folder):
+def gecko_profile(folder, prefs):
+    """A profile folder whose user.js holds `prefs`."""
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "user.js"), "w") as prefs:
-        prefs.write(FIREFOX_PREFS)
+    with open(os.path.join(folder, "user.js"), "w") as file:
+        file.write(prefs)
     return folder
 
 
@@ -80,7 +89,7 @@ class Firefox(Application):
 
     def __init__(self):
         self.page = TextAreaPage()
-        profile = firefox_profile(os.path.join(scratch_dir(), "firefox"))
+        profile = gecko_profile(os.path.join(scratch_dir(), "firefox"), FIREFOX_PREFS)
         super().__init__("Firefox", ["firefox-esr", "--no-remote", "--new-instance", "--profile", profile,
                                      self.page.url], "firefox-esr", {"MOZ_CRASHREPORTER_DISABLE": "1"})
 

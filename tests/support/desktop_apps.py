@@ -91,6 +91,10 @@ def active_window():
     return int(result.stdout) if result.returncode == 0 and result.stdout.strip() else None
 
 
+def window_name(window):
+    return _run(["xdotool", "getwindowname", str(window)]).stdout.decode(errors="replace").strip()
+
+
 def bus_name_owned(name):
     result = _run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
                    "org.freedesktop.DBus.NameHasOwner", f"string:{name}"])

@@ -169,14 +169,20 @@ void whenModifiersReleased(std::function<void(bool)> then)
 // had its answer, or once it is not worth waiting any longer (see lookWaitMs).
 void whenTargetCanPaste(const Target& target, std::shared_ptr<const PasteState> paste, std::function<void()> then)
 {
-    const auto known = watch().looksAtNewClipboard.constFind(target.application);
-    const int limit = known == watch().looksAtNewClipboard.cend() ? TextInserter::lookWaitMs
-                      : *known                                    ? TextInserter::knownLookWaitMs
-                                                                  : 0;
+    const int limit = TextInserter::lookWaitFor(target.application);
     waitUntil([paste] { return paste->lookedAt; }, limit, [then, paste](bool looked) {
         // Qt answered the request as soon as it arrived; give the target a moment to read it.
         QTimer::singleShot(looked ? TextInserter::answerSettleMs : 0, &watch(), then);
     });
+}
+
+// Most programs ask for the formats only as part of a paste, after the chord.
+// One that looks at every new clipboard either asked before the chord, or let
+// the chord go by and asked later (it looked too late).
+void learnWhetherItLooks(const QString& application, bool lookedBeforeChord, bool fetched, bool lookedAtAll)
+{
+    if (application.isEmpty()) return;
+    watch().looksAtNewClipboard.insert(application, lookedBeforeChord || (!fetched && lookedAtAll));
 }
 
 // Presses Return `submitDelayMs` after the paste chord when the window pasted
@@ -244,11 +250,11 @@ struct Paste {
         QElapsedTimer sincePaste;
         sincePaste.start();
         const auto pastedInto = activeWindowId();
+        const bool lookedFirst = state->lookedAt;
         const Paste paste = *this;
         waitUntil([state = state] { return state->fetched; }, TextInserter::slowPasteLimitMs,
-                  [paste, sincePaste, pastedInto](bool fetched) {
-                      if (!paste.target.application.isEmpty())
-                          watch().looksAtNewClipboard.insert(paste.target.application, paste.state->lookedAt);
+                  [paste, sincePaste, pastedInto, lookedFirst](bool fetched) {
+                      learnWhetherItLooks(paste.target.application, lookedFirst, fetched, paste.state->lookedAt);
                       if (!fetched) {
                           qWarning("Tovrin: the window in front did not take the pasted text within %d s; it stays "
                                    "on the clipboard",
@@ -338,4 +344,11 @@ void TextInserter::copySelection(QObject* context, std::function<void(std::optio
             report(text);
         });
     });
+}
+
+int TextInserter::lookWaitFor(const QString& windowClass)
+{
+    const auto known = watch().looksAtNewClipboard.constFind(windowClass);
+    if (known == watch().looksAtNewClipboard.cend()) return lookWaitMs;
+    return *known ? knownLookWaitMs : 0;
 }

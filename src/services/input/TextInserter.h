@@ -82,4 +82,8 @@ void restorePendingClipboard();
 // terminal itself owns PRIMARY, and nothing otherwise.
 void copySelection(QObject* context, std::function<void(std::optional<QString> selection)> done);
 
+// How long the next paste into a window of this class waits for it to ask for
+// the clipboard's formats, from what its earlier pastes showed.
+int lookWaitFor(const QString& windowClass);
+
 }  // namespace TextInserter

@@ -3,107 +3,30 @@
 #include "ui/history/ElidedLabel.h"
 #include "ui/history/EntryCaption.h"
 #include "ui/history/HistoryModel.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 
 #include <QHBoxLayout>
-#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// The start of a text that holds its first `lines` lines whatever the width:
-// up to its `lines`-th line break, and no longer than such lines can be.
-QStringView firstLines(const QString& text, int lines, int width, const QFontMetrics& metrics)
-{
-    qsizetype end = 0;
-    for (int i = 0; i < lines && end < text.size(); ++i) {
-        const qsizetype next = text.indexOf(QLatin1Char('\n'), end);
-        end = next < 0 ? text.size() : next + 1;
-    }
-    // A line holds at most as many characters as the narrowest one fits in the width (and some to spare).
-    const qsizetype most = qsizetype(lines) * (qsizetype(width) / std::max(1, metrics.horizontalAdvance(QLatin1Char('.'))) + 64);
-    return QStringView(text).left(std::min(end, most));
-}
-
-}  // namespace
-
-ClampedText::ClampedText(const QString& text, int maximumLines, QWidget* parent)
-    : QLabel(parent)
-    , m_full(text)
-    , m_maximumLines(maximumLines)
-{
-    setTextFormat(Qt::PlainText);
-    setWordWrap(true);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // A screen reader gets what the row can show, not megabytes of an odd entry.
-    setAccessibleName(text.left(HistoryModel::kSpokenCharacters));
-    // Until the label has a width, no more than its lines could ever show.
-    QLabel::setText(maximumLines > 0 ? firstLines(text, maximumLines, 4000, fontMetrics()).toString() : text);
-}
-
-QString ClampedText::clamped(int width) const
-{
-    if (m_maximumLines <= 0 || width <= 0) return m_full;
-    const QStringView start = firstLines(m_full, m_maximumLines + 1, width, fontMetrics());
-    QString laidOut = start.toString();
-    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laidOut, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    bool more = false;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines.size() == m_maximumLines) {
-            more = true;
-            break;
-        }
-        QString shown = laidOut.mid(line.textStart(), line.textLength());
-        if (shown.endsWith(QChar::LineSeparator)) shown.chop(1);
-        lines.append(shown);
-    }
-    layout.endLayout();
-    if (!more && start.size() == m_full.size()) return m_full;
-    // Each line as it is; the last one says the text goes on.
-    const QString last = lines.isEmpty() ? QString() : lines.takeLast();
-    lines.append(fontMetrics().elidedText(last + QStringLiteral("…"), Qt::ElideRight, width));
-    return lines.join(QLatin1Char('\n'));
-}
-
-int ClampedText::heightForWidth(int width) const
-{
-    const QRect bounds =
-        fontMetrics().boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap, clamped(width));
-    return bounds.height();
-}
-
-QSize ClampedText::minimumSizeHint() const { return {fontMetrics().averageCharWidth() * 8, fontMetrics().height()}; }
-
-void ClampedText::resizeEvent(QResizeEvent* event)
-{
-    const QString shown = clamped(width());
-    if (shown != text()) QLabel::setText(shown);
-    QLabel::resizeEvent(event);
-}
-
 EntryRow::EntryRow(const TranscriptEntry& entry, bool compact, QWidget* parent, const QDateTime& now)
     : QWidget(parent)
     , m_entry(entry)
-    , m_text(new ClampedText(entry.text, compact ? 2 : 0))
+    , m_text(new FittedLabel({}, Theme::body()))
     , m_caption(new QWidget)
     , m_copy(new QToolButton)
 {
     setAccessibleName(entry.text.left(HistoryModel::kSpokenCharacters));
     setAccessibleDescription(EntryCaption::text(entry, now));
-    m_text->setFont(Theme::body());
+    m_text->setMaximumLines(compact ? 2 : 0);
+    m_text->setSelectable(true);
+    m_text->setText(entry.text);
+    // A screen reader gets what the row can show, not megabytes of an odd entry.
+    m_text->setAccessibleName(entry.text.left(HistoryModel::kSpokenCharacters));
 
     auto* caption = new QHBoxLayout(m_caption);
     caption->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -14,6 +15,10 @@ namespace {
 const QChar kEllipsis(0x2026);
 // Disabled text is the same colour, faded, so that it reads as off in any palette.
 constexpr qreal kDisabledOpacity = 0.45;
+// Beyond the preferred width a line's width no longer matters: only this much of it is measured.
+constexpr qsizetype kMeasuredCharacters = FittedLabel::kPreferredCharacters * 8;
+
+bool isBreak(QChar c) { return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator; }
 
 // Hard line breaks of every kind become the layout's own line separator.
 QString withLineSeparators(QString text)
@@ -22,6 +27,23 @@ QString withLineSeparators(QString text)
     for (const QChar breakChar : {QChar(u'\n'), QChar(u'\r'), QChar(0x2029)})
         text.replace(breakChar, QChar::LineSeparator);
     return text;
+}
+
+// The start of a text that holds its first `lines` lines whatever the width:
+// up to its `lines`-th line break, and no longer than such lines can be, so
+// that a huge text costs no more to lay out than a short one.
+QStringView firstLines(QStringView text, int lines, int width, const QFontMetrics& metrics)
+{
+    qsizetype end = 0;
+    for (int i = 0; i < lines && end < text.size(); ++i) {
+        const qsizetype next = text.indexOf(u'\n', end);
+        end = next < 0 ? text.size() : next + 1;
+    }
+    // A line holds at most as many characters as the narrowest one fits in the width (and some to spare).
+    const qsizetype most = qsizetype(lines) * (qsizetype(width) / std::max(1, metrics.horizontalAdvance(u'.')) + 64);
+    qsizetype length = std::min(end, most);
+    if (length < text.size() && length > 0 && text[length - 1].isHighSurrogate()) --length;  // never half a character
+    return text.left(length);
 }
 
 struct LineRange {
@@ -47,6 +69,8 @@ QList<LineRange> breakLines(const QString& text, const QFont& font, qreal width,
     return lines;
 }
 
+// A line as laid out, with the blanks it ends with (they keep the words apart
+// when the lines are selected and copied) but without its line break.
 QString lineText(const QString& text, const LineRange& range)
 {
     QString line = text.mid(range.start, range.length);
@@ -54,10 +78,24 @@ QString lineText(const QString& text, const LineRange& range)
     return line;
 }
 
+// Blanks at the end of a line take no room on screen.
+QString withoutTrailingBlanks(QString line)
+{
+    while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
+    return line;
+}
+
+QStringList visibleLines(QStringList lines)
+{
+    for (QString& line : lines) line = withoutTrailingBlanks(line);
+    return lines;
+}
+
 }  // namespace
 
 FittedLabel::FittedLabel(const QString& text, const QFont& font, Theme::Tone tone, QWidget* parent)
     : Label(text, font, tone, parent)
+    , m_text(text)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -67,8 +105,11 @@ FittedLabel::FittedLabel(const QString& text, const QFont& font, Theme::Tone ton
 
 void FittedLabel::setText(const QString& text)
 {
-    if (text == this->text()) return;
-    Label::setText(text);
+    if (text == m_text) return;
+    m_text = text;
+    // Selectable, the label itself holds only the shown lines (see updateCut).
+    if (m_selectable) setAccessibleName(text);
+    else Label::setText(text);
     textChanged();
 }
 
@@ -78,53 +119,95 @@ void FittedLabel::setMaximumLines(int lines)
     textChanged();
 }
 
-FittedLabel::Shown FittedLabel::shownAt(int width) const
+void FittedLabel::setSelectable(bool selectable)
+{
+    if (selectable == m_selectable) return;
+    m_selectable = selectable;
+    // What can be selected is what QLabel holds and paints: the shown lines while selectable.
+    QLabel::setText(selectable ? QString() : m_text);
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                       : Qt::NoTextInteraction);
+    setAlignment((alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+    textChanged();
+}
+
+QStringList FittedLabel::clamp(const QString& text, const QFont& font, int width, int maximumLines)
+{
+    return visibleLines(fit(text, font, width, std::max(0, maximumLines)).lines);
+}
+
+FittedLabel::Shown FittedLabel::fit(const QString& whole, const QFont& font, int width, int maximumLines)
 {
     Shown shown;
-    if (width <= 0 || text().isEmpty()) return shown;
-    const QString text = withLineSeparators(this->text());
+    // Trailing blanks and line breaks make no lines of their own.
+    qsizetype end = whole.size();
+    while (end > 0 && whole[end - 1].isSpace()) --end;
+    if (width <= 0 || end == 0) return shown;
+    const QStringView trimmed = QStringView(whole).left(end);
     // One line more than the limit tells whether anything is left over.
-    const int probe = m_maximumLines > 0 ? m_maximumLines + 1 : 0;
-    const QList<LineRange> lines = breakLines(text, font(), width, probe);
-    const qsizetype kept = m_maximumLines > 0 ? std::min<qsizetype>(lines.size(), m_maximumLines) : lines.size();
+    const int probe = maximumLines > 0 ? maximumLines + 1 : 0;
+    const QStringView start = probe > 0 ? firstLines(trimmed, probe, width, QFontMetrics(font)) : trimmed;
+    const QString text = withLineSeparators(start.toString());
+    const QList<LineRange> lines = breakLines(text, font, width, probe);
+    const qsizetype kept = maximumLines > 0 ? std::min<qsizetype>(lines.size(), maximumLines) : lines.size();
     for (qsizetype i = 0; i < kept; ++i) shown.lines.append(lineText(text, lines[i]));
-    if (kept == lines.size()) return shown;
+    if (kept == 0 || (kept == lines.size() && start.size() == trimmed.size())) return shown;
 
     // Cut: the last line shown runs on to the end of its paragraph and is elided there.
     shown.cut = true;
     const LineRange& last = lines[kept - 1];
-    qsizetype end = text.indexOf(QChar::LineSeparator, last.start);
-    const bool paragraphEnds = end >= 0;
-    if (!paragraphEnds) end = text.size();
-    const QString rest = text.mid(last.start, end - last.start);
-    const QFontMetricsF metrics(font());
+    qsizetype paragraphEnd = text.indexOf(QChar::LineSeparator, last.start);
+    if (paragraphEnd < 0) paragraphEnd = text.size();
+    const QString rest = text.mid(last.start, paragraphEnd - last.start);
+    const QFontMetricsF metrics(font);
     QString elided = metrics.elidedText(rest, Qt::ElideRight, width);
-    if (elided == rest) elided = metrics.elidedText(rest + kEllipsis, Qt::ElideRight, width);
+    if (elided == rest) elided = metrics.elidedText(withoutTrailingBlanks(rest) + kEllipsis, Qt::ElideRight, width);
     if (!elided.endsWith(kEllipsis)) elided = kEllipsis;  // not even one letter fits beside it
     shown.lines.last() = elided;
     return shown;
 }
 
-QStringList FittedLabel::shownLines(int width) const { return shownAt(width).lines; }
+QStringList FittedLabel::shownLines(int width) const { return visibleLines(shownAt(width).lines); }
 
-int FittedLabel::heightForLines(int lines) const
+// Painted here, lines lie a line spacing apart; selectable, QLabel lays them
+// out itself, each line a whole number of pixels high.
+int FittedLabel::heightForLines(const QStringList& lines) const
 {
     const QMargins margins = contentsMargins();
-    return int(std::ceil(QFontMetricsF(font()).lineSpacing() * std::max(1, lines))) + margins.top() + margins.bottom();
+    int height = 0;
+    if (m_selectable) {
+        QString laidOut = lines.join(u'\n');
+        if (laidOut.isEmpty()) laidOut = QStringLiteral(" ");  // an empty line is as high as any
+        height = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignLeft | Qt::AlignTop,
+                                            laidOut).height();
+    } else {
+        height = int(std::ceil(QFontMetricsF(font()).lineSpacing() * std::max<qsizetype>(1, lines.size())));
+    }
+    return height + margins.top() + margins.bottom();
 }
 
 int FittedLabel::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
-    return heightForLines(int(shownAt(width - margins.left() - margins.right()).lines.size()));
+    return heightForLines(shownAt(width - margins.left() - margins.right()).lines);
 }
 
+// The widest of the text's own lines; with a line limit, of those that can show.
 qreal FittedLabel::naturalWidth() const
 {
     const QFontMetricsF metrics(font());
+    const QStringView text(m_text);
     qreal widest = 0;
-    for (const QString& line : withLineSeparators(text()).split(QChar::LineSeparator))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
+    qsizetype start = 0;
+    for (int paragraph = 0; start <= text.size(); ++paragraph) {
+        if (m_maximumLines > 0 && paragraph > m_maximumLines) break;
+        qsizetype end = start;
+        while (end < text.size() && !isBreak(text[end])) ++end;
+        const QStringView line = text.mid(start, std::min(end - start, kMeasuredCharacters));
+        widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
+        if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
+        start = end + 1;
+    }
     return widest;
 }
 
@@ -144,11 +227,16 @@ QSize FittedLabel::minimumSizeHint() const
     const qreal least = QFontMetricsF(font()).averageCharWidth() * kLeastCharacters;
     const QMargins margins = contentsMargins();
     const int width = int(std::ceil(std::min(naturalWidth(), least))) + 1;
-    return {width + margins.left() + margins.right(), heightForLines(1)};
+    return {width + margins.left() + margins.right(), heightForLines({})};
 }
 
-void FittedLabel::paintEvent(QPaintEvent*)
+void FittedLabel::paintEvent(QPaintEvent* event)
 {
+    // Selectable, QLabel paints the shown lines itself, with the selection.
+    if (m_selectable) {
+        QLabel::paintEvent(event);
+        return;
+    }
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
@@ -157,7 +245,7 @@ void FittedLabel::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font());
     const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
     qreal y = area.top();
-    for (const QString& line : shownAt(area.width()).lines) {
+    for (const QString& line : shownLines(area.width())) {
         const qreal advance = metrics.horizontalAdvance(line);
         qreal x = area.left();
         if (horizontal & Qt::AlignRight) x = area.right() + 1 - advance;
@@ -188,9 +276,15 @@ void FittedLabel::textChanged()
 
 void FittedLabel::updateCut()
 {
-    m_cut = shownAt(contentsRect().width()).cut;
-    const QString tip = m_cut ? Kit::plainToolTip(text()) : QString();
+    const Shown shown = shownAt(contentsRect().width());
+    m_cut = shown.cut;
+    if (m_selectable) {
+        const QString lines = shown.lines.join(u'\n');
+        if (QLabel::text() != lines) QLabel::setText(lines);
+    }
+    const QString whole = m_cut ? m_text.left(kMostDescribedCharacters) : QString();
+    // Over selectable text a tooltip would cover what the user is selecting.
+    const QString tip = m_selectable ? QString() : Kit::plainToolTip(whole);
     if (toolTip() != tip) setToolTip(tip);
-    const QString description = m_cut ? text() : QString();
-    if (accessibleDescription() != description) setAccessibleDescription(description);
+    if (accessibleDescription() != whole) setAccessibleDescription(whole);
 }

@@ -1,6 +1,6 @@
 #include "ui/overlay/OverlayView.h"
 
-#include "ui/kit/ClampedLines.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 #include "ui/mascot/LiveDuck.h"
@@ -125,7 +125,7 @@ void OverlayView::setText(const QString& text)
     // A long notice takes a second line; only a text longer than two lines
     // is cut, with an ellipsis, so the capsule stays inside the window.
     const int widest = maximumWidth - leading - trailing - duckSize - symbolSize - 2 * spacing;
-    m_label->setText(ClampedLines::clamp(text, font(), widest, maxTextLines).join(u'\n'));
+    m_label->setText(FittedLabel::clamp(text, font(), widest, maxTextLines).join(u'\n'));
     m_label->setAccessibleName(text);
 }
 

@@ -16,7 +16,7 @@
 #include "ui/shell/StatusDot.h"
 #include "ui/shell/TrayDuckTile.h"
 #include "ui/kit/Card.h"
-#include "ui/kit/ClampedLines.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/SectionTitle.h"
 #include "ui/kit/SoftShadow.h"
@@ -193,8 +193,8 @@ QWidget* TrayWindow::buildLastDictationCard()
     header->addWidget(m_copy);
     column->addLayout(header);
 
-    m_lastText = new ClampedLines(3, Theme::Tone::primary, content);
-    m_lastText->setFont(ShellStyle::font(ShellStyle::TextStyle::callout));
+    m_lastText = new FittedLabel({}, ShellStyle::font(ShellStyle::TextStyle::callout), Theme::Tone::primary, content);
+    m_lastText->setMaximumLines(3);
     column->addWidget(m_lastText);
     m_lastCaption = plainLabel(QString(), ShellStyle::font(ShellStyle::TextStyle::caption), content, Theme::Tone::tertiary);
     column->addWidget(m_lastCaption);
@@ -315,7 +315,6 @@ void TrayWindow::refreshLastDictation()
     if (!any) return;
     const TranscriptEntry& entry = m_env.library->history().first();
     m_lastText->setText(entry.text);
-    m_lastText->setAccessibleName(entry.text);
     QStringList caption;
     if (entry.appName && !entry.appName->isEmpty()) caption << *entry.appName;
     caption << RelativeDate::describe(entry.date);

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <functional>
 
-class ClampedLines;
+class FittedLabel;
 class DictateButton;
 class MenuRow;
 class QComboBox;
@@ -50,7 +50,7 @@ public:
     QComboBox* modelPicker() const { return m_models; }
     QWidget* lastDictationCard() const { return m_last; }
     QToolButton* copyButton() const { return m_copy; }
-    ClampedLines* lastDictationText() const { return m_lastText; }
+    FittedLabel* lastDictationText() const { return m_lastText; }
     bool copied() const { return m_copied; }
     QList<MenuRow*> commandRows() const;
 
@@ -105,7 +105,7 @@ private:
     QComboBox* m_models = nullptr;
     QWidget* m_last = nullptr;
     QToolButton* m_copy = nullptr;
-    ClampedLines* m_lastText = nullptr;
+    FittedLabel* m_lastText = nullptr;
     Label* m_lastCaption = nullptr;
     QWidget* m_commands = nullptr;
     bool m_copied = false;

@@ -286,6 +286,30 @@ private slots:
         QVERIFY2(target.keys().count("(dropped paste)") == droppedBefore, qPrintable(target.keys().join(", ")));
     }
 
+    // What one paste into a window class teaches the next one: a program that
+    // asks for the formats only as part of its paste is never kept waiting
+    // for a look; one that looks at every new clipboard is waited for.
+    void aPasteLearnsWhetherTheTargetLooks_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("nextWait");
+        QTest::newRow("asks only when pasting") << "TovrinPlainLearner" << QStringList() << 0;
+        QTest::newRow("looks at every clipboard")
+            << "TovrinLookingLearner" << QStringList{"--paste-after-looking"} << TextInserter::knownLookWaitMs;
+    }
+    void aPasteLearnsWhetherTheTargetLooks()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QStringList, options);
+        QFETCH(int, nextWait);
+        PasteTarget target;
+        QVERIFY(target.open(windowClass, QString(), 15000, options));
+        QCOMPARE(TextInserter::lookWaitFor(windowClass), TextInserter::lookWaitMs);
+        insert(QStringLiteral("learn"), true, false);
+        QCOMPARE(TextInserter::lookWaitFor(windowClass), nextWait);
+    }
+
     // A window that never reads the clipboard, while another program (a
     // clipboard manager) reads it: the paste failed, and the text stays for the
     // user without the markers, with no Return.

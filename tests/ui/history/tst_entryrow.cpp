@@ -1,6 +1,7 @@
 // The row of one stored dictation.
 #include "ui/history/EntryCaption.h"
 #include "ui/history/EntryRow.h"
+#include "ui/kit/FittedLabel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,6 +11,9 @@
 
 namespace {
 const QDateTime now(QDate(2026, 3, 2), QTime(9, 30));
+
+// What the row's text shows, and what the user can select there.
+QString shownText(const EntryRow& row) { return row.textLabel()->QLabel::text(); }
 
 TranscriptEntry entry(const QString& text, std::optional<QString> app)
 {
@@ -69,7 +73,7 @@ private slots:
         row.resize(400, 200);
         row.show();
         QApplication::processEvents();
-        const QString shown = row.textLabel()->text();
+        const QString shown = shownText(row);
         QCOMPARE(shown.count(QLatin1Char('\n')) + 1, lines);
         QCOMPARE(shown.endsWith(QStringLiteral("…")), compact);
         QVERIFY(shown.startsWith(QStringLiteral("First line\nSecond line")));
@@ -99,7 +103,7 @@ private slots:
         row.resize(400, 200);
         row.show();
         QApplication::processEvents();
-        QCOMPARE(row.textLabel()->text(), shown);
+        QCOMPARE(shownText(row), shown);
     }
 
     // A long paragraph: its first line as laid out, then the second cut with "…" to fit.
@@ -110,7 +114,7 @@ private slots:
         row.resize(300, 200);
         row.show();
         QApplication::processEvents();
-        const QStringList lines = row.textLabel()->text().split(QLatin1Char('\n'));
+        const QStringList lines = shownText(row).split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 2);
         QVERIFY(text.startsWith(lines[0] + lines[1].chopped(1)));
         QVERIFY(lines[1].endsWith(QStringLiteral("…")));

@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(home.view->recentEmpty()->isVisible(), count == 0);
         if (rows > 0) {
             QCOMPARE(home.view->recentRows().first()->entry().text, QStringLiteral("Entry 0"));
-            QCOMPARE(home.view->recentRows().first()->textLabel()->fullText(), QStringLiteral("Entry 0"));
+            QCOMPARE(home.view->recentRows().first()->textLabel()->text(), QStringLiteral("Entry 0"));
         }
     }
 

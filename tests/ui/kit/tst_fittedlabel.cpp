@@ -14,6 +14,17 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 const QString kEllipsis = QStringLiteral("…");
 const QString kLongWord = QString(600, u'x');
+const QString kLongSentence = u"Hold the dictation key and speak, and what you say appears where you type. "_s.repeated(6);
+
+// The lines a selectable label holds for the user to select, without the
+// blanks that end a wrapped line (they keep copied words apart, unseen).
+QStringList selectableLines(const FittedLabel& label)
+{
+    QStringList lines = label.QLabel::text().split(u'\n');
+    for (QString& line : lines)
+        while (line.endsWith(u' ')) line.chop(1);
+    return lines;
+}
 }  // namespace
 
 class TestFittedLabel : public QObject {
@@ -40,6 +51,11 @@ private slots:
         QTest::newRow("exactly the limit") << u"one\ntwo\nthree"_s << 3 << 300
                                            << QStringList{u"one"_s, u"two"_s, u"three"_s} << false;
         QTest::newRow("one line elided") << u"Words per minute"_s << 1 << 60 << QStringList{} << true;
+        QTest::newRow("trailing break is not a line") << u"one\ntwo\nthree\n"_s << 3 << 300
+                                                      << QStringList{u"one"_s, u"two"_s, u"three"_s} << false;
+        QTest::newRow("sentence clamped to 3 lines") << kLongSentence << 3 << 300 << QStringList{} << true;
+        QTest::newRow("many lines, only the first laid out") << u"word\n"_s.repeated(10000) << 2 << 300
+                                                             << QStringList{u"word"_s, u"word…"_s} << true;
         QTest::newRow("carriage returns are breaks") << u"a\r\nb\rc"_s << 0 << 300
                                                      << QStringList{u"a"_s, u"b"_s, u"c"_s} << false;
     }
@@ -78,6 +94,34 @@ private slots:
         QCOMPARE(label.accessibleName(), text);
         // Every shown line, descenders included, lies inside the height asked for.
         QVERIFY(label.heightForWidth(width) >= (shown.size() - 1) * metrics.lineSpacing() + metrics.height());
+    }
+
+    // Selectable, the label holds (and lets the user select) exactly the shown lines, at every width,
+    // with the words of wrapped lines still apart; no tooltip covers them.
+    void selectableHoldsTheShownLines()
+    {
+        FittedLabel label(kLongSentence);
+        label.setMaximumLines(2);
+        label.setSelectable(true);
+        QVERIFY(label.textInteractionFlags() & Qt::TextSelectableByMouse);
+        for (const int width : {200, 400}) {
+            label.resize(width, label.heightForWidth(width));
+            label.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&label));
+            QTRY_COMPARE(selectableLines(label), label.shownLines(width));
+            const QString held = label.QLabel::text();
+            QVERIFY(held.endsWith(kEllipsis));
+            QVERIFY(kLongSentence.startsWith(QString(held).remove(u'\n').chopped(1)));
+            QVERIFY(label.isCut());
+            QVERIFY(label.toolTip().isEmpty());
+            // QLabel lays the lines out itself: the height holds them to the last pixel.
+            QCOMPARE(label.heightForWidth(width), label.QLabel::heightForWidth(width));
+        }
+        QCOMPARE(label.text(), kLongSentence);
+        QCOMPARE(label.accessibleName(), kLongSentence);
+        label.setText(u"Short"_s);
+        QCOMPARE(label.QLabel::text(), u"Short"_s);
+        QCOMPARE(label.accessibleName(), u"Short"_s);
     }
 
     void growingWiderUncutsTheText()

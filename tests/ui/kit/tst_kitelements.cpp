@@ -9,7 +9,6 @@
 #include <QTest>
 
 #include "ui/kit/Card.h"
-#include "ui/kit/ClampedLines.h"
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/Kit.h"
@@ -78,8 +77,6 @@ private slots:
     void pageGrowsForWrappedText();
     void pageTrailingStandsOnTheTitleBaseline_data();
     void pageTrailingStandsOnTheTitleBaseline();
-    void clampedText_data();
-    void clampedText();
 };
 
 void TestKitElements::initTestCase() { Kit::initResources(); }
@@ -339,40 +336,6 @@ void TestKitElements::pageTrailingStandsOnTheTitleBaseline()
     const int own = inkBottom(trailing, page.block(), QColor(255, 0, 0));
     QVERIFY(title > 0 && own > 0);
     QVERIFY2(qAbs(title - own) <= 1, qPrintable(QStringLiteral("title %1, trailing %2").arg(title).arg(own)));
-}
-
-void TestKitElements::clampedText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("lines");  // "…" at the end: cut there
-    QTest::newRow("short") << "One line." << QStringList{"One line."};
-    QTest::newRow("own breaks kept") << "one\ntwo\nthree" << QStringList{"one", "two", "three"};
-    QTest::newRow("blank line kept") << "one\n\nthree" << QStringList{"one", "", "three"};
-    QTest::newRow("a fourth line is cut") << "one\ntwo\nthree\nfour" << QStringList{"one", "two", "three …"};
-    QTest::newRow("trailing break is not a line") << "one\ntwo\nthree\n" << QStringList{"one", "two", "three"};
-}
-
-void TestKitElements::clampedText()
-{
-    QFETCH(QString, text);
-    QFETCH(QStringList, lines);
-    ClampedLines clamped(3);
-    clamped.setText(text);
-    clamped.resize(300, clamped.heightForWidth(300));
-    QCOMPARE(clamped.shownLines(), lines);
-    QCOMPARE(clamped.height(), int(lines.size()) * clamped.fontMetrics().lineSpacing());
-    QCOMPARE(clamped.accessibleDescription(), text);
-    QCOMPARE(clamped.toolTip().isEmpty(), !lines.last().endsWith(QChar(0x2026)));
-
-    // Long text wraps within the width and is cut after three lines, also a word without spaces.
-    for (const QString& lengthy : {QString(kLongMessage).repeated(4), QString(600, u'x')}) {
-        clamped.setText(lengthy);
-        const QStringList shown = clamped.shownLines();
-        QCOMPARE(shown.size(), 3);
-        QVERIFY(shown.last().endsWith(QChar(0x2026)));
-        for (const QString& line : shown) QVERIFY(clamped.fontMetrics().horizontalAdvance(line) <= 300);
-        QVERIFY(!clamped.toolTip().isEmpty());
-    }
 }
 
 QTEST_MAIN(TestKitElements)

@@ -9,7 +9,7 @@
 #include "ui/shell/DictateButton.h"
 #include "ui/shell/MenuRow.h"
 #include "ui/shell/TrayDuckTile.h"
-#include "ui/kit/ClampedLines.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/TrayWindow.h"
 #include "ui/mascot/LiveDuck.h"
