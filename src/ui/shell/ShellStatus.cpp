@@ -70,6 +70,8 @@ StatusLine sidebar(const StatusInputs& in)
 
 StatusLine tray(const StatusInputs& in)
 {
+    if (!in.accessibilityGranted && in.micGranted && in.waylandSession)
+        return {X11SessionNote::needsX11Short, StatusTone::accent, X11SessionNote::needsX11};
     if (!in.micGranted || !in.accessibilityGranted) return {QStringLiteral("Needs permission"), StatusTone::red};
     if (!in.installed.contains(in.modelID)) return {QStringLiteral("No model downloaded"), StatusTone::red};
     if (in.loadState.kind == Load::loading) return {QStringLiteral("Loading model…"), StatusTone::secondary};

@@ -255,6 +255,8 @@ void TrayWindow::refreshStatus()
     const StatusLine line = ShellStatus::tray(StatusInputs::of(m_env));
     m_status->setText(line.text);
     m_status->setAccessibleName(line.text);
+    m_status->setToolTip(line.detail);
+    m_status->setAccessibleDescription(line.detail);
     m_dot->setTone(line.tone);
 }
 

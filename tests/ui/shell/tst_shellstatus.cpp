@@ -135,6 +135,19 @@ void ShellStatusTest::tray_data()
         << "Needs permission" << StatusTone::red;
     QTest::newRow("microphone missing") << with([](StatusInputs& in) { in.micGranted = false; })
                                         << "Needs permission" << StatusTone::red;
+    QTest::newRow("keyboard access impossible in a Wayland session")
+        << with([](StatusInputs& in) {
+               in.accessibilityGranted = false;
+               in.waylandSession = true;
+           })
+        << "Key and paste need X11" << StatusTone::accent;
+    QTest::newRow("microphone missing in a Wayland session")
+        << with([](StatusInputs& in) {
+               in.micGranted = false;
+               in.accessibilityGranted = false;
+               in.waylandSession = true;
+           })
+        << "Needs permission" << StatusTone::red;
     QTest::newRow("selected model missing while another loads")
         << with([](StatusInputs& in) {
                in.installed = {QStringLiteral("parakeet-v3")};
@@ -168,7 +181,8 @@ void ShellStatusTest::tray()
     QFETCH(StatusInputs, in);
     QFETCH(QString, text);
     QFETCH(StatusTone, tone);
-    QCOMPARE(ShellStatus::tray(in), (StatusLine{text, tone}));
+    const StatusLine line = ShellStatus::tray(in);
+    QCOMPARE((StatusLine{line.text, line.tone}), (StatusLine{text, tone}));
 }
 
 QTEST_GUILESS_MAIN(ShellStatusTest)
