@@ -7,8 +7,10 @@
 #include <QFile>
 #include <algorithm>
 
-WhisperRecognizer::WhisperRecognizer(std::shared_ptr<whisper_context> context, int threads)
-    : SpeechRecognizer(threads), m_context(std::move(context))
+void WhisperRecognizer::StateDeleter::operator()(whisper_state* state) const { whisper_free_state(state); }
+
+WhisperRecognizer::WhisperRecognizer(std::shared_ptr<whisper_context> context, State state, int threads)
+    : SpeechRecognizer(threads), m_context(std::move(context)), m_state(std::move(state))
 {
 }
 
@@ -16,9 +18,28 @@ std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(const QString& path, 
 {
     RecognizerSupport::quietenLibraries();
     whisper_context_params params = whisper_context_default_params();
-    whisper_context* raw = whisper_init_from_file_with_params(QFile::encodeName(path).constData(), params);
+    whisper_context* raw = whisper_init_from_file_with_params_no_state(QFile::encodeName(path).constData(), params);
     if (!raw) return nullptr;
-    return std::shared_ptr<WhisperRecognizer>(new WhisperRecognizer(std::shared_ptr<whisper_context>(raw, whisper_free), threads));
+    std::shared_ptr<whisper_context> context(raw, whisper_free);
+    State state(whisper_init_state(raw));
+    if (!state) return nullptr;
+    return std::shared_ptr<WhisperRecognizer>(new WhisperRecognizer(std::move(context), std::move(state), threads));
+}
+
+// The state keeps the spectrogram of the audio it last recognised and grows
+// it by copying: before audio longer than a long one it has seen, it starts
+// afresh, so that the old spectrogram and the new one never meet in memory
+// (long files are recognised in pieces of about the same length).
+bool WhisperRecognizer::prepareState(std::size_t samples)
+{
+    if (m_state && samples > m_stateSamples && m_stateSamples >= longAudioSamples) {
+        m_state.reset();
+        m_stateSamples = 0;
+    }
+    if (!m_state) m_state.reset(whisper_init_state(m_context.get()));
+    if (!m_state) return false;
+    m_stateSamples = std::max(m_stateSamples, samples);
+    return true;
 }
 
 bool WhisperRecognizer::multilingual() const
@@ -93,16 +114,19 @@ RecognizerResult WhisperRecognizer::transcribe(const std::vector<float>& samples
     params.prompt_tokens = promptTokens.empty() ? nullptr : promptTokens.data();
     params.prompt_n_tokens = int(promptTokens.size());
 
-    if (whisper_full(context, params, samples.data(), int(samples.size())) != 0) return RecognizerSupport::transcriptionFailed();
+    if (!prepareState(samples.size())) return RecognizerSupport::transcriptionFailed();
+    whisper_state* state = m_state.get();
+    if (whisper_full_with_state(context, state, params, samples.data(), int(samples.size())) != 0)
+        return RecognizerSupport::transcriptionFailed();
 
     QStringList segments;
-    const int count = whisper_full_n_segments(context);
-    for (int i = 0; i < count; ++i) segments.append(QString::fromUtf8(whisper_full_get_segment_text(context, i)));
+    const int count = whisper_full_n_segments_from_state(state);
+    for (int i = 0; i < count; ++i) segments.append(QString::fromUtf8(whisper_full_get_segment_text_from_state(state, i)));
 
     RecognizerResult result;
     result.ok = true;
     result.text = RecognizerSupport::joinedSegments(segments);
-    const int languageId = whisper_full_lang_id(context);
+    const int languageId = whisper_full_lang_id_from_state(state);
     if (multilingual() && languageId >= 0) result.language = QString::fromUtf8(whisper_lang_str(languageId));
     else if (!multilingual()) result.language = QStringLiteral("en");
     return result;
