@@ -6,6 +6,26 @@
 
 #include <QFile>
 #include <algorithm>
+#include <malloc.h>
+
+namespace {
+
+// Hands memory back to the system before a fresh state is made. glibc raises
+// the size from which a block gets its own mapping each time it frees such a
+// block (up to 32 MB): a state made later would then take its mostly unused
+// buffers from the heap, on memory already touched, and count them in full.
+// The size is kept at glibc's starting value, and what the heaps hold free in
+// whole pages is returned.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    static const bool fixed = mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
+    (void)fixed;
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 void WhisperRecognizer::StateDeleter::operator()(whisper_state* state) const { whisper_free_state(state); }
 
@@ -26,20 +46,24 @@ std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(const QString& path, 
     return std::shared_ptr<WhisperRecognizer>(new WhisperRecognizer(std::move(context), std::move(state), threads));
 }
 
-// The state keeps the spectrogram of the audio it last recognised and grows
-// it by copying: before audio longer than a long one it has seen, it starts
-// afresh, so that the old spectrogram and the new one never meet in memory
-// (long files are recognised in pieces of about the same length).
-bool WhisperRecognizer::prepareState(std::size_t samples)
+bool WhisperRecognizer::ensureState()
 {
-    if (m_state && samples > m_stateSamples && m_stateSamples >= longAudioSamples) {
-        m_state.reset();
-        m_stateSamples = 0;
-    }
     if (!m_state) m_state.reset(whisper_init_state(m_context.get()));
-    if (!m_state) return false;
-    m_stateSamples = std::max(m_stateSamples, samples);
-    return true;
+    return m_state != nullptr;
+}
+
+// A recognition leaves its spectrogram (20 MB for ten minutes of audio) and its
+// working memory in the state. After long audio the state is given back and a
+// fresh one made, with the freed memory returned to the system first, so each
+// piece of a long file starts from the memory the first one had (the fresh
+// state's buffers would otherwise land on memory already touched, and count in
+// full). Short audio, a dictation's, keeps its state: making one takes a while.
+void WhisperRecognizer::renewStateAfter(std::size_t samples)
+{
+    if (samples < longAudioSamples) return;
+    m_state.reset();
+    returnFreedMemory();
+    ensureState();
 }
 
 bool WhisperRecognizer::multilingual() const
@@ -114,10 +138,12 @@ RecognizerResult WhisperRecognizer::transcribe(const std::vector<float>& samples
     params.prompt_tokens = promptTokens.empty() ? nullptr : promptTokens.data();
     params.prompt_n_tokens = int(promptTokens.size());
 
-    if (!prepareState(samples.size())) return RecognizerSupport::transcriptionFailed();
+    if (!ensureState()) return RecognizerSupport::transcriptionFailed();
     whisper_state* state = m_state.get();
-    if (whisper_full_with_state(context, state, params, samples.data(), int(samples.size())) != 0)
+    if (whisper_full_with_state(context, state, params, samples.data(), int(samples.size())) != 0) {
+        renewStateAfter(samples.size());
         return RecognizerSupport::transcriptionFailed();
+    }
 
     QStringList segments;
     const int count = whisper_full_n_segments_from_state(state);
@@ -129,5 +155,6 @@ RecognizerResult WhisperRecognizer::transcribe(const std::vector<float>& samples
     const int languageId = whisper_full_lang_id_from_state(state);
     if (multilingual() && languageId >= 0) result.language = QString::fromUtf8(whisper_lang_str(languageId));
     else if (!multilingual()) result.language = QStringLiteral("en");
+    renewStateAfter(samples.size());
     return result;
 }

@@ -34,8 +34,8 @@ public:
 
     static constexpr int maxPromptTokens = 200;
 
-    // Audio of this many samples or more leaves a spectrogram worth giving
-    // back before longer audio follows (two minutes: a few MB).
+    // After audio of this many samples or more, the state is renewed (two
+    // minutes: its spectrogram alone holds 5 MB).
     static constexpr std::size_t longAudioSamples = std::size_t(16000) * 120;
 
 private:
@@ -45,10 +45,10 @@ private:
     using State = std::unique_ptr<whisper_state, StateDeleter>;
 
     WhisperRecognizer(std::shared_ptr<whisper_context> context, State state, int threads);
-    bool prepareState(std::size_t samples);
+    bool ensureState();
+    void renewStateAfter(std::size_t samples);
 
     std::shared_ptr<whisper_context> m_context;
-    State m_state;                    // after m_context: freed before it
-    std::size_t m_stateSamples = 0;   // the longest audio m_state has recognised
+    State m_state;  // after m_context: freed before it
     std::mutex m_mutex;
 };
