@@ -39,6 +39,8 @@ private:
 };
 
 namespace AudioPieces {
+inline constexpr std::size_t quietWindowSamples = 1600;  // 100 ms
+
 // The index in [from, to] where a 100 ms window of `samples` centred on it is
 // quietest (the earliest of equals).
 std::size_t quietestCut(const std::vector<float>& samples, std::size_t from, std::size_t to);

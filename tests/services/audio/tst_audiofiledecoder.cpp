@@ -213,9 +213,19 @@ private slots:
         if (error) QCOMPARE(error->description, QStringLiteral("Unsupported audio format."));
     }
 
-    // Pieces cut at the quiet moments and together they are the whole file.
+    // Pieces cut at the quiet moments and together they are the whole file,
+    // whether or not a last piece may stretch (what is read past a piece's
+    // length then waits apart for the next piece).
+    void piecesAreCutInQuietMoments_data()
+    {
+        QTest::addColumn<int>("stretchSeconds");
+        QTest::newRow("no stretch") << 0;
+        QTest::newRow("1 s stretch") << 1;
+    }
+
     void piecesAreCutInQuietMoments()
     {
+        QFETCH(int, stretchSeconds);
         // 65 s at 16 kHz: 8 s of tone, 2 s of silence, over and over.
         QVERIFY(ffmpeg({QStringLiteral("aevalsrc=0.3*sin(2*PI*440*t)*lt(mod(t\\,10)\\,8):s=16000:d=65")},
                        {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
@@ -225,7 +235,7 @@ private slots:
         QCOMPARE(whole.samples.size(), size_t(65 * 16000));
 
         const std::size_t pieceLength = 25 * 16000;
-        AudioPieceReader reader(pieceLength, 0);
+        AudioPieceReader reader(pieceLength, std::size_t(stretchSeconds) * 16000);
         QVERIFY(!reader.open(path("gaps.wav")));
         std::vector<float> joined;
         QList<std::size_t> cuts;
@@ -234,7 +244,7 @@ private slots:
         while (!last) {
             std::vector<float> piece;
             QVERIFY(!reader.next(piece, last));
-            QVERIFY(piece.size() <= pieceLength);
+            QVERIFY(piece.size() <= pieceLength + std::size_t(stretchSeconds) * 16000);
             QVERIFY(reader.progress() >= progress);
             progress = reader.progress();
             joined.insert(joined.end(), piece.begin(), piece.end());

@@ -197,6 +197,24 @@ private slots:
         QCOMPARE(outcome.text, SpeechTestModels::expectedText);
     }
 
+    // Long audio leaves the recogniser with a fresh state: what follows, short
+    // or long, is recognised as before.
+    void recognitionGoesOnAfterLongAudio()
+    {
+        const SpeechModel model = catalogModel("whisper-tiny");
+        const int longCount = int(WhisperRecognizer::longAudioSamples) + 16000;
+        const Outcome shortBefore = transcribe(model, tone(20000));
+        const Outcome longFirst = transcribe(model, tone(longCount));
+        const Outcome shortAfter = transcribe(model, tone(20000));
+        const Outcome longAgain = transcribe(model, tone(longCount));
+        for (const Outcome* outcome : {&shortBefore, &longFirst, &shortAfter, &longAgain})
+            QVERIFY2(outcome->ok, qPrintable(outcome->error));
+        QCOMPARE(shortBefore.text, SpeechTestModels::expectedText);
+        QCOMPARE(shortAfter.text, shortBefore.text);
+        QVERIFY(longFirst.text.contains(SpeechTestModels::expectedText));
+        QCOMPARE(longAgain.text, longFirst.text);
+    }
+
     void parakeetReturnsTheSameTextTwice()
     {
         const SpeechModel model = catalogModel("parakeet-v3");

@@ -6,9 +6,31 @@
 
 #include <QFile>
 #include <algorithm>
+#include <malloc.h>
 
-WhisperRecognizer::WhisperRecognizer(std::shared_ptr<whisper_context> context, int threads)
-    : SpeechRecognizer(threads), m_context(std::move(context))
+namespace {
+
+// Hands memory back to the system before a fresh state is made. glibc raises
+// the size from which a block gets its own mapping each time it frees such a
+// block (up to 32 MB): a state made later would then take its mostly unused
+// buffers from the heap, on memory already touched, and count them in full.
+// The size is kept at glibc's starting value, and what the heaps hold free in
+// whole pages is returned.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    static const bool fixed = mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
+    (void)fixed;
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
+void WhisperRecognizer::StateDeleter::operator()(whisper_state* state) const { whisper_free_state(state); }
+
+WhisperRecognizer::WhisperRecognizer(std::shared_ptr<whisper_context> context, State state, int threads)
+    : SpeechRecognizer(threads), m_context(std::move(context)), m_state(std::move(state))
 {
 }
 
@@ -16,9 +38,32 @@ std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(const QString& path, 
 {
     RecognizerSupport::quietenLibraries();
     whisper_context_params params = whisper_context_default_params();
-    whisper_context* raw = whisper_init_from_file_with_params(QFile::encodeName(path).constData(), params);
+    whisper_context* raw = whisper_init_from_file_with_params_no_state(QFile::encodeName(path).constData(), params);
     if (!raw) return nullptr;
-    return std::shared_ptr<WhisperRecognizer>(new WhisperRecognizer(std::shared_ptr<whisper_context>(raw, whisper_free), threads));
+    std::shared_ptr<whisper_context> context(raw, whisper_free);
+    State state(whisper_init_state(raw));
+    if (!state) return nullptr;
+    return std::shared_ptr<WhisperRecognizer>(new WhisperRecognizer(std::move(context), std::move(state), threads));
+}
+
+bool WhisperRecognizer::ensureState()
+{
+    if (!m_state) m_state.reset(whisper_init_state(m_context.get()));
+    return m_state != nullptr;
+}
+
+// A recognition leaves its spectrogram (20 MB for ten minutes of audio) and its
+// working memory in the state. After long audio the state is given back and a
+// fresh one made, with the freed memory returned to the system first, so each
+// piece of a long file starts from the memory the first one had (the fresh
+// state's buffers would otherwise land on memory already touched, and count in
+// full). Short audio, a dictation's, keeps its state: making one takes a while.
+void WhisperRecognizer::renewStateAfter(std::size_t samples)
+{
+    if (samples < longAudioSamples) return;
+    m_state.reset();
+    returnFreedMemory();
+    ensureState();
 }
 
 bool WhisperRecognizer::multilingual() const
@@ -93,17 +138,23 @@ RecognizerResult WhisperRecognizer::transcribe(const std::vector<float>& samples
     params.prompt_tokens = promptTokens.empty() ? nullptr : promptTokens.data();
     params.prompt_n_tokens = int(promptTokens.size());
 
-    if (whisper_full(context, params, samples.data(), int(samples.size())) != 0) return RecognizerSupport::transcriptionFailed();
+    if (!ensureState()) return RecognizerSupport::transcriptionFailed();
+    whisper_state* state = m_state.get();
+    if (whisper_full_with_state(context, state, params, samples.data(), int(samples.size())) != 0) {
+        renewStateAfter(samples.size());
+        return RecognizerSupport::transcriptionFailed();
+    }
 
     QStringList segments;
-    const int count = whisper_full_n_segments(context);
-    for (int i = 0; i < count; ++i) segments.append(QString::fromUtf8(whisper_full_get_segment_text(context, i)));
+    const int count = whisper_full_n_segments_from_state(state);
+    for (int i = 0; i < count; ++i) segments.append(QString::fromUtf8(whisper_full_get_segment_text_from_state(state, i)));
 
     RecognizerResult result;
     result.ok = true;
     result.text = RecognizerSupport::joinedSegments(segments);
-    const int languageId = whisper_full_lang_id(context);
+    const int languageId = whisper_full_lang_id_from_state(state);
     if (multilingual() && languageId >= 0) result.language = QString::fromUtf8(whisper_lang_str(languageId));
     else if (!multilingual()) result.language = QStringLiteral("en");
+    renewStateAfter(samples.size());
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "services/speech/SpeechRecognizer.h"
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 struct whisper_context;
+struct whisper_state;
 
 class WhisperRecognizer final : public SpeechRecognizer {
 public:
@@ -32,9 +34,21 @@ public:
 
     static constexpr int maxPromptTokens = 200;
 
+    // After audio of this many samples or more, the state is renewed (two
+    // minutes: its spectrogram alone holds 5 MB).
+    static constexpr std::size_t longAudioSamples = std::size_t(16000) * 120;
+
 private:
-    WhisperRecognizer(std::shared_ptr<whisper_context> context, int threads);
+    struct StateDeleter {
+        void operator()(whisper_state* state) const;
+    };
+    using State = std::unique_ptr<whisper_state, StateDeleter>;
+
+    WhisperRecognizer(std::shared_ptr<whisper_context> context, State state, int threads);
+    bool ensureState();
+    void renewStateAfter(std::size_t samples);
 
     std::shared_ptr<whisper_context> m_context;
+    State m_state;  // after m_context: freed before it
     std::mutex m_mutex;
 };
