@@ -18,6 +18,7 @@
 //   window (another process that asks for it at once). Goal: < 50 ms.
 // A run that misses a goal exits with status 2.
 #include "BenchGoals.h"
+#include "EventLoopWait.h"
 #include "ProgramEnvironment.h"
 #include "app/AppRuntime.h"
 #include "model/store/DataFolder.h"
@@ -209,7 +210,7 @@ void dictate(benchmark::State& state)
     const Clock::time_point releasedAt = Clock::now();
     X11TestDesktop::release(ralt);
     const QString expected = SpeechTestModels::expectedText + u' ';
-    const bool arrived = QTest::qWaitFor([&] { return bench->target->text() == expected; }, 60000);
+    const bool arrived = runEventsUntil([&] { return bench->target->text() == expected; }, 60000);
     const Clock::time_point textAt = Clock::now();
     bench->mic->silence();
     if (!arrived || !clipboardAt) {
@@ -231,11 +232,15 @@ double engineMs()
 {
     SpeechEngine& engine = bench->runtime->engine();
     std::optional<SpeechEngine::Outcome> outcome;
+    Clock::time_point doneAt;
     const Clock::time_point start = Clock::now();
     engine.transcribe(bench->recorded, *SpeechModel::find(kModelID), std::nullopt, {}, nullptr,
-                      [&](const SpeechEngine::Outcome& o) { outcome = o; });
-    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 60000) || !outcome->ok) return -1;
-    return millisecondsBetween(start, Clock::now());
+                      [&](const SpeechEngine::Outcome& o) {
+                          doneAt = Clock::now();
+                          outcome = o;
+                      });
+    if (!runEventsUntil([&] { return outcome.has_value(); }, 60000) || !outcome->ok) return -1;
+    return millisecondsBetween(start, doneAt);
 }
 
 void compare(benchmark::State& state)
