@@ -58,6 +58,8 @@ int main(int argc, char* argv[])
     if (launch.transcribePath) return runHeadless(argc, argv, launch);
 
     QApplication app(argc, argv);
+    // A session that ends while the program starts stops it in order too.
+    QuitOnSignal::install();
     PopupAccessibility::install();
     Kit::initResources();
     Pickers::install();
@@ -79,7 +81,6 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &ShellApplication::bringForward);
     // Leave the user's clipboard as it was before the last paste, also when the
     // session ends.
-    QuitOnSignal::install();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { TextInserter::restorePendingClipboard(); });
 
     shell.start();

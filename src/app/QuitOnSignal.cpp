@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +16,13 @@ void onSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(wakeFds[0], &byte, 1);
+}
+// quit() does nothing before the event loop runs: a stop asked for while the
+// program starts (events served on the way) waits for the loop.
+void quitOnceRunning()
+{
+    if (QThread::currentThread()->loopLevel() > 0) return QCoreApplication::quit();
+    QTimer::singleShot(10, QCoreApplication::instance(), quitOnceRunning);
 }
 }  // namespace
 
@@ -30,7 +39,7 @@ void install()
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(wakeFds[1], &byte, 1);
-        QCoreApplication::quit();
+        quitOnceRunning();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

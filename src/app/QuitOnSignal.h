@@ -2,7 +2,8 @@
 
 // Ends the event loop in order (so that aboutToQuit runs) when the process is
 // asked to stop with SIGTERM, SIGINT or SIGHUP, as the desktop does when the
-// session ends. Call once, after the application object is made.
+// session ends. Call once, right after the application object is made: a stop
+// asked for while the program starts then ends it once its loop runs.
 namespace QuitOnSignal {
 void install();
 }

@@ -27,6 +27,20 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(quitting.count(), 1);
     }
+
+    // The signal comes while the program starts, and the start serves events
+    // before the loop runs: the loop still ends once it runs.
+    void aSignalBeforeTheLoopEndsItOnceItRuns()
+    {
+        QuitOnSignal::install();
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+        ::raise(SIGTERM);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(3); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(quitting.count(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(QuitOnSignalTest)

@@ -67,9 +67,14 @@ void TrayWindowX11Test::opensInsideTheWorkArea()
     rig.library->add(entry, HistoryRetention::forever);
 
     TrayIcon tray(rig.env(), {});
-    // Once the tray has taken the icon in, it sits on the panel, outside the work area.
+    // Once the tray has taken the icon in, it sits on the panel, on the screen
+    // and outside the work area (on its way there it can pass other places).
     QScreen* screen = QGuiApplication::primaryScreen();
-    QTRY_VERIFY2_WITH_TIMEOUT(screen->availableGeometry().bottom() < tray.icon()->geometry().top(),
+    const auto iconOnThePanel = [&] {
+        const QRect icon = tray.icon()->geometry();
+        return screen->availableGeometry().bottom() < icon.top() && QGuiApplication::screenAt(icon.center()) == screen;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(iconOnThePanel(),
                               qPrintable(QStringLiteral("work area ends at %1, icon at %2,%3")
                                              .arg(screen->availableGeometry().bottom())
                                              .arg(tray.icon()->geometry().x())
