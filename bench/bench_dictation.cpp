@@ -1,10 +1,15 @@
 // Dictation speed on a real desktop, each figure beside its reference in the
 // same run. Needs X11 and PulseAudio with the virtual microphone:
 //
-//     tests/with-services.sh x11 pulse -- build/bench/bench_dictation
+//     tests/with-services.sh x11 pulse -- build/bench/bench_dictation [--mic-rate=48000|16000]
 //
-// The microphone is the virtual one resampled to 48 kHz by the sound server,
-// as real microphones deliver it (so the recording has to be resampled).
+// The microphone's rate decides what the recorder's start costs, and each run
+// says which it measures: by default the virtual microphone is remapped to
+// 48 kHz by the sound server, as most real microphones deliver it (the sound
+// server resamples, and so does the recording); with --mic-rate=16000 the
+// virtual microphone is used as it is, at the 16 kHz the recognisers take.
+// The dictations and the recognitions alone take turns at going first, in
+// 16 pairs; every wait runs the event loop as the program does.
 //
 // press → first sample: from the XTest press of the dictation key to the first
 //   samples the recorder holds; reference: a bare libpulse record stream on the
@@ -39,7 +44,6 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -57,6 +61,7 @@ namespace {
 const QString kTargetClass = QStringLiteral("TovrinBenchTarget");
 const QString kModelID = QStringLiteral("whisper-base-en");
 constexpr int holdMs = 2000;
+constexpr int pairs = 16;  // as many with the dictation first as with the recognition first
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -173,7 +178,7 @@ void dictate(benchmark::State& state)
     AppState& app = bench->runtime->state();
     const int ralt = X11TestDesktop::keycode("RALT");
     bench->target->setSelectedText(QString());
-    if (!QTest::qWaitFor([&] { return app.phase().is(Phase::Kind::idle); }, 10000)) {
+    if (!runEventsUntil([&] { return app.phase().is(Phase::Kind::idle); }, 10000)) {
         fail(state, "the previous dictation didn't end");
         return;
     }
@@ -201,12 +206,12 @@ void dictate(benchmark::State& state)
         const auto at = bench->runtime->recorder().firstSampleAt();
         return app.phase().is(Phase::Kind::recording) && at && *at > pressedAt;
     };
-    if (!QTest::qWaitFor(firstSampleOfThisRecording, 5000)) {
+    if (!runEventsUntil(firstSampleOfThisRecording, 5000)) {
         fail(state, "the recording didn't start");
         return;
     }
     const Clock::time_point firstSampleAt = *bench->runtime->recorder().firstSampleAt();
-    QTest::qWait(holdMs);
+    runEventsUntil([] { return false; }, holdMs);
     const Clock::time_point releasedAt = Clock::now();
     X11TestDesktop::release(ralt);
     const QString expected = SpeechTestModels::expectedText + u' ';
@@ -269,7 +274,7 @@ bool failed(const char* what)
     return false;
 }
 
-bool prepare(Bench& data)
+bool prepare(Bench& data, int micRate)
 {
     QSettings settings;
     const SpeechModel model = *SpeechModel::find(kModelID);
@@ -288,18 +293,19 @@ bool prepare(Bench& data)
     recorded = data.speech;
     recorded.resize(std::max<std::size_t>(recorded.size(), std::size_t(holdMs) * 16), 0.0f);
     if (data.speech.empty()) return failed("the spoken audio");
-    // The virtual microphone as a real one delivers it: at 48 kHz.
+    // The virtual microphone as most real ones deliver it: at 48 kHz.
     const auto pactl = [](const QStringList& arguments) { return QProcess::execute(QStringLiteral("pactl"), arguments) == 0; };
-    if (!pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"), QStringLiteral("master=mic"),
-                QStringLiteral("source_name=mic48k"), QStringLiteral("rate=48000")}) ||
-        !pactl({QStringLiteral("set-default-source"), QStringLiteral("mic48k")}))
+    if (micRate == 48000 &&
+        (!pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"), QStringLiteral("master=mic"),
+                 QStringLiteral("source_name=mic48k"), QStringLiteral("rate=48000")}) ||
+         !pactl({QStringLiteral("set-default-source"), QStringLiteral("mic48k")})))
         return failed("a 48 kHz source over the virtual microphone");
 
     data.bare = std::make_unique<BareRecordStream>();
     data.runtime = std::make_unique<AppRuntime>(Launch{});
-    if (!QTest::qWaitFor([&] { return data.runtime->state().accessibilityGranted(); }, 5000))
+    if (!runEventsUntil([&] { return data.runtime->state().accessibilityGranted(); }, 5000))
         return failed("keyboard access");
-    if (!QTest::qWaitFor([&] { return data.runtime->engine().loadState() == SpeechEngine::LoadState::ready(kModelID); },
+    if (!runEventsUntil([&] { return data.runtime->engine().loadState() == SpeechEngine::LoadState::ready(kModelID); },
                          60000))
         return failed("loading the model");
     data.target = std::make_unique<PasteTarget>();
@@ -318,13 +324,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "run under tests/with-services.sh x11 pulse -- %s\n", argv[0]);
         return 1;
     }
+    // --mic-rate=48000 (the default) or 16000, taken out before the benchmark library reads the rest.
+    int micRate = 48000;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument.startsWith("--mic-rate=")) micRate = argument.mid(11).toInt();
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
+    if (micRate != 48000 && micRate != 16000) {
+        std::fprintf(stderr, "--mic-rate is 48000 or 16000\n");
+        return 1;
+    }
+    const QString micSource = micRate == 48000 ? QStringLiteral("48 kHz microphone (the virtual one remapped)")
+                                               : QStringLiteral("16 kHz microphone (the virtual one as it is)");
     Bench data;
     bench = &data;
-    if (!prepare(data)) return 1;
+    if (!prepare(data, micRate)) return 1;
 
     benchmark::RegisterBenchmark("dictation/release-to-text", compare)
         ->UseManualTime()
-        ->Iterations(5)
+        ->Iterations(pairs)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
@@ -335,8 +356,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no figures: a run failed\n");
         return 1;
     }
-    std::printf("\nMedians of %zu dictations, Whisper-base-size model, 48 kHz microphone (recorder's rate %.0f Hz):\n",
-                f.releaseToReady.size(), data.runtime->recorder().nativeRate());
+    std::printf("\nMedians of %zu dictations, each beside a recognition alone, Whisper-base-size model,\n"
+                "%s, the recorder's stream at %.0f Hz (load %s):\n",
+                f.releaseToReady.size(), qPrintable(micSource), data.runtime->recorder().nativeRate(),
+                BenchGoals::loadAverage().c_str());
     std::printf("  press -> first sample %.1f ms (the recorder's start -> first sample %.1f ms; a bare libpulse stream %.1f ms)\n",
                 median(f.pressToFirstSample), median(f.startToFirstSample), median(f.bareStream));
     std::printf("  release -> text ready %.1f ms (-> transcribing %.1f ms, then -> text ready %.1f ms); "
@@ -348,7 +371,9 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < std::min(f.releaseToReady.size(), f.engine.size()); ++i)
         ratios.push_back(f.releaseToReady[i] / f.engine[i]);
     BenchGoals& goals = BenchGoals::shared();
-    goals.atMost("press -> first sample", median(f.pressToFirstSample), 20, "ms");
+    if (f.releaseToReady.size() < std::size_t(pairs)) goals.noFigure("16 pairs");
+    goals.atMost(QStringLiteral("press -> first sample, %1 kHz").arg(micRate / 1000).toStdString(),
+                 median(f.pressToFirstSample), 20, "ms");
     goals.atMost("release -> text ready / recognition alone (median ratio)", median(ratios), 1.05, "x");
     goals.atMost("text ready -> seen in the target (paste)", median(f.readyToText), 50, "ms");
     return goals.exitStatus();

@@ -2,14 +2,19 @@
 // - 100,000 ordinary entries: opening the pane (built, laid out and painted
 //   once), whether the list keeps changing after that first paint, and each
 //   keystroke of a search typed letter by letter (narrowed, grouped, laid out
-//   and painted);
+//   and painted). The first keystroke of a visit is timed apart from the rest:
+//   on the first visit (nothing folded yet, the fold running beside it) and on
+//   a visit after one new dictation;
 // - 10,000 entries holding a few odd ones (an 8 MiB entry of one letter, one
 //   of 20,000 lines, a 200 KB line): opening, scrolling through them a step at
 //   a time, and the same keystrokes.
-// Figures are medians of repeated runs. Goals: a keystroke under 50 ms and a
-// scroll step under 16 ms; the program exits 1 when one is missed.
+// Figures are medians of repeated runs, each printed with the load average
+// and its worst run. Goals: every kind of keystroke under 50 ms and a scroll
+// step under 16 ms; a missed goal exits with status 2.
 // Run offscreen: QT_QPA_PLATFORM=offscreen (the default here).
+#include "BenchGoals.h"
 #include "model/store/Library.h"
+#include "ui/history/HistoryIndex.h"
 #include "ui/history/HistoryView.h"
 #include "ui/kit/Kit.h"
 #include "ui/shell/UiEnvironment.h"
@@ -117,7 +122,9 @@ public:
         changes.samples.append(changed);
     }
 
-    void keystrokes(Figures& figures, int rounds)
+    // The search typed letter by letter, `rounds` times, on a visit after everything is folded;
+    // the visit's first keystroke goes to `first`, the rest to `later`.
+    void keystrokes(Figures& first, Figures& later, int rounds)
     {
         HistoryView view(m_env);
         view.resize(900, 800);
@@ -125,21 +132,49 @@ public:
         QApplication::processEvents();
         QPixmap canvas(900, 800);
         view.render(&canvas);
-        for (int round = 0; round < rounds; ++round) {
-            for (const QString& query : typed) {
-                QElapsedTimer timer;
-                timer.start();
-                view.searchField()->setText(query);
-                const double narrowed = since(timer);
-                QApplication::processEvents();
-                const double laid = since(timer);
-                view.render(&canvas);
-                figures.samples.append(since(timer));
-                if (qEnvironmentVariableIsSet("BENCH_PHASES"))
-                    std::printf("  %-6s narrowed %6.2f  laid out %6.2f  painted %6.2f ms\n", qPrintable(query), narrowed,
-                                laid - narrowed, since(timer) - laid);
-            }
-        }
+        waitForTheFold();
+        for (int round = 0; round < rounds; ++round)
+            for (qsizetype i = 0; i < typed.size(); ++i)
+                (round == 0 && i == 0 ? first : later).samples.append(type(view, typed[i], canvas));
+    }
+
+    // The first keystroke of the first visit, the fold held back: every entry is compared
+    // on the spot, the worst a first keystroke can meet. (Use once: the fold stays held.)
+    void firstVisit(Figures& figures)
+    {
+        std::vector<std::function<void()>> held;
+        HistoryIndex::of(*m_library).setRunner([&held](std::function<void()> job) { held.push_back(std::move(job)); });
+        HistoryView view(m_env);
+        view.resize(900, 800);
+        view.show();
+        QApplication::processEvents();
+        QPixmap canvas(900, 800);
+        view.render(&canvas);
+        figures.samples.append(type(view, typed.first(), canvas));
+    }
+
+    // The first keystroke of a visit right after one new dictation.
+    void firstAfterADictation(Figures& figures)
+    {
+        waitForTheFold();
+        TranscriptEntry entry = ordinary(0);
+        entry.text = QStringLiteral("A new dictation about the café");
+        m_library->add(entry, HistoryRetention::forever);
+        HistoryView view(m_env);
+        view.resize(900, 800);
+        view.show();
+        QApplication::processEvents();
+        QPixmap canvas(900, 800);
+        view.render(&canvas);
+        figures.samples.append(type(view, typed.first(), canvas));
+    }
+
+    // Until the history's caseless forms are made (they outlast the pane's visits).
+    void waitForTheFold()
+    {
+        HistoryIndex& index = HistoryIndex::of(*m_library);
+        index.follow();
+        while (!index.caughtUp()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 
     // Steps of a wheel notch through the first screens of the list, painting each.
@@ -161,16 +196,45 @@ public:
     }
 
 private:
+    static double type(HistoryView& view, const QString& query, QPixmap& canvas)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        view.searchField()->setText(query);
+        const double narrowed = since(timer);
+        QApplication::processEvents();
+        const double laid = since(timer);
+        view.render(&canvas);
+        if (qEnvironmentVariableIsSet("BENCH_PHASES"))
+            std::printf("  %-6s narrowed %6.2f  laid out %6.2f  painted %6.2f ms\n", qPrintable(query), narrowed,
+                        laid - narrowed, since(timer) - laid);
+        return since(timer);
+    }
+
     std::unique_ptr<Library> m_library;
     UiEnvironment m_env;
 };
 
-bool report(const char* what, const Figures& figures, double goal = 0)
+// The first keystroke of the first visit to the pane over a library just loaded.
+void firstOnAFirstVisit(const QList<TranscriptEntry>& history, Figures& figures)
 {
-    const bool met = goal <= 0 || figures.median() < goal;
-    std::printf("%-46s median %8.2f ms  worst %8.2f ms  (%lld runs)%s\n", what, figures.median(), figures.worst(),
-                static_cast<long long>(figures.samples.size()), met ? "" : "  NOT WITHIN THE GOAL");
-    return met;
+    Bench bench(history);
+    bench.firstVisit(figures);
+}
+
+void report(const char* what, const Figures& figures)
+{
+    std::printf("  %-52s median %8.2f ms  worst %8.2f ms  (%lld runs, load %s)\n", what, figures.median(),
+                figures.worst(), static_cast<long long>(figures.samples.size()), BenchGoals::loadAverage().c_str());
+}
+
+// A goal on the median; the worst run is printed beside it.
+void check(const char* what, const Figures& figures, double goal)
+{
+    BenchGoals& goals = BenchGoals::shared();
+    if (figures.samples.isEmpty()) return goals.noFigure(what);
+    goals.atMost(what, figures.median(), goal, "ms");
+    std::printf("    worst of %lld runs %.2f ms\n", static_cast<long long>(figures.samples.size()), figures.worst());
 }
 
 }  // namespace
@@ -180,28 +244,37 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Kit::initResources();
-    bool met = true;
+    BenchGoals& goals = BenchGoals::shared();
     {
-        Bench bench(ordinaryHistory(100000));
-        Figures opening, changes, keys;
+        const QList<TranscriptEntry> history = ordinaryHistory(100000);
+        Figures firstVisit;
+        for (int i = 0; i < 5; ++i) firstOnAFirstVisit(history, firstVisit);
+        Bench bench(history);
+        Figures opening, changes, afterADictation, first, later;
         for (int i = 0; i < 5; ++i) bench.open(opening, changes);
-        bench.keystrokes(keys, 3);
-        report("100,000 entries: open to first paint", opening);
-        std::printf("%-46s median %8.0f     worst %8.0f\n", "100,000 entries: list changes after first paint",
-                    changes.median(), changes.worst());
-        met = changes.worst() == 0 && met;
-        met = report("100,000 entries: search keystroke", keys, keystrokeGoalMs) && met;
+        for (int i = 0; i < 5; ++i) bench.firstAfterADictation(afterADictation);
+        bench.keystrokes(first, later, 3);
+        std::printf("100,000 entries:\n");
+        report("open to first paint", opening);
+        std::printf("  %-52s median %8.0f     worst %8.0f\n", "list changes after first paint", changes.median(),
+                    changes.worst());
+        if (changes.worst() != 0) goals.noFigure("a list that stands still after its first paint");
+        check("first keystroke, first visit (nothing folded)", firstVisit, keystrokeGoalMs);
+        check("first keystroke, visit after one new dictation", afterADictation, keystrokeGoalMs);
+        check("first keystroke, visit with everything folded", first, keystrokeGoalMs);
+        check("later keystrokes", later, keystrokeGoalMs);
     }
     {
         Bench bench(oddHistory());
-        Figures opening, changes, keys, steps;
+        Figures opening, changes, first, later, steps;
         for (int i = 0; i < 5; ++i) bench.open(opening, changes);
         bench.scroll(steps, 1000);
-        bench.keystrokes(keys, 3);
-        report("10,000 with odd entries: open to first paint", opening);
-        met = report("10,000 with odd entries: scroll step", steps, scrollGoalMs) && met;
-        met = report("10,000 with odd entries: search keystroke", keys, keystrokeGoalMs) && met;
+        bench.keystrokes(first, later, 3);
+        std::printf("10,000 with odd entries:\n");
+        report("open to first paint", opening);
+        check("scroll step", steps, scrollGoalMs);
+        check("first keystroke", first, keystrokeGoalMs);
+        check("later keystrokes", later, keystrokeGoalMs);
     }
-    std::printf(met ? "Within the goals.\n" : "Not within the goals.\n");
-    return met ? 0 : 1;
+    return goals.exitStatus();
 }

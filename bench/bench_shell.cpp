@@ -1,18 +1,24 @@
-// The program's start and idle costs:
-// - ProgramToVisiblePaint: the real "tovrin" command, from the moment it is
+// The program's start and idle costs, for a user who has finished the
+// first-run guide (so no welcome animation runs):
+// - start to first paint: the real "tovrin" command, from the moment it is
 //   spawned to the moment its first window's contents reach the screen (the X
 //   server reports drawing of at least 200x200 pixels that is not one flat
-//   colour). Medians of the runs (the counter median_ms).
-// - EmptyQtWindowToFirstPaint: for comparison, an empty Qt window in a child
-//   process of this benchmark, to its first paint event.
-// - Idle: the real start-up path (the runtime with every real service, the
+//   colour); medians of 11 starts, with an empty history and with 100,000
+//   entries. Goals: < 300 ms and < 150 ms.
+// - for comparison, an empty Qt window in a child process of this benchmark,
+//   to its first paint event.
+// - idle: the real start-up path (the runtime with every real service, the
 //   main window and the tray) in a child process of this benchmark, after the
-//   start has settled, over 10 s with nothing to do: resident memory, Qt timer
-//   events delivered, and wake-ups of all threads (voluntary context
-//   switches), per second.
-// Run it on a display with a window manager (tests/with-services.sh x11), with
-// a fresh HOME so that no speech model is installed.
+//   start has settled, over 10 s with nothing to do: wake-ups of all threads
+//   (voluntary context switches) per second, goal < 1; Qt timer events per
+//   second and resident memory beside it.
+// Each figure is printed with the load average; a missed goal exits with 2.
+// Run it on a display with a window manager:
+//
+//     tests/with-services.sh x11 -- build/bench/bench_shell
+#include "BenchGoals.h"
 #include "app/AppRuntime.h"
+#include "model/store/Library.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ShellApplication.h"
 
@@ -25,8 +31,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/Xutil.h>
+#include <QSettings>
 #include <algorithm>
-#include <benchmark/benchmark.h>
+#include <cstdio>
 #include <ctime>
 #include <poll.h>
 #include <set>
@@ -35,6 +42,8 @@ namespace {
 constexpr const char* modeVariable = "TOVRIN_BENCH_CHILD";
 constexpr const char* spawnedVariable = "TOVRIN_BENCH_SPAWNED_NS";
 constexpr int idleSeconds = 10;
+constexpr int starts = 11;
+constexpr int longHistory = 100000;
 
 qint64 monotonicNs()
 {
@@ -124,10 +133,60 @@ int child(int argc, char** argv, const QByteArray& mode)
     return app.exec();
 }
 
-QHash<QString, double> runChild(const QByteArray& mode)
+// A HOME of its own for the program: onboarded, and with `entries` dictations in its history.
+class ProgramHome {
+public:
+    explicit ProgramHome(int entries)
+    {
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("HOME"), m_home.path());
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
+        QSettings settings(m_home.filePath(QStringLiteral(".config/Tovrin/Tovrin.conf")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("onboarded"), true);
+        settings.sync();
+        if (entries > 0) {
+            Library::Setup setup;
+            setup.folder = m_home.filePath(QStringLiteral(".local/share/Tovrin"));
+            setup.settings = &settings;
+            Library library(setup);
+            library.setHistory(history(entries));
+            library.waitForSaves();
+        }
+    }
+    const QProcessEnvironment& environment() const { return m_environment; }
+
+private:
+    static QList<TranscriptEntry> history(int entries)
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QList<TranscriptEntry> list;
+        list.reserve(entries);
+        for (int i = 0; i < entries; ++i) {
+            TranscriptEntry entry;
+            entry.date = now.addSecs(-qint64(i) * 300);
+            entry.text = QStringLiteral("Let's move the design review to Thursday afternoon and send the notes to "
+                                        "the whole team before then. Entry %1")
+                             .arg(i);
+            entry.rawText = entry.text.toLower();
+            entry.duration = 6.4;
+            entry.appName = QStringLiteral("Firefox");
+            entry.bundleID = QStringLiteral("firefox");
+            entry.modeName = QStringLiteral("Clean");
+            entry.modelName = QStringLiteral("Parakeet v3");
+            list.append(entry);
+        }
+        return list;
+    }
+
+    QTemporaryDir m_home;
+    QProcessEnvironment m_environment;
+};
+
+QHash<QString, double> runChild(const QByteArray& mode, const ProgramHome& home)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = home.environment();
     env.insert(QString::fromLatin1(modeVariable), QString::fromLatin1(mode));
     env.insert(QString::fromLatin1(spawnedVariable), QString::number(monotonicNs()));
     process.setProcessEnvironment(env);
@@ -139,6 +198,13 @@ QHash<QString, double> runChild(const QByteArray& mode)
         if (parts.size() == 2) values.insert(QString::fromLatin1(parts[0]), parts[1].toDouble());
     }
     return values;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // Watches everything drawn on the screen through the X Damage extension.
@@ -204,61 +270,38 @@ private:
     int m_event = 0;
 };
 
-void BM_ProgramToVisiblePaint(benchmark::State& state)
+// Milliseconds from spawning "tovrin" to its first visible paint, one per start; empty when one failed.
+std::vector<double> programToVisiblePaint(ScreenWatch& screen, const ProgramHome& home)
 {
-    ScreenWatch screen;
-    if (!screen.usable()) return state.SkipWithError("no display with the X Damage extension");
-    QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
     std::vector<double> times;
-    for (auto _ : state) {
+    for (int run = 0; run < starts; ++run) {
         screen.forgetEarlierDrawing();
         QProcess program;
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(home.environment());
         const qint64 spawned = monotonicNs();
         program.start(QStringLiteral(TOVRIN_BINARY_DIR "/tovrin"), {});
         const bool painted = screen.waitForVisiblePaint(20000);
-        const double elapsed = double(monotonicNs() - spawned) / 1e9;
+        const double elapsed = double(monotonicNs() - spawned) / 1e6;
         program.terminate();
         if (!program.waitForFinished(10000)) program.kill();
         program.waitForFinished(5000);
-        if (!painted) return state.SkipWithError("tovrin painted nothing visible");
-        state.SetIterationTime(elapsed);
-        times.push_back(elapsed * 1000);
+        if (!painted) {
+            std::fprintf(stderr, "tovrin painted nothing visible\n");
+            return {};
+        }
+        times.push_back(elapsed);
     }
-    std::sort(times.begin(), times.end());
-    state.counters["median_ms"] = times[times.size() / 2];
+    return times;
 }
-BENCHMARK(BM_ProgramToVisiblePaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
-void BM_EmptyQtWindowToFirstPaint(benchmark::State& state)
+void checkStart(BenchGoals& goals, const std::string& figure, const std::vector<double>& times, double goal)
 {
-    std::vector<double> times;
-    for (auto _ : state) {
-        const QHash<QString, double> values = runChild("baseline");
-        if (!values.contains("paint_ms")) return state.SkipWithError("the child reported no paint");
-        state.SetIterationTime(values.value("paint_ms") / 1000);
-        state.counters["rss_mb"] = values.value("rss_mb");
-        times.push_back(values.value("paint_ms"));
-    }
-    std::sort(times.begin(), times.end());
-    if (!times.empty()) state.counters["median_ms"] = times[times.size() / 2];
+    if (times.empty()) return goals.noFigure(figure);
+    goals.atMost(figure + " (median of " + std::to_string(times.size()) + ")", median(times), goal, "ms");
+    std::printf("    fastest %.1f ms, slowest %.1f ms\n", *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()));
 }
-BENCHMARK(BM_EmptyQtWindowToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
-void BM_Idle(benchmark::State& state)
-{
-    QHash<QString, double> values;
-    for (auto _ : state) values = runChild("idle");
-    if (!values.contains("rss_mb")) return state.SkipWithError("the child reported nothing");
-    state.counters["rss_mb"] = values.value("rss_mb");
-    state.counters["timer_events_per_s"] = values.value("timer_events_per_s");
-    state.counters["wakeups_per_s"] = values.value("wakeups_per_s");
-}
-BENCHMARK(BM_Idle)->Iterations(1)->Unit(benchmark::kSecond);
 }  // namespace
 
 int main(int argc, char** argv)
@@ -266,8 +309,33 @@ int main(int argc, char** argv)
     const QByteArray mode = qgetenv(modeVariable);
     if (!mode.isEmpty()) return child(argc, argv, mode);
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    ScreenWatch screen;
+    if (!screen.usable()) {
+        std::fprintf(stderr, "needs a display with the X Damage extension: tests/with-services.sh x11 -- %s\n", argv[0]);
+        return 1;
+    }
+    const ProgramHome empty(0);
+    const ProgramHome full(longHistory);
+    BenchGoals& goals = BenchGoals::shared();
+
+    std::printf("Start to first visible paint, onboarded (load %s):\n", BenchGoals::loadAverage().c_str());
+    checkStart(goals, "start to first paint, empty history", programToVisiblePaint(screen, empty), 300);
+    checkStart(goals, "start to first paint, 100,000 entries", programToVisiblePaint(screen, full), 150);
+    std::vector<double> baseline;
+    for (int run = 0; run < starts; ++run) {
+        const QHash<QString, double> values = runChild("baseline", empty);
+        if (values.contains("paint_ms")) baseline.push_back(values.value("paint_ms"));
+    }
+    std::printf("  for comparison, an empty Qt window to its first paint: median %.1f ms\n", median(baseline));
+
+    std::printf("Idle for %d s after the start has settled, onboarded, empty history:\n", idleSeconds);
+    const QHash<QString, double> idle = runChild("idle", empty);
+    if (!idle.contains("wakeups_per_s")) {
+        goals.noFigure("idle wake-ups per second");
+    } else {
+        goals.atMost("idle wake-ups of all threads", idle.value("wakeups_per_s"), 1, "/s");
+        std::printf("    Qt timer events %.1f /s, resident memory %.1f MB\n", idle.value("timer_events_per_s"),
+                    idle.value("rss_mb"));
+    }
+    return goals.exitStatus();
 }

@@ -60,6 +60,13 @@ const Gallery::Registrar homeSetup("home-setup", [] {
     options.demoHistory = false;
     return home(options, false, false);
 }, homeSize);
+// A Wayland session: no key can be watched, and the hero points to the record button.
+const Gallery::Registrar homeWayland("home-wayland", [] {
+    PaneRig::Options options;
+    options.keyboardAccess = false;
+    options.waylandSession = true;
+    return home(options, true, false);
+}, homeSize);
 const Gallery::Registrar homeNarrow("home-narrow", [] { return home({}, true, false); }, QSize(560, 1300));
 const Gallery::Registrar historyFilled("history-filled", [] { return history(true, {}); }, historySize);
 const Gallery::Registrar historyEmpty("history-empty", [] { return history(false, {}); }, historySize);

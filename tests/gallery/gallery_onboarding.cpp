@@ -62,10 +62,12 @@ public:
         bool keyboardAccess = true;
         bool modelInstalled = false;
         QString sample = QString();
+        bool wayland = false;  // no key can be watched: the record button instead
     };
 
     explicit GuideAt(const Setup& setup) : m_rig(std::make_unique<UiRig>())
     {
+        m_rig->controller.permissions.wayland = setup.wayland;
         m_rig->controller.permissions.microphone = setup.microphone;
         m_rig->controller.permissions.access = setup.keyboardAccess;
         m_rig->state->refreshPermissions();
@@ -107,6 +109,9 @@ const Gallery::Registrar guideModel(QStringLiteral("guide-2-model"), [] { return
 const Gallery::Registrar guideModelReady(QStringLiteral("guide-2-model-installed"),
                                          [] { return guide({.step = 2, .modelInstalled = true}); }, sheet);
 const Gallery::Registrar guideTryIt(QStringLiteral("guide-3-try-it"), [] { return guide({.step = 3}); }, sheet);
+const Gallery::Registrar guideTryItWayland(QStringLiteral("guide-3-try-it-wayland"),
+                                           [] { return guide({.step = 3, .keyboardAccess = false, .wayland = true}); },
+                                           sheet);
 const Gallery::Registrar guideTryItTyped(
     QStringLiteral("guide-3-try-it-dictated"),
     [] { return guide({.step = 3, .sample = QStringLiteral("Hello from my first dictation, it works.")}); }, sheet);

@@ -24,8 +24,16 @@ Launch demo()
 // Holds the shared objects for as long as the window it shows.
 class ShellSample : public QWidget {
 public:
-    ShellSample() : rig(demo())
+    // `wayland`: a user past the first-run guide in a Wayland session, where no key can be
+    // watched; otherwise the demo.
+    explicit ShellSample(bool wayland = false) : rig(wayland ? Launch{} : demo())
     {
+        if (wayland) {
+            rig.controller.permissions.wayland = true;
+            rig.controller.permissions.access = false;
+            rig.state->refreshPermissions();
+            rig.prefs->setOnboarded(true);
+        }
         DemoData::fill(*rig.library);
         rig.install(QStringLiteral("parakeet-v3"));
         rig.prefs->setModelID(QStringLiteral("parakeet-v3"));
@@ -47,9 +55,9 @@ protected:
     }
 };
 
-QWidget* mainWindowOn(Pane pane)
+QWidget* mainWindowOn(Pane pane, bool wayland = false)
 {
-    auto* sample = new ShellSample;
+    auto* sample = new ShellSample(wayland);
     auto* window = new MainWindow(sample->rig.env());
     window->setSection(pane);
     sample->hold(window);
@@ -64,9 +72,9 @@ const bool panesRegistered = [] {
     return true;
 }();
 
-QWidget* trayWindowIn(const QString& phase, bool composited = false)
+QWidget* trayWindowIn(const QString& phase, bool composited = false, bool wayland = false)
 {
-    auto* sample = new ShellSample;
+    auto* sample = new ShellSample(wayland);
     UiRig& rig = sample->rig;
     rig.controller.speech.hold = true;
     if (phase != "idle") {
@@ -92,6 +100,10 @@ const Gallery::Registrar trayRecording("shell-tray-recording", [] { return trayW
 const Gallery::Registrar trayTranscribing("shell-tray-transcribing", [] { return trayWindowIn("transcribing"); },
                                           traySize);
 const Gallery::Registrar trayDone("shell-tray-done", [] { return trayWindowIn("done"); }, traySize);
+const Gallery::Registrar mainWayland("shell-main-home-wayland", [] { return mainWindowOn(Pane::home, true); },
+                                     QSize(1040, 700));
+const Gallery::Registrar trayWayland("shell-tray-idle-wayland", [] { return trayWindowIn("idle", false, true); },
+                                     traySize);
 // As a compositor shows it: rounded, with its shadow in the margins around.
 const Gallery::Registrar trayShadow("shell-tray-shadow", [] { return trayWindowIn("done", true); },
                                     traySize.grownBy(TrayWindow::shadowMargins));

@@ -4,6 +4,7 @@
 #include "ui/history/EntryCaption.h"
 #include "ui/history/EntryTextEditor.h"
 #include "ui/history/HistoryDelegate.h"
+#include "ui/history/HistoryIndex.h"
 #include "ui/history/HistoryModel.h"
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Symbols.h"
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QThreadPool>
 #include <QMouseEvent>
 #include <QFileDialog>
 #include <QKeySequence>
@@ -25,6 +25,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <numeric>
 
 namespace {
 
@@ -133,7 +134,11 @@ HistoryView::HistoryView(const UiEnvironment& env, QWidget* parent)
     addContent(m_list, 1);
 
     viewport()->installEventFilter(this);
-    if (m_library) connect(m_library, &Library::historyChanged, this, &HistoryView::historyChanged);
+    if (m_library) {
+        m_index = &HistoryIndex::of(*m_library);
+        m_index->follow();
+        connect(m_library, &Library::historyChanged, this, &HistoryView::historyChanged);
+    }
     historyChanged();
 }
 
@@ -150,15 +155,6 @@ void HistoryView::setTimeZone(const QTimeZone& zone)
 void HistoryView::historyChanged()
 {
     const QList<TranscriptEntry> history = m_library ? m_library->history() : QList<TranscriptEntry>{};
-    // Only entries not seen before are folded: a new dictation costs one entry's work.
-    // A fold still running is not waited for: the new one folds what it lacks.
-    if (m_folding.valid() && m_folding.wait_for(std::chrono::seconds(0)) == std::future_status::ready) keys();
-    const QHash<QUuid, HistorySearch::Key> known = m_folded.byId;
-    auto fold = std::make_shared<std::packaged_task<HistorySearch::Folded()>>(
-        [history, known] { return HistorySearch::fold(history, known); });
-    m_folding = fold->get_future().share();
-    QThreadPool::globalInstance()->start([fold] { (*fold)(); });
-
     m_days = HistoryGrouping::daysOf(history, m_zone);
     m_lastSearch.reset();
     m_menuButton->setEnabled(!history.isEmpty());
@@ -166,37 +162,24 @@ void HistoryView::historyChanged()
     refresh();
 }
 
-const QList<HistorySearch::Key>& HistoryView::keys()
-{
-    if (m_folding.valid()) {
-        m_folded = m_folding.get();
-        m_folding = {};
-    }
-    return m_folded.keys;
-}
-
 void HistoryView::refresh()
 {
     const QString query = m_search->text();
     const QList<TranscriptEntry> history = m_library ? m_library->history() : QList<TranscriptEntry>{};
     const QString wanted = HistorySearch::caseless(query);
-    // An empty search shows everything: no need to wait for the caseless forms.
-    static const QList<HistorySearch::Key> none;
-    const QList<HistorySearch::Key>& folded = wanted.isEmpty() ? none : keys();
-    const qsizetype known = std::min({history.size(), wanted.isEmpty() ? history.size() : folded.size(), m_days.size()});
+    const qsizetype known = std::min(history.size(), m_days.size());
     // A query that holds the last one (the next letter typed) looks only among what that found.
     const bool narrower = m_lastSearch && wanted.contains(m_lastSearch->wanted);
-    const qsizetype candidates = narrower ? m_lastSearch->shown.size() : known;
     QList<int> shown;
-    QList<QDate> days;
-    shown.reserve(candidates);
-    days.reserve(candidates);
-    for (qsizetype c = 0; c < candidates; ++c) {
-        const int i = narrower ? m_lastSearch->shown[c] : int(c);
-        if (!wanted.isEmpty() && !HistorySearch::matches(folded[i], wanted)) continue;
-        shown.append(i);
-        days.append(m_days[i]);
+    if (wanted.isEmpty()) {
+        shown.resize(known);
+        std::iota(shown.begin(), shown.end(), 0);
+    } else if (m_index) {
+        shown = m_index->matching(history, wanted, narrower ? &m_lastSearch->shown : nullptr);
     }
+    QList<QDate> days;
+    days.reserve(shown.size());
+    for (int i : std::as_const(shown)) days.append(m_days[i]);
     m_lastSearch = LastSearch{wanted, shown};
 
     // Keep what is in view where it is: note the row at the top, and put it back.

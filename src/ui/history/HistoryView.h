@@ -7,12 +7,12 @@
 #include <QHash>
 #include <QPointer>
 #include <QUuid>
-#include <future>
 #include <optional>
 #include <QTimeZone>
 
 class EmptyState;
 class HistoryDelegate;
+class HistoryIndex;
 class HistoryModel;
 class Library;
 #include <QFileDialog>
@@ -75,11 +75,8 @@ private:
 
     Library* m_library;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
-    const QList<HistorySearch::Key>& keys();
-    // The caseless forms of the history, made on a worker thread after each change (a long
-    // history takes a moment) and waited for only by a search typed before they are done.
-    HistorySearch::Folded m_folded;
-    std::shared_future<HistorySearch::Folded> m_folding;
+    // The caseless forms of the history, kept by the library across visits; never waited for.
+    HistoryIndex* m_index = nullptr;
     QList<QDate> m_days;  // the calendar day of each entry, in order
     struct LastSearch {
         QString wanted;    // caseless

@@ -19,6 +19,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/mascot/Waveform.h"
 #include "ui/overlay/Spinner.h"
+#include "ui/shell/X11SessionNote.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -33,6 +34,8 @@
 namespace {
 
 using Kind = DictationPhase::Kind;
+
+const QString keySubtitle = QStringLiteral("Hold the key, talk, let go. Tovrin types it where your cursor is.");
 
 QWidget* boxOf(QLayout* layout)
 {
@@ -115,8 +118,7 @@ private:
 }  // namespace
 
 HomeView::HomeView(const UiEnvironment& env, std::function<void(Pane)> go, QWidget* parent)
-    : Page(HomeFigures::greeting(QTime::currentTime().hour()),
-           QStringLiteral("Hold the key, talk, let go. Tovrin types it where your cursor is."), parent)
+    : Page(HomeFigures::greeting(QTime::currentTime().hour()), keySubtitle, parent)
     , m_env(env)
     , m_go(std::move(go))
 {
@@ -177,7 +179,13 @@ void HomeView::showEvent(QShowEvent* event)
     Page::showEvent(event);
 }
 
-void HomeView::refreshGreeting() { setTitle(HomeFigures::greeting(QTime::currentTime().hour())); }
+void HomeView::refreshGreeting()
+{
+    setTitle(HomeFigures::greeting(QTime::currentTime().hour()));
+    setSubtitle(waylandSession() ? X11SessionNote::homeSubtitle : keySubtitle);
+}
+
+bool HomeView::waylandSession() const { return m_env.state && m_env.state->waylandSession(); }
 
 QWidget* HomeView::buildHero()
 {
@@ -194,13 +202,30 @@ QWidget* HomeView::buildHero()
     anywhere->setMaximumLines(1);
     keyRow->addWidget(anywhere);
     keyRow->addStretch(1);
-    auto* idle = new QVBoxLayout;
-    idle->setSpacing(6);
-    idle->addLayout(keyRow);
+    auto* keyHint = new QVBoxLayout;
+    keyHint->setSpacing(6);
+    keyHint->addLayout(keyRow);
     auto* more = new Label(QStringLiteral("Tap it once for hands-free. Add ⇧ Shift to rewrite selected text by voice."),
                            Theme::body(), Theme::Tone::secondary);
     more->setWordWrap(true);
-    idle->addWidget(more);
+    keyHint->addWidget(more);
+    m_keyHint = boxOf(keyHint);
+
+    // A Wayland session lets no program watch the key: the button is the way to dictate.
+    auto* buttonHint = new QVBoxLayout;
+    buttonHint->setSpacing(6);
+    auto* click = new FittedLabel(X11SessionNote::clickToDictate, Theme::title3(QFont::DemiBold));
+    click->setMaximumLines(1);
+    buttonHint->addWidget(click);
+    auto* again = new Label(X11SessionNote::clickAgain, Theme::body(), Theme::Tone::secondary);
+    again->setWordWrap(true);
+    buttonHint->addWidget(again);
+    m_buttonHint = boxOf(buttonHint);
+
+    auto* idle = new QVBoxLayout;
+    idle->setSpacing(0);
+    idle->addWidget(m_keyHint);
+    idle->addWidget(m_buttonHint);
     m_idleHint = boxOf(idle);
 
     // Busy: transcribing or rewriting.
@@ -402,6 +427,9 @@ void HomeView::refreshHero()
     const HotkeyChoice key = m_env.prefs ? m_env.prefs->hotkey() : HotkeyChoice::rightOption;
     m_keyCap->setText(keyLabel(key));
     m_keyCap->setAccessibleName(keyLabel(key));
+    const bool wayland = waylandSession();
+    m_keyHint->setVisible(!wayland);
+    m_buttonHint->setVisible(wayland);
 
     const QString modelID = m_env.prefs ? m_env.prefs->modelID() : QString();
     const SpeechModel model = SpeechModel::find(modelID).value_or(SpeechModel::fallback());

@@ -37,6 +37,9 @@ public:
     QList<HomeFigures::SetupCard::Kind> setupKinds() const { return m_setupKinds; }
     RecordButton* recordButton() const { return m_record; }
     QWidget* idleHint() const { return m_idleHint; }
+    // Within the idle hint: the dictation key, or in a Wayland session the record button.
+    QWidget* keyHint() const { return m_keyHint; }
+    QWidget* buttonHint() const { return m_buttonHint; }
     QWidget* busyHint() const { return m_busyHint; }
     QWidget* recordingHint() const { return m_recordingHint; }
     KeyCap* keyCap() const { return m_keyCap; }
@@ -61,6 +64,7 @@ private:
     QWidget* buildChart();
     QWidget* buildRecent();
     void refreshGreeting();
+    bool waylandSession() const;
     void refreshSetup();
     void refreshHero();
     void refreshLevels();
@@ -80,6 +84,8 @@ private:
 
     RecordButton* m_record = nullptr;
     QWidget* m_idleHint = nullptr;
+    QWidget* m_keyHint = nullptr;
+    QWidget* m_buttonHint = nullptr;
     QWidget* m_busyHint = nullptr;
     QWidget* m_recordingHint = nullptr;
     Waveform* m_levels = nullptr;

@@ -91,10 +91,26 @@ QImage shape(bool recording, qreal devicePixelRatio, const QColor& color)
     return result;
 }
 
+// The squares a tray may ask for, from a small panel at scale 1 to a large one
+// at scale 2 or more, each drawn at its own size rather than scaled from another.
+constexpr int sides[] = {16, 22, 24, 32, 44, 48, 64, 96, 128, 256};
+
+// The duck across the whole width of a square, in its middle.
+QImage square(bool recording, int side, Ink ink)
+{
+    QImage duck = image(recording, qreal(side) / size.width(), ink);
+    duck.setDevicePixelRatio(1);
+    QImage result(side, side, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.drawImage(0, (side - duck.height()) / 2, duck);
+    return result;
+}
+
 QIcon makeIcon(bool recording, Ink ink)
 {
     QIcon icon;
-    for (qreal ratio : {1.0, 2.0}) icon.addPixmap(QPixmap::fromImage(image(recording, ratio, ink)));
+    for (int side : sides) icon.addPixmap(QPixmap::fromImage(square(recording, side, ink)));
     return icon;
 }
 

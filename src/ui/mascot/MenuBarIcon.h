@@ -23,8 +23,9 @@ enum class Ink { dark, light };
 // The ink for a palette: a light duck when the window colour is dark.
 Ink inkFor(const QPalette& palette);
 
-// The tray's image for a phase in an ink (pixmaps at 1× and 2×), made once
-// per pair on first use and kept for the whole run.
+// The tray's image for a phase in an ink, made once per pair on first use and
+// kept for the whole run. It holds the duck drawn across squares of every
+// size a panel asks for, from 16 to 256 pixels.
 const QIcon& icon(bool recording, Ink ink);
 
 // The image at a device pixel ratio.

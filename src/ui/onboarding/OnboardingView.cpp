@@ -4,6 +4,7 @@
 #include "app/Preferences.h"
 #include "model/HotkeyChoice.h"
 #include "services/speech/SpeechEngine.h"
+#include "ui/home/RecordButton.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/ProminentButton.h"
@@ -71,6 +72,7 @@ OnboardingView::OnboardingView(const UiEnvironment& env, QWidget* parent, std::o
     layout->addWidget(buildFooter());
 
     if (m_env.state) {
+        connect(m_env.state, &AppState::phaseChanged, this, &OnboardingView::refreshRecordButton);
         connect(m_env.state, &AppState::micGrantedChanged, this, &OnboardingView::refresh);
         connect(m_env.state, &AppState::accessibilityGrantedChanged, this, &OnboardingView::refresh);
     }
@@ -118,6 +120,7 @@ void OnboardingView::setStep(int step)
     m_hotkey = nullptr;
     m_altGrNote = nullptr;
     m_box = nullptr;
+    m_record = nullptr;
     m_stepView = buildStep(m_stepColumn->parentWidget());
     m_stepColumn->addWidget(m_stepView);
     m_stepView->show();
@@ -249,6 +252,9 @@ QWidget* OnboardingView::tryItStep(QWidget* parent)
     auto* view = new QWidget(parent);
     view->setAccessibleName(QStringLiteral("Try it"));
     QVBoxLayout* column = stepColumn(view);
+    // A Wayland session lets no program watch the key: the record button takes its place,
+    // and the text waits on the clipboard.
+    if (m_env.state && m_env.state->waylandSession()) return tryItByButton(view, column);
     column->addWidget(header(QStringLiteral("mic.fill"), QStringLiteral("Try it"),
                              QStringLiteral("Click into the box, then hold the key and say something."), view));
 
@@ -286,6 +292,46 @@ QWidget* OnboardingView::tryItStep(QWidget* parent)
             [this](int index) { DictationKeyChoice::choose(m_env, index); });
     endColumn(column);
     return view;
+}
+
+QWidget* OnboardingView::tryItByButton(QWidget* view, QVBoxLayout* column)
+{
+    column->addWidget(header(QStringLiteral("mic.fill"), QStringLiteral("Try it"), X11SessionNote::tryItSubtitle, view));
+
+    auto* hint = new QWidget(view);
+    auto* hintRow = new QHBoxLayout(hint);
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    hintRow->setSpacing(8);
+    m_record = new RecordButton(hint);
+    connect(m_record, &QAbstractButton::clicked, this, &OnboardingView::record);
+    hintRow->addWidget(m_record, 0, Qt::AlignVCenter);
+    hintRow->addWidget(new Label(X11SessionNote::tryItButton, Theme::title3(), Theme::Tone::primary, hint), 0,
+                       Qt::AlignVCenter);
+    column->addWidget(hint, 0, Qt::AlignHCenter);
+
+    m_box = new TryItBox(view);
+    m_box->setText(m_sample);
+    connect(m_box, &TryItBox::textChanged, this, [this](const QString& text) { m_sample = text; });
+    column->addWidget(m_box);
+    column->addWidget(centredNote(X11SessionNote::tryItPaste, view));
+    refreshRecordButton();
+    endColumn(column);
+    return view;
+}
+
+void OnboardingView::record()
+{
+    AppState* state = m_env.state;
+    if (!state || state->isBusy()) return;
+    if (state->phase().is(DictationPhase::Kind::recording)) state->finishRecording();
+    else state->startRecording(false);
+}
+
+void OnboardingView::refreshRecordButton()
+{
+    if (!m_record) return;
+    m_record->setRecording(m_env.state && m_env.state->phase().is(DictationPhase::Kind::recording));
+    m_record->setEnabled(m_env.state && !m_env.state->isBusy());
 }
 
 void OnboardingView::syncHotkey()

@@ -13,6 +13,7 @@ class PermissionCard;
 class QComboBox;
 class QPushButton;
 class QVBoxLayout;
+class RecordButton;
 class StepDots;
 class TryItBox;
 
@@ -63,12 +64,15 @@ private:
     QWidget* permissionsStep(QWidget* parent);
     QWidget* modelStep(QWidget* parent);
     QWidget* tryItStep(QWidget* parent);
+    QWidget* tryItByButton(QWidget* view, QVBoxLayout* column);
     static QWidget* header(const QString& icon, const QString& title, const QString& subtitle, QWidget* parent);
     QWidget* buildFooter();
 
     void refresh();
     void fadeIn(QWidget* view);
     void syncHotkey();
+    void record();
+    void refreshRecordButton();
 
     UiEnvironment m_env;
     bool m_reduceMotion;
@@ -91,4 +95,5 @@ private:
     QPointer<QComboBox> m_hotkey;
     QPointer<Label> m_altGrNote;  // Right Alt chosen where it is AltGr
     QPointer<TryItBox> m_box;
+    QPointer<RecordButton> m_record;  // the try-it step's, in a Wayland session
 };

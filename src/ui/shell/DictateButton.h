@@ -17,7 +17,8 @@ public:
 
     void setPhase(const DictationPhase& phase);
     void setLevels(const QList<float>& levels);
-    void setKeyLabel(const QString& key);
+    void setKeyLabel(const QString& key);  // empty: no key shown
+    QString keyLabel() const { return m_key; }
 
     DictationPhase phase() const { return m_phase; }
     // The words on the button for the phase.

@@ -5,6 +5,7 @@
 #include "services/speech/SpeechEngine.h"
 #include "ui/shell/ShellStatus.h"
 #include "ui/shell/StatusDot.h"
+#include "ui/shell/X11SessionNote.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/Label.h"
 
@@ -27,13 +28,18 @@ SidebarFooter::SidebarFooter(const UiEnvironment& env, QWidget* parent)
 
     auto* hintRow = new QHBoxLayout;
     hintRow->setSpacing(4);
-    auto* hold = new Label(QStringLiteral("Hold"), Theme::caption(), Theme::Tone::secondary, this);
+    m_hold = new Label(QStringLiteral("Hold"), Theme::caption(), Theme::Tone::secondary, this);
     m_key = new KeyCap(QString(), this);
     m_key->setScale(0.85);
-    hintRow->addWidget(hold, 0, Qt::AlignVCenter);
+    hintRow->addWidget(m_hold, 0, Qt::AlignVCenter);
     hintRow->addWidget(m_key, 0, Qt::AlignVCenter);
     hintRow->addStretch(1);
     column->addLayout(hintRow);
+    // A Wayland session lets no program watch the key: the hint points to the record button.
+    m_buttonHint = new Label(X11SessionNote::useTheRecordButton, Theme::caption(), Theme::Tone::secondary, this);
+    m_buttonHint->setWordWrap(true);
+    m_buttonHint->setAccessibleName(X11SessionNote::useTheRecordButton);
+    column->addWidget(m_buttonHint);
 
     if (env.state) {
         connect(env.state, &AppState::phaseChanged, this, &SidebarFooter::refresh);
@@ -66,6 +72,11 @@ QString SidebarFooter::keyText() const
     return m_key->text();
 }
 
+QString SidebarFooter::hintText() const
+{
+    return m_buttonHint->isVisibleTo(this) ? m_buttonHint->text() : m_hold->text() + QLatin1Char(' ') + m_key->text();
+}
+
 void SidebarFooter::refresh()
 {
     UiEnvironment env = m_env;
@@ -80,4 +91,8 @@ void SidebarFooter::refresh()
     const QString key = m_env.prefs ? keyLabel(m_env.prefs->hotkey()) : QString();
     m_key->setText(key);
     m_key->setAccessibleName(QStringLiteral("Hold ") + key);
+    const bool wayland = m_env.state && m_env.state->waylandSession();
+    m_hold->setVisible(!wayland);
+    m_key->setVisible(!wayland);
+    m_buttonHint->setVisible(wayland);
 }

@@ -10,7 +10,9 @@ class Label;
 class StatusDot;
 
 // The foot of the main window's sidebar: the status line and the hint
-// "Hold <dictation key>". Both follow the shared objects as they change.
+// "Hold <dictation key>" (in a Wayland session, where the key cannot be
+// watched, a pointer to the record button). Both follow the shared objects as
+// they change.
 class SidebarFooter : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +21,7 @@ public:
     QString statusText() const;
     StatusTone statusTone() const;
     QString keyText() const;
+    QString hintText() const;  // the second line as it reads
 
 private:
     void refresh();
@@ -26,5 +29,7 @@ private:
     UiEnvironment m_env;
     StatusDot* m_dot;
     Label* m_status;
+    Label* m_hold;
     KeyCap* m_key;
+    Label* m_buttonHint;
 };

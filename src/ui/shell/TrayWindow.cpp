@@ -266,7 +266,9 @@ void TrayWindow::refreshButton()
         m_dictate->setPhase(m_env.state->phase());
         m_dictate->setLevels(m_env.state->levels());
     }
-    if (m_env.prefs) m_dictate->setKeyLabel(keyLabel(m_env.prefs->hotkey()));
+    // A Wayland session lets no program watch the key: the button itself is the way to dictate.
+    const bool wayland = m_env.state && m_env.state->waylandSession();
+    if (m_env.prefs) m_dictate->setKeyLabel(wayland ? QString() : keyLabel(m_env.prefs->hotkey()));
 }
 
 void TrayWindow::onPhaseChanged()

@@ -48,6 +48,8 @@ private slots:
         QTest::newRow("accents count") << "cafe" << "Meet at the café" << "" << false;
         QTest::newRow("accented capitals") << "CAFÉ" << "Meet at the café" << "" << true;
         QTest::newRow("decomposed accent") << QString("cafe\u0301") << "Meet at the café" << "" << true;
+        QTest::newRow("decomposed accent in the text") << "CAFÉ" << QString("Meet at the cafe\u0301") << "" << true;
+        QTest::newRow("dotted capital I") << "i" << QString("\u0130stanbul") << "" << true;
         QTest::newRow("full folding") << "STRASSE" << "Die Straße ist lang" << "" << true;
         QTest::newRow("greek final sigma") << "ΟΔΟΣ" << "η οδος" << "" << true;
         QTest::newRow("a space is searched for") << " " << "oneword" << "" << false;
@@ -62,6 +64,25 @@ private slots:
         QFETCH(bool, found);
         const TranscriptEntry e = entry(text, utc(1, 10, 0), app.isEmpty() ? std::nullopt : std::optional(app));
         QCOMPARE(HistorySearch::filter({e}, query).size(), found ? 1 : 0);
+        // A folded key and the comparison on the spot (an entry not folded yet) agree.
+        const QString wanted = HistorySearch::caseless(query);
+        QCOMPARE(HistorySearch::matches(HistorySearch::keyOf(e), wanted), found);
+        QCOMPARE(HistorySearch::matchesEntry(e, wanted), found);
+    }
+
+    // Texts of letters below U+0300 are folded letter by letter, the rest through
+    // normalisation and full folding: both give the same caseless forms. A letter
+    // beside a CJK one (which takes the full path and folds to itself) is the reference.
+    void quickFoldingAgreesWithFullFolding()
+    {
+        const QString cjk(QChar(0x4E00));
+        for (char16_t c = 0; c < 0x300; ++c) {
+            const QString letter(QChar{c});
+            QCOMPARE(HistorySearch::caseless(letter) + cjk, HistorySearch::caseless(letter + cjk));
+        }
+        QCOMPARE(HistorySearch::caseless(QStringLiteral("Die STRAẞE")), QStringLiteral("die strasse"));
+        QCOMPARE(HistorySearch::caseless(QStringLiteral("Straße")), QStringLiteral("strasse"));
+        QCOMPARE(HistorySearch::caseless(QString("Cafe\u0301")), QStringLiteral("café"));
     }
 
     void searchKeepsOrder()

@@ -4,6 +4,8 @@
 #include "model/store/Library.h"
 #include "ui/history/EntryTextEditor.h"
 #include "ui/history/HistoryDelegate.h"
+#include "ui/history/HistoryIndex.h"
+#include "ui/history/HistorySearch.h"
 #include "ui/history/HistoryModel.h"
 #include "ui/history/HistoryView.h"
 #include "ui/kit/EmptyState.h"
@@ -19,8 +21,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 #include <unistd.h>
@@ -66,6 +70,14 @@ struct Pane {
     std::unique_ptr<HistoryView> view;
 };
 
+QStringList shownTexts(const HistoryView& view)
+{
+    QStringList texts;
+    for (int row = 0; row < view.model()->rowCount(); ++row)
+        if (const TranscriptEntry* e = view.model()->entry(row)) texts.append(e->text);
+    return texts;
+}
+
 QPushButton* buttonNamed(QMessageBox* box, const QString& text)
 {
     for (QAbstractButton* button : box->buttons())
@@ -97,6 +109,39 @@ private:
     QString m_path;
     bool m_locked = false;
 };
+
+// Keeps every thread of the shared pool busy until released, so that work
+// queued there meanwhile (the history's fold) waits.
+class BusyPool {
+public:
+    BusyPool()
+        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_gate.acquire();
+            });
+        m_started.acquire(m_threads);
+    }
+    ~BusyPool() { release(); }
+    void release()
+    {
+        if (!std::exchange(m_released, true)) m_gate.release(m_threads);
+    }
+
+private:
+    int m_threads;
+    bool m_released = false;
+    QSemaphore m_started, m_gate;
+};
+
+QList<TranscriptEntry> foldingFixture()
+{
+    return {entry("Check the mail server", now.addSecs(-600)), entry("Lunch at noon", now.addSecs(-3600), "Mail"),
+            entry("Die Straße ist lang", now.addSecs(-7200)), entry("Un été chaud", now.addDays(-1)),
+            entry("Yesterday's note", now.addDays(-1).addSecs(-60), "Thunderbird"), entry("EMAIL the team", now.addDays(-2))};
+}
 
 // The list's pixels inside `rect` (of its viewport).
 QImage grab(QListView* list, const QRect& rect)
@@ -361,6 +406,82 @@ private slots:
             QVERIFY(!pane.view->menuButton()->isEnabled());
             QCOMPARE(pane.view->emptyState()->titleLabel()->text(), QStringLiteral("No matches"));
         }
+    }
+
+    // A search typed while the history's fold is held back returns at once and finds
+    // every match: the entries not folded yet are compared on the spot.
+    void aSearchWhileFoldingFindsEveryMatch_data()
+    {
+        QTest::addColumn<QString>("change");  // made to the history after a first fold
+        QTest::addColumn<QString>("query");
+        QTest::newRow("first visit, nothing folded") << "none" << "MAIL";
+        QTest::newRow("a new entry") << "add" << "mail";
+        QTest::newRow("a new entry, full folding") << "add" << "STRASSE";
+        QTest::newRow("an entry's text changed") << "edit" << "ÉTÉ";
+        QTest::newRow("an entry removed") << "remove" << "mail";
+    }
+    void aSearchWhileFoldingFindsEveryMatch()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, query);
+        PaneRig rig{PaneRig::Options{.micGranted = true, .keyboardAccess = true, .demoHistory = false, .now = now}};
+        Library& library = *rig.library;
+        library.setHistory(foldingFixture());
+        HistoryIndex& index = HistoryIndex::of(library);
+        std::optional<BusyPool> busy;
+        if (change == "none") busy.emplace();
+        HistoryView view(rig.env());
+        view.resize(800, 700);
+        view.show();
+        if (change != "none") {
+            QTRY_VERIFY(index.caughtUp());
+            busy.emplace();
+            QList<TranscriptEntry> history = library.history();
+            if (change == "add") {
+                history.prepend(entry("Mail from the Strasse office", now.addSecs(-60)));
+            } else if (change == "edit") {
+                history[3].text = QStringLiteral("Un ÉTÉ chaud, mail");
+            } else {
+                history.removeAt(0);
+            }
+            library.setHistory(history);
+        }
+        QVERIFY(!index.caughtUp());
+
+        view.searchField()->setText(query);
+        QStringList expected;
+        for (const TranscriptEntry& e : HistorySearch::filter(library.history(), query)) expected.append(e.text);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(shownTexts(view), expected);
+
+        busy->release();
+        QTRY_VERIFY(index.caughtUp());
+        view.searchField()->clear();
+        view.searchField()->setText(query);
+        QCOMPARE(shownTexts(view), expected);
+    }
+
+    // The folded keys belong to the library, not to one visit of the pane: coming back after
+    // a dictation folds that one entry alone.
+    void foldedKeysOutlastAVisit()
+    {
+        PaneRig rig{PaneRig::Options{.micGranted = true, .keyboardAccess = true, .demoHistory = false, .now = now}};
+        Library& library = *rig.library;
+        library.setHistory(foldingFixture());
+        HistoryIndex& index = HistoryIndex::of(library);
+        {
+            HistoryView view(rig.env());
+            QTRY_VERIFY(index.caughtUp());
+        }
+        const qsizetype folded = index.foldedEntries();
+        QCOMPARE(folded, foldingFixture().size());
+
+        library.add(entry(QStringLiteral("A new mail"), now), HistoryRetention::forever);
+        HistoryView view(rig.env());
+        QTRY_VERIFY(index.caughtUp());
+        QCOMPARE(index.foldedEntries(), folded + 1);
+        view.searchField()->setText(QStringLiteral("new mail"));
+        QCOMPARE(shownTexts(view), QStringList{QStringLiteral("A new mail")});
     }
 
     void aNewEntryDoesNotMoveTheView()

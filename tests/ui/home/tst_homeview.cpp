@@ -142,6 +142,41 @@ private slots:
         QVERIFY(home.view->idleHint()->isVisible());
     }
 
+    // Where the key can be watched the hero names it; in a Wayland session, where no
+    // program may watch it, the subtitle and the hint point to the record button.
+    void heroNamesTheWayToDictate_data()
+    {
+        QTest::addColumn<bool>("wayland");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QStringList>("hint");
+        QTest::newRow("X11") << false << "Hold the key, talk, let go. Tovrin types it where your cursor is."
+                             << QStringList{"Hold", "anywhere to dictate",
+                                            "Tap it once for hands-free. Add ⇧ Shift to rewrite selected text by voice."};
+        QTest::newRow("Wayland")
+            << true << "Click the record button, talk, click again. Tovrin puts the text on the clipboard."
+            << QStringList{"Click the button to dictate",
+                           "Click it again to stop. The text lands on the clipboard for you to paste."};
+    }
+    void heroNamesTheWayToDictate()
+    {
+        QFETCH(bool, wayland);
+        QFETCH(QString, subtitle);
+        QFETCH(QStringList, hint);
+        PaneRig::Options options;
+        options.keyboardAccess = !wayland;
+        options.waylandSession = wayland;
+        Home home(options);
+        QCOMPARE(home.view->subtitleLabel()->text(), subtitle);
+        QStringList shown;
+        for (Label* label : home.view->idleHint()->findChildren<Label*>()) {
+            if (!label->isVisibleTo(home.view.get())) continue;
+            const auto* fitted = qobject_cast<FittedLabel*>(label);
+            shown.append(fitted ? fitted->text() : label->text());
+        }
+        QCOMPARE(shown, hint);
+        QCOMPARE(home.view->keyCap()->isVisibleTo(home.view.get()), !wayland);
+    }
+
     void recordButtonStates()
     {
         Home home;

@@ -17,6 +17,8 @@ private slots:
     void readableOnAnyPanel();
     void inkFollowsThePalette();
     void sharedIcons();
+    void drawnAtTheSizeAPanelAsksFor_data();
+    void drawnAtTheSizeAPanelAsksFor();
 };
 
 namespace {
@@ -167,9 +169,45 @@ void TestMenuBarIcon::sharedIcons()
 {
     const QIcon& idle = MenuBarIcon::icon(false, Ink::dark);
     QCOMPARE(&idle, &MenuBarIcon::icon(false, Ink::dark));
-    QCOMPARE(idle.availableSizes(), (QList<QSize>{QSize(22, 18), QSize(44, 36)}));
     QVERIFY(idle.pixmap(QSize(22, 18)).toImage() != MenuBarIcon::icon(true, Ink::dark).pixmap(QSize(22, 18)).toImage());
     QVERIFY(idle.pixmap(QSize(22, 18)).toImage() != MenuBarIcon::icon(false, Ink::light).pixmap(QSize(22, 18)).toImage());
+}
+
+// A panel asks for a square of its own size (a 54-pixel panel at scale 2 for about
+// 100 pixels): it gets that square with the duck across its width, drawn at that
+// size where it is a usual one, not stretched up from a small one.
+void TestMenuBarIcon::drawnAtTheSizeAPanelAsksFor_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("drawnAtThatSize");  // else scaled down from the next drawing up
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) QTest::newRow(qPrintable(QString::number(side))) << side << true;
+    QTest::newRow("54") << 54 << false;
+    QTest::newRow("100") << 100 << false;
+}
+
+void TestMenuBarIcon::drawnAtTheSizeAPanelAsksFor()
+{
+    QFETCH(int, side);
+    QFETCH(bool, drawnAtThatSize);
+    for (Ink ink : {Ink::dark, Ink::light})
+        for (bool recording : {false, true}) {
+            const QImage shown =
+                MenuBarIcon::icon(recording, ink).pixmap(QSize(side, side), 1.0).toImage().convertToFormat(
+                    QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(shown.size(), QSize(side, side));
+            int left = side, right = -1;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    if (shown.pixelColor(x, y).alpha() > 64) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            QVERIFY2(right - left + 1 >= side * 0.7, qPrintable(QStringLiteral("the duck is %1 wide").arg(right - left + 1)));
+            if (!drawnAtThatSize) continue;
+            QImage drawn = MenuBarIcon::image(recording, side / 22.0, ink);
+            drawn.setDevicePixelRatio(1);
+            QCOMPARE(shown.copy(0, (side - drawn.height()) / 2, side, drawn.height()), drawn);
+        }
 }
 
 QTEST_MAIN(TestMenuBarIcon)

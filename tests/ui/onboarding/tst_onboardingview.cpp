@@ -11,6 +11,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/SpeechTestModels.h"
 #include "support/UiRig.h"
+#include "ui/home/RecordButton.h"
 #include "ui/kit/FrameClock.h"
 #include "ui/kit/KeyCap.h"
 #include "ui/kit/Kit.h"
@@ -330,6 +331,53 @@ private slots:
             "The dictation key and pasting need an X11 session (for example “GNOME on Xorg” at login).")));
         QVERIFY(texts.contains(QStringLiteral(
             "You can continue: the record button still works and leaves the text on the clipboard.")));
+    }
+
+    // The try-it step asks for the key where it can be watched; in a Wayland session it
+    // offers the record button, says where the text goes, and has no key picker.
+    void tryItFollowsTheSession_data()
+    {
+        QTest::addColumn<bool>("wayland");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("X11") << false
+                             << QStringList{"Click into the box, then hold the key and say something.", "Hold",
+                                            "speak, then let go", "Dictation key"};
+        QTest::newRow("Wayland") << true
+                                 << QStringList{"Click the record button, say something, then click it again.",
+                                                "Click, speak, click again",
+                                                "The text lands on the clipboard: click into the box and paste it "
+                                                "with Ctrl+V."};
+    }
+    void tryItFollowsTheSession()
+    {
+        QFETCH(bool, wayland);
+        QFETCH(QStringList, lines);
+        UiRig rig;
+        rig.controller.permissions.access = !wayland;
+        rig.controller.permissions.wayland = wayland;
+        rig.state->refreshPermissions();
+        rig.controller.speech.hold = true;
+        Guided guided(rig);
+        guided.view.setStep(3);
+        QWidget* step = guided.view.stepView();
+        const QStringList texts = labelTexts(step);
+        for (const QString& line : lines) QVERIFY2(texts.contains(line), qPrintable(texts.join(" | ")));
+        QVERIFY(step->findChild<TryItBox*>());
+        QCOMPARE(bool(step->findChild<QComboBox*>()), !wayland);
+        RecordButton* record = step->findChild<RecordButton*>();
+        QCOMPARE(bool(record), wayland);
+        if (!wayland) return;
+
+        record->click();
+        QCOMPARE(rig.state->phase(), DictationPhase::recording(false));
+        QVERIFY(record->recording());
+        rig.controller.clock.advance(1.0);
+        record->click();
+        QCOMPARE(rig.state->phase(), DictationPhase::transcribing());
+        QVERIFY(!record->isEnabled());
+        rig.controller.speech.releaseAll();
+        QVERIFY(record->isEnabled());
+        QVERIFY(!record->recording());
     }
 
     // Every control that shows text or acts can be found by name.

@@ -70,6 +70,8 @@ private slots:
     void switchingBuildsTheViewAnew();
     void clearingTheSelectionShowsHome();
     void footerFollowsTheState();
+    void footerHintFollowsTheSession_data();
+    void footerHintFollowsTheSession();
     void sheet_data();
     void sheet();
     void dismissingTheSheetOnboards_data();
@@ -227,6 +229,28 @@ void MainWindowTest::footerFollowsTheState()
 
     rig.prefs->setHotkey(HotkeyChoice::rightControl);
     QCOMPARE(footer->keyText(), QStringLiteral("Right Ctrl"));
+}
+
+// The footer's second line names the key where it can be watched; in a Wayland
+// session it points to the record button instead.
+void MainWindowTest::footerHintFollowsTheSession_data()
+{
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("X11") << false << "Hold Right Alt";
+    QTest::newRow("Wayland") << true << "Use the record button on Home";
+}
+
+void MainWindowTest::footerHintFollowsTheSession()
+{
+    QFETCH(bool, wayland);
+    QFETCH(QString, hint);
+    UiRig rig;
+    rig.controller.permissions.wayland = wayland;
+    rig.controller.permissions.access = !wayland;
+    rig.state->refreshPermissions();
+    SidebarFooter footer(rig.env());
+    QCOMPARE(footer.hintText(), hint);
 }
 
 void MainWindowTest::sheet_data()

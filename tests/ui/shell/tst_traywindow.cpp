@@ -57,6 +57,8 @@ private slots:
     void buttonByPhase_data();
     void buttonByPhase();
     void buttonStartsAndStops();
+    void buttonShowsTheKeyWhereItWorks_data();
+    void buttonShowsTheKeyWhereItWorks();
     void duckFollowsTheLevelWhileRecording();
     void statusFollowsTheWordsOfToday();
     void modelPicker_data();
@@ -128,6 +130,31 @@ void TrayWindowTest::buttonStartsAndStops()
     QCOMPARE(button->text(), QStringLiteral("Start dictating"));
     button->click();
     QCOMPARE(rig.state->phase(), DictationPhase::recording(false));
+}
+
+// The button names the dictation key beside "Start dictating" where the key can be
+// watched; in a Wayland session the button itself is the way to dictate.
+void TrayWindowTest::buttonShowsTheKeyWhereItWorks_data()
+{
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("X11") << false << "Right Alt";
+    QTest::newRow("Wayland") << true << "";
+}
+
+void TrayWindowTest::buttonShowsTheKeyWhereItWorks()
+{
+    QFETCH(bool, wayland);
+    QFETCH(QString, key);
+    UiRig rig;
+    rig.controller.permissions.wayland = wayland;
+    rig.controller.permissions.access = !wayland;
+    rig.state->refreshPermissions();
+    TrayWindow window(rig.env(), {});
+    QCOMPARE(window.dictateButton()->text(), QStringLiteral("Start dictating"));
+    QCOMPARE(window.dictateButton()->keyLabel(), key);
+    rig.prefs->setHotkey(HotkeyChoice::rightControl);
+    QCOMPARE(window.dictateButton()->keyLabel(), wayland ? QString() : QStringLiteral("Right Ctrl"));
 }
 
 void TrayWindowTest::duckFollowsTheLevelWhileRecording()
