@@ -128,6 +128,11 @@ BackgroundCleaner::BackgroundCleaner()
     m_worker.setObjectName(QStringLiteral("Tovrin text cleaning"));
 }
 
+BackgroundCleaner::~BackgroundCleaner()
+{
+    m_worker.clear();  // the pool's end then waits only for the running cleaning
+}
+
 void BackgroundCleaner::clean(const QString& raw, const TextProcessor::Options& options,
                               std::function<void(QString)> done)
 {
