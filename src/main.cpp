@@ -84,5 +84,5 @@ int main(int argc, char* argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { TextInserter::restorePendingClipboard(); });
 
     shell.start();
-    return app.exec();
+    return QuitOnSignal::exec();
 }

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <sys/socket.h>
@@ -10,6 +9,8 @@
 
 namespace {
 int wakeFds[2] = {-1, -1};
+bool mainLoopRunning = false;
+bool stopAsked = false;
 
 // Only async-signal-safe work here: one byte into the pipe.
 void onSignal(int)
@@ -17,12 +18,14 @@ void onSignal(int)
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(wakeFds[0], &byte, 1);
 }
-// quit() does nothing before the event loop runs: a stop asked for while the
-// program starts (events served on the way) waits for the loop.
+
+// quit() does nothing before the application's loop runs, also inside a loop
+// of its own that the start may run (its level says nothing of which loop it
+// is): a stop asked for before then waits for the loop.
 void quitOnceRunning()
 {
-    if (QThread::currentThread()->loopLevel() > 0) return QCoreApplication::quit();
-    QTimer::singleShot(10, QCoreApplication::instance(), quitOnceRunning);
+    if (mainLoopRunning) return QCoreApplication::quit();
+    stopAsked = true;
 }
 }  // namespace
 
@@ -46,6 +49,20 @@ void install()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+int exec()
+{
+    // Queued right before the loop starts: the first round of events it
+    // serves is its own.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        mainLoopRunning = true;
+        if (stopAsked) QCoreApplication::quit();
+    });
+    const int status = QCoreApplication::exec();
+    mainLoopRunning = false;
+    stopAsked = false;
+    return status;
 }
 
 }  // namespace QuitOnSignal

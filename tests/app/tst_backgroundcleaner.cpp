@@ -67,6 +67,25 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!answered);
     }
+
+    // Quitting never waits for the cleanings still queued: only the running one
+    // ends, and the queued ones are dropped unanswered.
+    void goingAwayDropsTheQueuedCleanings()
+    {
+        int answers = 0;
+        QElapsedTimer clock;
+        {
+            BackgroundCleaner cleaner;
+            cleaner.clean(dotsRuns(), slowOptions(std::chrono::milliseconds(500)), [&](const QString&) { ++answers; });
+            for (int i = 0; i < 4; ++i)
+                cleaner.clean(dotsRuns(), slowOptions(std::chrono::milliseconds(6000)), [&](const QString&) { ++answers; });
+            clock.start();
+        }
+        // The queued four would take 24 s.
+        QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+        QCoreApplication::processEvents();
+        QCOMPARE(answers, 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBackgroundCleaner)

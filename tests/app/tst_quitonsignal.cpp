@@ -2,6 +2,7 @@
 #include "app/QuitOnSignal.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -23,22 +24,55 @@ private slots:
         QuitOnSignal::install();
         QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
         QTimer::singleShot(0, [signal] { ::raise(signal); });
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(3); });
-        QCOMPARE(QCoreApplication::exec(), 0);
+        QObject test;  // the fallback goes with the test
+        QTimer::singleShot(5000, &test, [] { QCoreApplication::exit(3); });
+        QCOMPARE(QuitOnSignal::exec(), 0);
         QCOMPARE(quitting.count(), 1);
     }
 
     // The signal comes while the program starts, and the start serves events
-    // before the loop runs: the loop still ends once it runs.
+    // before the loop runs (by a round of events or a loop of its own, where
+    // quitting does nothing yet): the loop still ends once it runs.
+    void aSignalBeforeTheLoopEndsItOnceItRuns_data()
+    {
+        QTest::addColumn<bool>("nestedLoop");
+        QTest::newRow("events served") << false;
+        QTest::newRow("a nested loop") << true;
+    }
     void aSignalBeforeTheLoopEndsItOnceItRuns()
     {
+        QFETCH(bool, nestedLoop);
         QuitOnSignal::install();
         QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
         ::raise(SIGTERM);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(3); });
-        QCOMPARE(QCoreApplication::exec(), 0);
+        if (nestedLoop) {
+            QEventLoop loop;
+            QTimer::singleShot(300, &loop, &QEventLoop::quit);
+            loop.exec();
+        } else {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+        QObject test;  // the fallback goes with the test
+        QTimer::singleShot(5000, &test, [] { QCoreApplication::exit(3); });
+        QCOMPARE(QuitOnSignal::exec(), 0);
+        QCOMPARE(quitting.count(), 1);
+    }
+
+    // Inside the running loop a nested loop (a modal dialog) does not keep a
+    // stop from ending the program.
+    void aSignalInANestedLoopEndsTheProgram()
+    {
+        QuitOnSignal::install();
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+        QTimer::singleShot(0, [] {
+            QEventLoop dialog;
+            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+            dialog.exec();
+        });
+        QObject test;  // the fallback goes with the test
+        QTimer::singleShot(5000, &test, [] { QCoreApplication::exit(3); });
+        QCOMPARE(QuitOnSignal::exec(), 0);
         QCOMPARE(quitting.count(), 1);
     }
 };

@@ -11,6 +11,7 @@
 #include "services/speech/SpeechEngine.h"
 #include "services/input/TextInserter.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -70,6 +71,21 @@ void MicrophoneRecorder::setLevelHandler(std::function<void(float)> handler)
 
 namespace {
 
+// A worker of the global pool answers through the application object, which
+// outlives the pool's workers (its end waits for them), and the receiver is
+// tested there, on the GUI thread: the receiver may go at any moment while
+// the worker runs, so the worker never tests it or touches it.
+template <typename Answer>
+void answerOnGuiThread(QObject* application, const QPointer<QObject>& receiver, Answer answer)
+{
+    QMetaObject::invokeMethod(
+        application,
+        [receiver, answer = std::move(answer)]() mutable {
+            if (receiver) answer();
+        },
+        Qt::QueuedConnection);
+}
+
 // One file on a worker thread: opened with the first piece, read a piece per call.
 class PieceReading : public FileReading {
 public:
@@ -80,12 +96,11 @@ public:
 
     void next(std::function<void(Result<FilePiece>)> done) override
     {
-        QThreadPool::globalInstance()->start([state = m_state, context = m_context, done = std::move(done)] {
+        QThreadPool::globalInstance()->start([state = m_state, application = QCoreApplication::instance(),
+                                              context = m_context, done = std::move(done)]() mutable {
             Result<FilePiece> result = state->read();
-            if (!context) return;
-            QMetaObject::invokeMethod(
-                context, [done, result = std::move(result)]() mutable { done(std::move(result)); },
-                Qt::QueuedConnection);
+            answerOnGuiThread(application, context,
+                              [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
         });
     }
 
@@ -126,6 +141,11 @@ BackgroundCleaner::BackgroundCleaner()
 {
     m_worker.setMaxThreadCount(1);  // one queue: answers keep the order of the requests
     m_worker.setObjectName(QStringLiteral("Tovrin text cleaning"));
+}
+
+BackgroundCleaner::~BackgroundCleaner()
+{
+    m_worker.clear();  // the pool's end then waits only for the running cleaning
 }
 
 void BackgroundCleaner::clean(const QString& raw, const TextProcessor::Options& options,
@@ -192,17 +212,17 @@ bool PolisherAI::isConfigured() const
 void PolisherAI::withKey(std::function<void(const AIPolisher&)> then, TextCallback done)
 {
     QPointer<QObject> context(&m_context);
-    QThreadPool::globalInstance()->start([context, polisher = m_settings(), readKey = m_readKey, then, done]() mutable {
+    QThreadPool::globalInstance()->start([application = QCoreApplication::instance(), context,
+                                          polisher = m_settings(), readKey = m_readKey, then = std::move(then),
+                                          done = std::move(done)]() mutable {
         if (takesAPIKey(polisher.provider)) polisher.apiKey = readKey(polisher.provider);
-        if (!context) return;
-        QMetaObject::invokeMethod(
-            context,
-            [polisher, then, done] {
-                if (!polisher.isConfigured())
-                    return done(Result<QString>::failure(AIPolisher::PolishError::notConfigured().description()));
-                then(polisher);
-            },
-            Qt::QueuedConnection);
+        answerOnGuiThread(application, context,
+                          [polisher = std::move(polisher), then = std::move(then), done = std::move(done)] {
+                              if (!polisher.isConfigured())
+                                  return done(Result<QString>::failure(
+                                      AIPolisher::PolishError::notConfigured().description()));
+                              then(polisher);
+                          });
     });
 }
 

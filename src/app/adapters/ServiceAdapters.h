@@ -120,11 +120,13 @@ private:
 };
 
 // Cleans on a worker thread of its own, one text after another, and answers
-// on the GUI thread. Going away waits for the text being cleaned (the
-// cleaning's time is bounded) and drops the answers still due.
+// on the GUI thread. Going away drops the texts still waiting, waits for the
+// one being cleaned (the cleaning's time is bounded) and drops the answers
+// still due.
 class BackgroundCleaner : public CleanerPort {
 public:
     BackgroundCleaner();
+    ~BackgroundCleaner() override;
     void clean(const QString& raw, const TextProcessor::Options& options, std::function<void(QString)> done) override;
 
 private:

@@ -110,7 +110,12 @@ SpeechEngine::SpeechEngine(const Options& options, QObject* parent)
 SpeechEngine::~SpeechEngine()
 {
     m_activeDownloads.clear();
-    // Workers post their results to this object: let them end first.
+    // A running recognition stops at whisper.cpp's next check rather than
+    // finishing its audio (minutes for a long file's piece), and work not
+    // begun is dropped: their answers would go nowhere. Workers post their
+    // results to this object: let them end first.
+    m_stopping.store(true);
+    m_workers.clear();
     m_workers.waitForDone();
 }
 
@@ -398,7 +403,7 @@ void SpeechEngine::transcribe(std::vector<float> samples, const SpeechModel& mod
         // meanwhile leaves this recognizer alive until the worker lets go.
         m_workers.start([this, recognizer = std::move(recognizer), samples = std::move(samples), language, vocabulary,
                          reply = std::move(reply)]() mutable {
-            const RecognizerResult result = recognizer->transcribe(samples, language, vocabulary);
+            const RecognizerResult result = recognizer->transcribe(samples, language, vocabulary, &m_stopping);
             recognizer.reset();
             // A long file's next piece is read once this answer arrives: its
             // samples must not meet this piece's in memory.

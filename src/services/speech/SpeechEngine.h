@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,8 +53,8 @@ class SpeechRecognizer;
 // At most one model is loaded: loading (or transcribing with) another model
 // unloads the current one first. A load overtaken by unload(), another load
 // or a deletion ends with Outcome::cancelled and changes no state. Running
-// transcriptions keep their model alive until they end, and the destructor
-// waits for them.
+// transcriptions keep their model alive until they end. The destructor stops
+// them (at whisper.cpp's next check) and waits for them.
 class SpeechEngine : public QObject {
     Q_OBJECT
     Q_PROPERTY(QSet<QString> installed READ installed NOTIFY installedChanged)
@@ -196,6 +197,7 @@ private:
 
     QNetworkAccessManager m_network;
     std::map<QString, std::unique_ptr<Download>> m_activeDownloads;
+    std::atomic<bool> m_stopping = false;  // set when the engine goes: recognitions end early
     QThreadPool m_workers;
 };
 

@@ -16,7 +16,7 @@ class SpeechRecognizer;
 namespace SpeechModule {
 
 // Changes whenever anything below changes: a module of another version is not used.
-inline constexpr int version = 1;
+inline constexpr int version = 2;
 
 // The entry point the module exports, returning its Api.
 inline constexpr const char* entryPoint = "tovrin_speech_module";

@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <thread>
 
+QString SpeechRecognizer::stoppedText()
+{
+    return QStringLiteral("Recognition was stopped.");
+}
+
 int SpeechRecognizer::hardwareThreads()
 {
     return std::max(1u, std::thread::hardware_concurrency());

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,8 +25,13 @@ struct RecognizerResult {
 class SpeechRecognizer {
 public:
     virtual ~SpeechRecognizer() = default;
+    // `stop`, when given, may be set from any thread: the recognition then ends
+    // at whisper.cpp's next check (after each step of the encoder or the
+    // decoder) and fails with stoppedText().
     virtual RecognizerResult transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
-                                        const QStringList& vocabulary) = 0;
+                                        const QStringList& vocabulary, const std::atomic<bool>* stop = nullptr) = 0;
+
+    static QString stoppedText();
 
     static int hardwareThreads();
     // How many threads recognition uses unless told otherwise: the number in

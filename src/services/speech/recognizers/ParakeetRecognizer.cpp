@@ -23,7 +23,7 @@ std::shared_ptr<ParakeetRecognizer> ParakeetRecognizer::load(const QString& path
 }
 
 RecognizerResult ParakeetRecognizer::transcribe(const std::vector<float>& samples, const std::optional<QString>&,
-                                                const QStringList&)
+                                                const QStringList&, const std::atomic<bool>* stop)
 {
     const std::lock_guard lock(m_mutex);
     parakeet_context* context = m_context.get();
@@ -31,8 +31,18 @@ RecognizerResult ParakeetRecognizer::transcribe(const std::vector<float>& sample
     parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
     params.n_threads = m_threads;
     params.no_context = true;  // a fresh decoder state for every recording
+    // A stop ends the recognition after the running encoder or decoder step.
+    void* const stopFlag = const_cast<std::atomic<bool>*>(stop);
+    params.abort_callback = RecognizerSupport::stopRequested;
+    params.abort_callback_user_data = stopFlag;
+    params.encoder_begin_callback = [](parakeet_context*, parakeet_state*, void* flag) {
+        return RecognizerSupport::mayEncode(flag);
+    };
+    params.encoder_begin_callback_user_data = stopFlag;
 
-    if (parakeet_full(context, params, samples.data(), int(samples.size())) != 0) return RecognizerSupport::transcriptionFailed();
+    const int status = parakeet_full(context, params, samples.data(), int(samples.size()));
+    if (RecognizerSupport::stopRequested(stopFlag)) return RecognizerSupport::stopped();
+    if (status != 0) return RecognizerSupport::transcriptionFailed();
 
     QStringList segments;
     const int count = parakeet_full_n_segments(context);

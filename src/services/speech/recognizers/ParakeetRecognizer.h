@@ -17,7 +17,7 @@ public:
 
     // Parakeet takes neither a language nor a vocabulary: both are ignored.
     RecognizerResult transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
-                                const QStringList& vocabulary) override;
+                                const QStringList& vocabulary, const std::atomic<bool>* stop = nullptr) override;
 
 private:
     ParakeetRecognizer(std::shared_ptr<parakeet_context> context, int threads);

@@ -31,6 +31,23 @@ RecognizerResult RecognizerSupport::transcriptionFailed()
     return result;
 }
 
+RecognizerResult RecognizerSupport::stopped()
+{
+    RecognizerResult result;
+    result.error = SpeechRecognizer::stoppedText();
+    return result;
+}
+
+bool RecognizerSupport::stopRequested(void* flag)
+{
+    return flag && static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed);
+}
+
+bool RecognizerSupport::mayEncode(void* flag)
+{
+    return !stopRequested(flag);
+}
+
 QString RecognizerSupport::joinedSegments(const QStringList& segments)
 {
     QStringList parts;

@@ -108,7 +108,7 @@ std::vector<int> WhisperRecognizer::promptTokens(const QStringList& vocabulary) 
 }
 
 RecognizerResult WhisperRecognizer::transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
-                                               const QStringList& vocabulary)
+                                               const QStringList& vocabulary, const std::atomic<bool>* stop)
 {
     const std::lock_guard lock(m_mutex);
     whisper_context* context = m_context.get();
@@ -137,10 +137,24 @@ RecognizerResult WhisperRecognizer::transcribe(const std::vector<float>& samples
     params.greedy.best_of = 5;
     params.prompt_tokens = promptTokens.empty() ? nullptr : promptTokens.data();
     params.prompt_n_tokens = int(promptTokens.size());
+    // A stop ends the recognition after the running encoder or decoder step,
+    // and no further 30 s window is begun.
+    void* const stopFlag = const_cast<std::atomic<bool>*>(stop);
+    params.abort_callback = RecognizerSupport::stopRequested;
+    params.abort_callback_user_data = stopFlag;
+    params.encoder_begin_callback = [](whisper_context*, whisper_state*, void* flag) {
+        return RecognizerSupport::mayEncode(flag);
+    };
+    params.encoder_begin_callback_user_data = stopFlag;
 
     if (!ensureState()) return RecognizerSupport::transcriptionFailed();
     whisper_state* state = m_state.get();
-    if (whisper_full_with_state(context, state, params, samples.data(), int(samples.size())) != 0) {
+    const int status = whisper_full_with_state(context, state, params, samples.data(), int(samples.size()));
+    if (RecognizerSupport::stopRequested(stopFlag)) {
+        m_state.reset();  // what it held goes now; a next recognition makes a fresh one
+        return RecognizerSupport::stopped();
+    }
+    if (status != 0) {
         renewStateAfter(samples.size());
         return RecognizerSupport::transcriptionFailed();
     }

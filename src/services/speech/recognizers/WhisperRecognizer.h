@@ -19,7 +19,7 @@ public:
     static std::shared_ptr<WhisperRecognizer> load(const QString& path, int threads = 0);
 
     RecognizerResult transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
-                                const QStringList& vocabulary) override;
+                                const QStringList& vocabulary, const std::atomic<bool>* stop = nullptr) override;
 
     bool multilingual() const;
 
