@@ -18,7 +18,7 @@ build_packages=(
   qtkeychain-qt6-dev libqt6opengl6-dev qt6-l10n-tools
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libpulse-dev
   libicu-dev libcld2-dev libglib2.0-dev
-  libx11-dev libxcb1-dev libxi-dev libxtst-dev libxkbcommon-dev libxkbcommon-x11-dev libxfixes-dev libxdamage-dev
+  libx11-dev libxcb1-dev libxi-dev libxtst-dev libxres-dev libxkbcommon-dev libxkbcommon-x11-dev libxfixes-dev libxdamage-dev
   libgl-dev
   qt6-qpa-plugins qt6-image-formats-plugins
   libbenchmark-dev
@@ -28,7 +28,8 @@ test_packages=(
   pulseaudio pulseaudio-utils dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin
   espeak-ng sox libsox-fmt-mp3 ffmpeg python3-numpy locales xauth valgrind
   trayer xcompmgr at-spi2-core python3-pyatspi desktop-file-utils
-  xclip xterm xfce4-terminal gnome-terminal konsole gedit firefox-esr thunderbird parcellite
+  xclip xterm xfce4-terminal gnome-terminal konsole alacritty gedit firefox-esr thunderbird parcellite
+  libegl1 libgl1-mesa-dri  # Alacritty loads OpenGL at run time (Mesa's software renderer under Xvfb)
 )
 
 wanted=("${build_packages[@]}")

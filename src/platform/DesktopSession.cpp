@@ -15,7 +15,7 @@ public:
     bool modifiersHeld() override { return false; }
     bool post(const Chord&) override { return false; }
     void observeSelectionRequests(std::function<void(const ClipboardRequest&)>) override {}
-    bool sameClient(quint64, quint64) override { return false; }
+    bool sameProgram(quint64, quint64) override { return false; }
     std::optional<quint64> selectionOwner(Selection) override { return std::nullopt; }
 };
 }  // namespace

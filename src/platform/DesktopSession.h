@@ -45,7 +45,8 @@ public:
 
     // "Keyboard access": synthetic keys can be posted to other programs.
     virtual bool canPostKeys() = 0;
-    // The active window (_NET_ACTIVE_WINDOW), or nothing.
+    // The active window (_NET_ACTIVE_WINDOW; where the window manager sets
+    // none, the top-level window holding the input focus), or nothing.
     virtual std::optional<WindowInfo> activeWindow() = 0;
     // Whether any modifier key (Shift, Ctrl, Alt, Super, AltGr, ...) is held down.
     virtual bool modifiersHeld() = 0;
@@ -56,9 +57,12 @@ public:
     // Calls `observer` for every request for a selection this process owns,
     // just before it is answered. One observer: a new one replaces the last.
     virtual void observeSelectionRequests(std::function<void(const ClipboardRequest&)> observer) = 0;
-    // Whether two windows belong to the same client connection, such as a
-    // program's top-level window and the hidden window it reads selections with.
-    virtual bool sameClient(quint64 window, quint64 other) = 0;
+    // Whether two windows belong to one program: the same client connection
+    // (a program's top-level window and the hidden window it reads selections
+    // with), or two connections of one local process (some programs read the
+    // clipboard over a connection of their own). Where the process of either
+    // is unknown, only the same connection counts.
+    virtual bool sameProgram(quint64 window, quint64 other) = 0;
     // The window owning the selection, or nothing.
     virtual std::optional<quint64> selectionOwner(Selection selection) = 0;
 

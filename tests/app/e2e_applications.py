@@ -101,6 +101,8 @@ APPLICATIONS = {
                                        "xfce4-terminal", GSETTINGS),
     "gnome-terminal": gnome_terminal,
     "konsole": lambda: Terminal("Konsole", ["konsole", "--separate", "--nofork", "-e"], "konsole"),
+    # Reads the clipboard over an X connection of its own, not its window's.
+    "alacritty": lambda: Terminal("Alacritty", ["alacritty", "-e"], "Alacritty"),
     "gedit": lambda: Editor(),
     "firefox": Firefox,
     "thunderbird": Thunderbird,
@@ -119,6 +121,7 @@ APP_IDS = {
     "xfce4-terminal": "xfce4-terminal",
     "gnome-terminal": "org.gnome.Terminal",
     "konsole": "org.kde.konsole",
+    "alacritty": "Alacritty",
     "gedit": "org.gnome.gedit",
     "firefox": "firefox-esr",
     "xmessage": "Xmessage",
@@ -209,6 +212,7 @@ ROWS = [
     *terminal_rows("xfce4-terminal"),
     *terminal_rows("gnome-terminal"),
     *terminal_rows("konsole"),
+    *terminal_rows("alacritty"),
     Row("gedit plain", "gedit"),
     # Firefox opens its menu bar on a lone Alt release: the paste must still land.
     Row("firefox plain", "firefox"),

@@ -1,8 +1,11 @@
 // A program for tests that need another X11 client:
 //
 //   paste-target window [--class C] [--instance I] [--title T] [--ignore-paste] [--paste-after-looking]
+//                       [--paste-over-own-connection]
 //       A window with a text field that has the keyboard focus. With --ignore-paste the
-//       field is read-only and never reads the clipboard. With --paste-after-looking it
+//       field is read-only and never reads the clipboard. With --paste-over-own-connection
+//       a paste key reads the clipboard's text over a second X connection of its own, not
+//       the one its window belongs to (as Alacritty does). With --paste-after-looking it
 //       behaves like programs that track whether they can paste: when another program
 //       takes the clipboard it asks for the formats from its event loop, and drops a
 //       paste key (printing "dropped paste") until the answer is in. Prints
@@ -30,7 +33,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <xcb/xcb.h>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -47,9 +56,76 @@ QString option(const QStringList& args, const QString& name)
     return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
 }
 
+// A second X connection with a window of its own, that reads the clipboard's
+// text the way a program with its own clipboard connection does.
+class OwnClipboardConnection {
+public:
+    OwnClipboardConnection() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection)) return;
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+        m_clipboard = atom("CLIPBOARD");
+        m_utf8 = atom("UTF8_STRING");
+        m_property = atom("PASTE_TARGET_CLIPBOARD");
+    }
+    ~OwnClipboardConnection() { xcb_disconnect(m_connection); }
+
+    // The clipboard's text, waiting up to ten seconds for its owner; empty when none came.
+    QString read()
+    {
+        if (!m_window) return {};
+        xcb_convert_selection(m_connection, m_window, m_clipboard, m_utf8, m_property, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        xcb_atom_t answered = XCB_ATOM_NONE;
+        bool notified = false;
+        while (!notified && std::chrono::steady_clock::now() < deadline) {
+            xcb_generic_event_t* event = xcb_poll_for_event(m_connection);
+            if (!event) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+                notified = true;
+                answered = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property;
+            }
+            std::free(event);
+        }
+        if (answered == XCB_ATOM_NONE) return {};
+        const auto cookie = xcb_get_property(m_connection, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                             1 << 20);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookie, nullptr);
+        if (!reply) return {};
+        const QString text = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                               xcb_get_property_value_length(reply));
+        std::free(reply);
+        return text;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        const auto cookie = xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return value;
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_clipboard = XCB_ATOM_NONE, m_utf8 = XCB_ATOM_NONE, m_property = XCB_ATOM_NONE;
+};
+
 class KeyReporter : public QObject {
 public:
     using QObject::QObject;
+    OwnClipboardConnection* ownConnection = nullptr;  // set: paste keys read over it
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress) {
@@ -65,8 +141,13 @@ public:
             say("key " + QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText).toUtf8());
             // Like a terminal, the window also pastes with Ctrl+Shift+V.
             auto* edit = qobject_cast<QPlainTextEdit*>(watched);
-            if (edit && !edit->isReadOnly() &&
-                key->keyCombination() == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V)) {
+            const bool terminalPaste =
+                key->keyCombination() == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V);
+            if (edit && !edit->isReadOnly() && ownConnection && (terminalPaste || key->matches(QKeySequence::Paste))) {
+                edit->insertPlainText(ownConnection->read());
+                return true;
+            }
+            if (edit && !edit->isReadOnly() && terminalPaste) {
                 edit->paste();
                 return true;
             }
@@ -114,6 +195,11 @@ int runWindow(QApplication& app, const QStringList& args)
     layout->addWidget(edit);
     window.resize(480, 320);
     KeyReporter reporter;
+    std::unique_ptr<OwnClipboardConnection> ownConnection;
+    if (args.contains("--paste-over-own-connection")) {
+        ownConnection = std::make_unique<OwnClipboardConnection>();
+        reporter.ownConnection = ownConnection.get();
+    }
     edit->installEventFilter(&reporter);
     if (args.contains("--ignore-paste")) edit->setReadOnly(true);
     if (args.contains("--paste-after-looking")) edit->installEventFilter(new PasteGate(edit));

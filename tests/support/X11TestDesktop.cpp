@@ -78,6 +78,13 @@ quint64 X11TestDesktop::activeWindow()
     return window;
 }
 
+void X11TestDesktop::forgetActiveWindow()
+{
+    Display* d = display();
+    XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False));
+    XSync(d, False);
+}
+
 bool X11TestDesktop::activate(quint64 window, int timeoutMs)
 {
     Display* d = display();

@@ -23,6 +23,9 @@ void sync();
 // Asks the window manager to activate the window and waits until _NET_ACTIVE_WINDOW says so.
 bool activate(quint64 window, int timeoutMs = 5000);
 quint64 activeWindow();
+// Removes _NET_ACTIVE_WINDOW from the root window, as on a window manager that sets none
+// (this one sets it again at the next change of focus).
+void forgetActiveWindow();
 
 // What the X server knows about one of our own windows.
 struct WindowTraits {

@@ -23,8 +23,8 @@ public:
     {
         selectionObserver = std::move(observer);
     }
-    // Windows belong to the same client when their ids agree above the low 16 bits.
-    bool sameClient(quint64 window, quint64 other) override { return window >> 16 == other >> 16; }
+    // Windows belong to the same program when their ids agree above the low 16 bits.
+    bool sameProgram(quint64 window, quint64 other) override { return window >> 16 == other >> 16; }
     std::optional<quint64> selectionOwner(Selection selection) override
     {
         return selection == Selection::primary ? primaryOwner : std::nullopt;

@@ -12,6 +12,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -60,6 +61,58 @@ QString utf8Property(Display* display, Window window, const char* name)
 // XErrors from windows that vanish between two requests are expected: ignore them.
 int ignoreError(Display*, XErrorEvent*) { return 0; }
 
+bool hasProperty(Display* display, Window window, Atom property)
+{
+    int count = 0;
+    std::unique_ptr<Atom, XFreeDeleter> properties(XListProperties(display, window, &count));
+    for (int i = 0; i < count; ++i) {
+        if (properties.get()[i] == property) return true;
+    }
+    return false;
+}
+
+// The top-level client window holding the input focus (the first ancestor of
+// the focus with WM_STATE, else the child of the root it lies in), for window
+// managers that set no _NET_ACTIVE_WINDOW; nothing when no window has the focus.
+std::optional<Window> focusedClient(Display* display)
+{
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(display, &focus, &revertTo);
+    const Window root = DefaultRootWindow(display);
+    if (focus == None || focus == PointerRoot || focus == root) return std::nullopt;
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    for (Window window = focus;;) {
+        if (hasProperty(display, window, wmState)) return window;
+        Window rootOfTree = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &rootOfTree, &parent, &children, &count)) return std::nullopt;
+        if (children) XFree(children);
+        if (parent == root) return window;
+        if (parent == None) return std::nullopt;
+        window = parent;
+    }
+}
+
+// The process of the local client that created the window, from the X
+// Resource extension; 0 when the server cannot tell (a remote client).
+qint64 clientProcess(Display* display, Window window)
+{
+    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* values = nullptr;
+    if (XResQueryClientIds(display, 1, &spec, &count, &values) != Success) return 0;
+    qint64 pid = 0;
+    for (long i = 0; i < count; ++i) {
+        if (XResGetClientIdType(&values[i]) != XRES_CLIENT_ID_PID) continue;
+        const pid_t found = XResGetClientPid(&values[i]);
+        if (found > 0) pid = found;
+    }
+    XResClientIdsDestroy(count, values);
+    return pid;
+}
+
 class X11DesktopSession : public DesktopSession {
 public:
     bool canPostKeys() override { return KeyboardAccess::granted() && display(); }
@@ -70,7 +123,8 @@ public:
         if (!d) return std::nullopt;
         auto previous = XSetErrorHandler(ignoreError);
         std::optional<WindowInfo> result;
-        const auto active = cardinal(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        std::optional<unsigned long> active = cardinal(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        if (!active) active = focusedClient(d);
         if (active && *active != None) {
             WindowInfo info;
             info.id = *active;
@@ -134,7 +188,18 @@ public:
         m_requests.setObserver(std::move(observer));
     }
 
-    bool sameClient(quint64 window, quint64 other) override { return m_requests.sameClient(window, other); }
+    bool sameProgram(quint64 window, quint64 other) override
+    {
+        if (m_requests.sameClient(window, other)) return true;
+        Display* d = display();
+        if (!d || !window || !other || !tellsClientProcesses(d)) return false;
+        auto previous = XSetErrorHandler(ignoreError);
+        const qint64 process = clientProcess(d, Window(window));
+        const bool same = process != 0 && process == clientProcess(d, Window(other));
+        XSync(d, False);
+        XSetErrorHandler(previous);
+        return same;
+    }
 
     std::optional<quint64> selectionOwner(Selection selection) override
     {
@@ -154,6 +219,17 @@ private:
             if (!m_display) qWarning("Tovrin: cannot open the X display");
         }
         return m_display.get();
+    }
+
+    // Whether the server's X Resource extension names a client's process (1.2 or newer).
+    bool tellsClientProcesses(Display* d)
+    {
+        if (!m_resourceExtension) {
+            int event = 0, error = 0, major = 0, minor = 0;
+            m_resourceExtension = XResQueryExtension(d, &event, &error) && XResQueryVersion(d, &major, &minor) &&
+                                  (major > 1 || (major == 1 && minor >= 2));
+        }
+        return *m_resourceExtension;
     }
 
     static int keycodeFor(const KeymapTable& table, SyntheticKey key)
@@ -186,6 +262,7 @@ private:
 
     XDisplayPtr m_display;
     bool m_triedOpen = false;
+    std::optional<bool> m_resourceExtension;
     SelectionRequestFilter m_requests;
 };
 }  // namespace

@@ -34,6 +34,7 @@ private:
     int m_xkbEventBase = 0;
     std::array<PhysicalKey, 256> m_keys{};
     int m_neutralKey = 0;  // a keycode with no symbols and no modifier role; 0 when none
+    bool m_keymapLoaded = false;
     std::bitset<256> m_held;
     bool m_haveTime = false;
     unsigned long m_lastServerTime = 0;

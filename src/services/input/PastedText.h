@@ -7,7 +7,7 @@
 
 // What Tovrin knows about one paste while its text is on the clipboard.
 struct PasteState {
-    quint64 target = 0;      // the window pasted into; 0: unknown, so any reader counts
+    quint64 target = 0;      // the window pasted into; 0: none, so no request counts
     bool targetIsOwn = false;  // one of Tovrin's own windows, which reads the text without a request
     bool lookedAt = false;   // the target's client asked which formats the clipboard holds
     bool fetched = false;    // the target's client asked for the text itself

@@ -13,8 +13,10 @@
 // selection: Ctrl+C in applications, PRIMARY in terminals (a copy chord there
 // would interrupt the running program).
 //
-// A paste counts only when the target window's own client asks for the text;
-// other readers (clipboard managers) are answered but say nothing about it.
+// A paste counts only when the target window's own program asks for the text
+// (over any of its connections); other readers (clipboard managers) are
+// answered but say nothing about it, and with no target window none counts.
+// One paste is one object, Paste (Paste.h), whose stages use the limits below.
 //
 // Everything runs on the GUI thread and nothing here blocks it: Tovrin owns the
 // clipboard while the target program asks for the pasted text, and that request

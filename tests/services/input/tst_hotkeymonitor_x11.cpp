@@ -3,8 +3,11 @@
 #include "platform/KeyboardAccess.h"
 #include "services/input/HotkeyMonitor.h"
 #include "support/HotkeyEventText.h"
+#include "support/LogCapture.h"
 #include "support/X11TestDesktop.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -75,6 +78,30 @@ private:
     Window m_window = None;
     QStringList m_keys;  // every key event so far
 };
+// Runs xmodmap with these expressions on its standard input; true when it succeeded.
+bool xmodmap(const QByteArray& expressions)
+{
+    QProcess process;
+    process.start(QStringLiteral("xmodmap"), {QStringLiteral("-")});
+    if (!process.waitForStarted(10000)) return false;
+    process.write(expressions);
+    process.closeWriteChannel();
+    return process.waitForFinished(30000) && process.exitCode() == 0;
+}
+
+// The keycodes the keymap leaves without any symbol, lowest first.
+QList<int> emptyKeycodes()
+{
+    QProcess process;
+    process.start(QStringLiteral("xmodmap"), {QStringLiteral("-pke")});
+    process.waitForFinished(30000);
+    QList<int> empty;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() == 3 && words[0] == "keycode" && words[2] == "=") empty << words[1].toInt();
+    }
+    return empty;
+}
 }  // namespace
 
 // Real key presses through XTest reach the monitor through XInput 2 raw events.
@@ -215,6 +242,46 @@ private slots:
         QTRY_COMPARE(target.seen(), targetSaw);
         QTest::qWait(100);
         QCOMPARE(events.join(' '), expected);  // the neutral key cancelled nothing
+    }
+
+    // The guard needs a keycode no client uses; with none left it is off, and
+    // one line says so (no keycode is taken from another client by remapping).
+    // The lowest keycode of the map is as good as any other.
+    void aKeymapWithoutAFreeKeycode_data()
+    {
+        QTest::addColumn<bool>("leaveLowest");
+        QTest::addColumn<QString>("targetSaw");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("every empty keycode filled") << false << "+RALT -RALT" << 1;
+        QTest::newRow("only the lowest keycode left free") << true << "+RALT +N -N -RALT" << 0;
+    }
+    void aKeymapWithoutAFreeKeycode()
+    {
+        QFETCH(bool, leaveLowest);
+        QFETCH(QString, targetSaw);
+        QFETCH(int, lines);
+        const QList<int> empty = emptyKeycodes();
+        QVERIFY(!empty.isEmpty());
+        QByteArray fill, restore;
+        for (int code : empty) {
+            restore += "keycode " + QByteArray::number(code) + " =\n";
+            if (code != empty.first() || !leaveLowest) fill += "keycode " + QByteArray::number(code) + " = F35\n";
+        }
+        auto restored = qScopeGuard([restore] { xmodmap(restore); });
+        QVERIFY(xmodmap(fill));
+        KeyTarget target;
+        // The window manager may still be busy with the new keymap when the window appears.
+        QTRY_VERIFY_WITH_TIMEOUT(target.focus(), 20000);
+        LogCapture log;
+        QVERIFY(monitor->start());
+        const int ralt = X11TestDesktop::keycode("RALT");
+        X11TestDesktop::press(ralt);
+        QTRY_COMPARE(events.join(' '), QStringLiteral("start"));
+        QTest::qWait(600);  // a hold, far beyond a tap
+        X11TestDesktop::release(ralt);
+        QTRY_COMPARE(events.join(' '), QStringLiteral("start stop"));
+        QTRY_COMPARE(target.seen(), targetSaw);
+        QCOMPARE(log.linesStartingWith("Tovrin: the keyboard map has no free keycode").size(), lines);
     }
 
     void shiftHeldBeforeWatchingCounts()

@@ -220,23 +220,28 @@ private slots:
         }
     }
 
-    // Only a request from the target's own client counts as the paste; others
-    // (a clipboard manager) are answered but say nothing about it.
+    // Only a request from the target's own program counts as the paste; others
+    // (a clipboard manager) are answered but say nothing about it. With no
+    // window to paste into, no request can be told from a clipboard manager's.
     void onlyTheTargetFetchingCounts_data()
     {
+        QTest::addColumn<bool>("windowActive");
         QTest::addColumn<quint64>("requestor");  // 0: nobody asks for the text
         QTest::addColumn<int>("fetchAfterMs");
         QTest::addColumn<Outcome>("expected");
-        QTest::newRow("the target, one second late") << targetsHiddenWindow << 1000 << Outcome::pasted;
-        QTest::newRow("the target's top-level window") << targetWindow << 0 << Outcome::pasted;
-        QTest::newRow("a clipboard manager only") << managerWindow << 0 << Outcome::notTaken;
-        QTest::newRow("nobody") << quint64(0) << 0 << Outcome::notTaken;
+        QTest::newRow("the target, one second late") << true << targetsHiddenWindow << 1000 << Outcome::pasted;
+        QTest::newRow("the target's top-level window") << true << targetWindow << 0 << Outcome::pasted;
+        QTest::newRow("a clipboard manager only") << true << managerWindow << 0 << Outcome::notTaken;
+        QTest::newRow("nobody") << true << quint64(0) << 0 << Outcome::notTaken;
+        QTest::newRow("no window, a clipboard manager reads") << false << managerWindow << 0 << Outcome::notTaken;
     }
     void onlyTheTargetFetchingCounts()
     {
+        QFETCH(bool, windowActive);
         QFETCH(quint64, requestor);
         QFETCH(int, fetchAfterMs);
         QFETCH(Outcome, expected);
+        if (!windowActive) desktop->active.reset();
         setClipboard(threeFormats);
         QElapsedTimer sinceChord;
         desktop->onPost = [&](const Chord& chord) {

@@ -1,4 +1,5 @@
 // test-needs: x11
+#include "platform/DesktopSession.h"
 #include "platform/FrontmostApp.h"
 #include "platform/KeyboardAccess.h"
 #include "services/input/TextInserter.h"
@@ -335,6 +336,56 @@ private slots:
         QVERIFY(!formats.contains(TextInserter::transientType));
         QVERIFY(!formats.contains(TextInserter::passwordManagerHintType));
         QVERIFY(!target.keys().contains("Return"));
+    }
+
+    // Some programs (Alacritty) read the clipboard over an X connection of
+    // their own, not the one their window belongs to: a request from any
+    // connection of the target's process is the paste, with Return and the
+    // restore after it.
+    void aTargetReadingOverItsOwnConnectionTakesThePaste()
+    {
+        auto owner = PasteTarget::ownClipboard(threeFormats);
+        PasteTarget target;
+        QVERIFY(target.open("TovrinOwnConnectionTarget", QString(), 15000, {"--paste-over-own-connection"}));
+        QCOMPARE(insertFor("dictated", true, true), TextInserter::Outcome::pasted);
+        QVERIFY(target.waitForText("dictated\n"));
+        QCOMPARE(target.keys(), (QStringList{"Ctrl+V", "Return"}));
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), QString("before ✓"), 20000);
+        compareClipboard(threeFormats);
+    }
+
+    // Where the window manager sets no _NET_ACTIVE_WINDOW, the window holding
+    // the focus is the target: its paste counts, a clipboard manager's read
+    // does not.
+    void withoutAnActiveWindowTheFocusedWindowIsTheTarget_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<TextInserter::Outcome>("expected");
+        QTest::newRow("a window that pastes") << QStringList() << TextInserter::Outcome::pasted;
+        QTest::newRow("a window that never pastes") << QStringList{"--ignore-paste"} << TextInserter::Outcome::notTaken;
+    }
+    void withoutAnActiveWindowTheFocusedWindowIsTheTarget()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(TextInserter::Outcome, expected);
+        PasteTarget target;
+        QVERIFY(target.open("TovrinFocusedTarget", QString(), 15000, options));
+        X11TestDesktop::forgetActiveWindow();
+        const auto active = DesktopSession::current().activeWindow();
+        QVERIFY(active);
+        QCOMPARE(active->id, target.window());
+        std::optional<TextInserter::Outcome> outcome;
+        TextInserter::insert("dictated", true, true, this, [&](TextInserter::Outcome o) { outcome = o; });
+        const auto readByManager = PasteTarget::readClipboard({"text/plain"});
+        QCOMPARE(readByManager.value("text/plain"), QByteArray("dictated"));
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), TextInserter::slowPasteLimitMs + 20000);
+        QCOMPARE(*outcome, expected);
+        if (expected == TextInserter::Outcome::pasted) {
+            QVERIFY(target.waitForText("dictated\n"));
+        } else {
+            QTest::qWait(TextInserter::submitDelayMs + 300);
+            QVERIFY(!target.keys().contains("Return"));
+        }
     }
 
     void frontmostApplicationResolvesToItsDesktopFile()
