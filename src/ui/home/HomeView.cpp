@@ -233,6 +233,9 @@ QWidget* HomeView::buildHero()
 
     m_modelPill = new Pill(QString(), Theme::parakeet());
     m_modePill = new Pill(QString(), Theme::accent());
+    // A mode's name may be of any length: the pill keeps to a sensible width.
+    m_modePill->setShrinkable(true);
+    m_modePill->setMaximumWidth(kModePillMostWidth);
     auto* pills = new QVBoxLayout;
     pills->setSpacing(6);
     pills->addStretch(1);

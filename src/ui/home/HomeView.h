@@ -28,6 +28,8 @@ class HomeView : public Page {
     Q_OBJECT
 public:
     static constexpr int kRecentCount = 4;
+    // The mode pill is never wider than this; a longer name ends in "…".
+    static constexpr int kModePillMostWidth = 240;
 
     HomeView(const UiEnvironment& env, std::function<void(Pane)> go, QWidget* parent = nullptr);
     ~HomeView() override;
