@@ -36,7 +36,10 @@ void Pill::setShrinkable(bool shrinkable)
 
 QString Pill::shownText() const
 {
-    return QFontMetrics(font()).elidedText(m_text, Qt::ElideRight, std::max(0, width() - 2 * kHorizontalPadding));
+    const QFontMetrics metrics(font());
+    const int room = width() - 2 * kHorizontalPadding;
+    if (!m_shrinkable || metrics.horizontalAdvance(m_text) <= room) return m_text;
+    return metrics.elidedText(m_text, Qt::ElideRight, std::max(0, room));
 }
 
 void Pill::setColor(const QColor& color)

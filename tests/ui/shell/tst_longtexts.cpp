@@ -78,8 +78,9 @@ void LongTextsTest::longTextsKeepEveryControlInTheWindow()
     if (pane == QLatin1String("Files")) {
         auto* files = qobject_cast<FilesView*>(window.paneView());
         QVERIFY(files);
-        const QString name = QStringLiteral("interview with the head of the regional water board about the new "
-                                            "reservoir and its dams, part two.m4a");
+        // As recorders name files: no space to wrap at.
+        const QString name = QStringLiteral("interview_with_the_head_of_the_regional_water_board_about_the_new_"
+                                            "reservoir_and_its_dams_part_two.m4a");
         rig.controller.speech.hold = true;
         rig.controller.decoder.files[QStringLiteral("/audio/") + name] = Result<Samples>::success(Samples(32000, 0.0f));
         files->run(QStringLiteral("/audio/") + name);
