@@ -64,10 +64,14 @@ const bool panesRegistered = [] {
     return true;
 }();
 
-QWidget* trayWindowIn(const QString& phase, bool composited = false)
+QWidget* trayWindowIn(const QString& phase, bool composited = false, const QString& modeName = {})
 {
     auto* sample = new ShellSample;
     UiRig& rig = sample->rig;
+    if (!modeName.isEmpty()) {
+        rig.library->setCustomModes({Mode{QStringLiteral("long"), modeName, QStringLiteral("sparkle"), {}, {}, true, false}});
+        rig.prefs->setDefaultModeID(QStringLiteral("long"));
+    }
     rig.controller.speech.hold = true;
     if (phase != "idle") {
         rig.state->startRecording(false);
@@ -92,6 +96,10 @@ const Gallery::Registrar trayRecording("shell-tray-recording", [] { return trayW
 const Gallery::Registrar trayTranscribing("shell-tray-transcribing", [] { return trayWindowIn("transcribing"); },
                                           traySize);
 const Gallery::Registrar trayDone("shell-tray-done", [] { return trayWindowIn("done"); }, traySize);
+// The default mode named with 200 letters: the panel keeps its width.
+const Gallery::Registrar trayLongMode("shell-tray-long-mode", [] {
+    return trayWindowIn("idle", false, QStringLiteral("Quarterly board report for the investors ").repeated(5).left(200));
+}, traySize);
 // As a compositor shows it: rounded, with its shadow in the margins around.
 const Gallery::Registrar trayShadow("shell-tray-shadow", [] { return trayWindowIn("done", true); },
                                     traySize.grownBy(TrayWindow::shadowMargins));
