@@ -5,6 +5,8 @@
 # layout:L x11 with the keyboard layout L (for example layout:de) in place of the US one
 #          (implies x11). Xvfb keeps the keymap it starts with (setxkbmap changes nothing there),
 #          so it gets keyboard data of its own whose "us" layout is L.
+# screen:WxH  x11 on a screen of W × H pixels (for example screen:1024x600) in place of 1280 × 800
+#          (implies x11)
 # tray     trayer, an XEmbed system tray, on that display (implies x11)
 # tray-bottom  the same tray as a panel along the bottom edge that reserves its strip of the
 #          screen (the work area ends above it) (implies tray)
@@ -35,7 +37,13 @@ has() { local n; for n in "${needs[@]}"; do [ "$n" = "$1" ] && return 0; done; r
 tray_edge=(--edge top)
 if has tray-bottom; then needs+=(tray); tray_edge=(--edge bottom --SetPartialStrut true --SetDockType true); fi
 layout=""
-for n in "${needs[@]}"; do case "$n" in layout:*) layout=${n#layout:}; needs+=(x11) ;; esac; done
+screen=1280x800
+for n in "${needs[@]}"; do
+  case "$n" in
+    layout:*) layout=${n#layout:}; needs+=(x11) ;;
+    screen:*) screen=${n#screen:}; needs+=(x11) ;;
+  esac
+done
 if has tray || has atspi; then needs+=(x11); fi
 if has atspi; then needs+=(dbus); fi
 missing() {
@@ -136,7 +144,7 @@ if has x11; then
     xkb=(-xkbdir "$tmp/xkb")
   fi
   exec 3<> <(:)
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset "${xkb[@]}" >"$tmp/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset "${xkb[@]}" >"$tmp/xvfb.log" 2>&1 &
   pids+=($!)
   display=""
   read -r -t 10 display <&3 || true

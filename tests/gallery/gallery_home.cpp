@@ -5,6 +5,8 @@
 #include "Gallery.h"
 #include "support/PaneRig.h"
 #include "app/AppState.h"
+#include "app/Preferences.h"
+#include "model/store/Library.h"
 #include "ui/history/HistoryView.h"
 #include "ui/home/HomeView.h"
 
@@ -48,7 +50,36 @@ PaneHost* history(bool filled, const QString& query)
     return host;
 }
 
+// A default mode named at length, and dictations made in it from an app named
+// at length, in a pane as wide as the window's smallest size leaves it.
+PaneHost* longTexts(bool onHome)
+{
+    PaneRig::Options options;
+    options.demoHistory = false;
+    auto* host = new PaneHost(options);
+    const QString mode = QStringLiteral("Quarterly board report for the investors and the supervisory council").left(67);
+    host->rig.library->setCustomModes({Mode{QStringLiteral("board"), mode, QStringLiteral("sparkle"), {}, {}, true, false}});
+    host->rig.prefs->setDefaultModeID(QStringLiteral("board"));
+    QList<TranscriptEntry> history;
+    for (int i = 0; i < 4; ++i) {
+        TranscriptEntry entry;
+        entry.text = QStringLiteral("Notes for the board, part %1").arg(i + 1);
+        entry.date = host->rig.now.addSecs(-600 * (i + 1)).toUTC();
+        entry.appName = i % 2 ? QStringLiteral("Mail") : QStringLiteral("Extraordinarily").repeated(5);
+        entry.modeName = mode;
+        history.append(entry);
+    }
+    host->rig.library->setHistory(history);
+    if (onHome)
+        host->hold(new HomeView(host->rig.env(), [](Pane) {}));
+    else
+        host->hold(new HistoryView(host->rig.env()));
+    return host;
+}
+
 const QSize homeSize(900, 1180);
+const Gallery::Registrar homeLong("home-long-texts", [] { return longTexts(true); }, QSize(650, 1180));
+const Gallery::Registrar historyLong("history-long-texts", [] { return longTexts(false); }, QSize(650, 700));
 const QSize historySize(900, 900);
 
 const Gallery::Registrar homeIdle("home-idle", [] { return home({}, true, false); }, homeSize);

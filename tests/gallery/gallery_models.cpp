@@ -48,13 +48,12 @@ QString demoText()
 
 enum class FilesState { idle, busy, done, failed };
 
-QWidget* files(FilesState state)
+QWidget* files(FilesState state, const QString& path = QStringLiteral("/recordings/Team call 2024-05-01.m4a"))
 {
     auto* holder = new Holder;
     UiRig& rig = *holder->rig;
     if (state != FilesState::failed) rig.install(QStringLiteral("parakeet-v3"));
     rig.prefs->setModelID(QStringLiteral("parakeet-v3"));
-    const QString path = QStringLiteral("/recordings/Team call 2024-05-01.m4a");
     rig.controller.decoder.files[path] = Result<Samples>::success(Samples(16000 * 75, 0.0f));
     rig.controller.speech.answer = Result<QString>::success(demoText());
     auto* view = new FilesView(rig.env());
@@ -98,6 +97,11 @@ QWidget* models(bool downloading)
 const Gallery::Registrar filesIdle("files-idle", [] { return files(FilesState::idle); }, QSize(760, 560));
 const Gallery::Registrar filesBusy("files-busy", [] { return files(FilesState::busy); }, QSize(760, 560));
 const Gallery::Registrar filesDone("files-done", [] { return files(FilesState::done); }, QSize(760, 560));
+// A file named with 105 letters, in a pane as wide as the window's smallest leaves it.
+const Gallery::Registrar filesLongName("files-long-name", [] {
+    return files(FilesState::done, QStringLiteral("/recordings/interview with the head of the regional water board "
+                                                  "about the new reservoir and its dams, part two.m4a"));
+}, QSize(650, 560));
 const Gallery::Registrar filesFailed("files-failed", [] { return files(FilesState::failed); }, QSize(760, 700));
 const Gallery::Registrar modelsInstalled("models-installed", [] { return models(false); }, QSize(900, 1250));
 const Gallery::Registrar modelsDownloading("models-downloading", [] { return models(true); }, QSize(900, 1250));

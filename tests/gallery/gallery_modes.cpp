@@ -94,4 +94,10 @@ const Gallery::Registrar editor("modes-editor", [] {
     return new ModeEditor(mode);
 });
 const Gallery::Registrar newEditor("modes-editor-new", [] { return new ModeEditor(ModesView::freshMode()); });
+// A name of 200 letters: the title keeps to two lines.
+const Gallery::Registrar longerEditor("modes-editor-long-name", [] {
+    Mode mode = ModesView::freshMode();
+    mode.name = QStringLiteral("Quarterly board report for the investors and the supervisory council ").repeated(3).left(200);
+    return new ModeEditor(mode);
+});
 }  // namespace

@@ -72,10 +72,15 @@ const bool panesRegistered = [] {
     return true;
 }();
 
-QWidget* trayWindowIn(const QString& phase, bool composited = false, bool wayland = false)
+QWidget* trayWindowIn(const QString& phase, bool composited = false, bool wayland = false,
+                      const QString& modeName = {})
 {
     auto* sample = new ShellSample(wayland);
     UiRig& rig = sample->rig;
+    if (!modeName.isEmpty()) {
+        rig.library->setCustomModes({Mode{QStringLiteral("long"), modeName, QStringLiteral("sparkle"), {}, {}, true, false}});
+        rig.prefs->setDefaultModeID(QStringLiteral("long"));
+    }
     rig.controller.speech.hold = true;
     if (phase != "idle") {
         rig.state->startRecording(false);
@@ -104,6 +109,11 @@ const Gallery::Registrar mainWayland("shell-main-home-wayland", [] { return main
                                      QSize(1040, 700));
 const Gallery::Registrar trayWayland("shell-tray-idle-wayland", [] { return trayWindowIn("idle", false, true); },
                                      traySize);
+// The default mode named with 200 letters: the panel keeps its width.
+const Gallery::Registrar trayLongMode("shell-tray-long-mode", [] {
+    return trayWindowIn("idle", false, false,
+                        QStringLiteral("Quarterly board report for the investors ").repeated(5).left(200));
+}, traySize);
 // As a compositor shows it: rounded, with its shadow in the margins around.
 const Gallery::Registrar trayShadow("shell-tray-shadow", [] { return trayWindowIn("done", true); },
                                     traySize.grownBy(TrayWindow::shadowMargins));

@@ -18,27 +18,40 @@
 
 namespace {
 
+// A dark desktop's palette, with every colour group: disabled controls grey
+// out here as they do in the program.
 QPalette darkPalette()
 {
     QPalette p;
     const QColor window(0x1e, 0x1e, 0x1e), base(0x2a, 0x2a, 0x2a), text(0xf2, 0xf2, 0xf2);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x8a));
-    p.setColor(QPalette::Highlight, QColor(0xff, 0x99, 0x1a));
-    p.setColor(QPalette::HighlightedText, Qt::black);
-    p.setColor(QPalette::ToolTipBase, base);
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
-    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
-    p.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x30));
-    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
-    p.setColor(QPalette::Shadow, Qt::black);
+    const QColor disabledText(0x7f, 0x7f, 0x7f);
+    auto set = [&p](QPalette::ColorRole role, const QColor& color) { p.setColor(role, color); };
+    set(QPalette::Window, window);
+    set(QPalette::WindowText, text);
+    set(QPalette::Base, base);
+    set(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    set(QPalette::Text, text);
+    set(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    set(QPalette::ButtonText, text);
+    set(QPalette::BrightText, Qt::white);
+    set(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x8a));
+    set(QPalette::Highlight, QColor(0xff, 0x99, 0x1a));
+    set(QPalette::HighlightedText, Qt::black);
+    set(QPalette::Link, QColor(0xff, 0x99, 0x1a));
+    set(QPalette::ToolTipBase, base);
+    set(QPalette::ToolTipText, text);
+    set(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+    set(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
+    set(QPalette::Mid, QColor(0x30, 0x30, 0x30));
+    set(QPalette::Dark, QColor(0x18, 0x18, 0x18));
+    set(QPalette::Shadow, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Base, window);
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x2e, 0x2e, 0x2e));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x55, 0x55, 0x55));
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::PlaceholderText, QColor(0x60, 0x60, 0x60));
     return p;
 }
 

@@ -61,6 +61,7 @@ DropZone::DropZone(QWidget* parent) : QWidget(parent)
     m_progress = new QProgressBar(m_busy);
     m_progress->setTextVisible(false);
     m_progress->setFixedWidth(220);
+    Theme::tint(m_progress);
     m_progress->setAccessibleName(QStringLiteral("Transcription progress"));
     busy->addWidget(m_progress, 0, Qt::AlignHCenter);
     m_workingLabel = new Label(QString(), Theme::headline(), Theme::Tone::primary, m_busy);

@@ -9,6 +9,7 @@
 #include "services/system/CompactDuration.h"
 #include "ui/files/DropZone.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/FittedLabel.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/SectionTitle.h"
 #include "ui/kit/Symbols.h"
@@ -94,7 +95,10 @@ QWidget* FilesView::buildResultCard()
     m_resultCard->column()->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    m_resultTitle = new SectionTitle(QStringLiteral("Transcript"), m_resultCard);
+    // The file's name, of any length: one line, cut with "…", so the buttons beside it stay in the window.
+    m_resultTitle = new FittedLabel({}, SectionTitle::titleFont(), Theme::Tone::secondary, m_resultCard);
+    m_resultTitle->setMaximumLines(1);
+    setResultTitle(QStringLiteral("Transcript"));
     m_summary = new Label(QString(), Theme::caption(), Theme::Tone::secondary, m_resultCard);
     auto* copyButton = new QPushButton(QStringLiteral("Copy"), m_resultCard);
     copyButton->setAccessibleName(QStringLiteral("Copy"));
@@ -104,8 +108,7 @@ QWidget* FilesView::buildResultCard()
     saveButton->setAccessibleName(QStringLiteral("Save…"));
     saveButton->setAutoDefault(false);
     connect(saveButton, &QPushButton::clicked, this, &FilesView::save);
-    header->addWidget(m_resultTitle);
-    header->addStretch(1);
+    header->addWidget(m_resultTitle, 1);
     header->addWidget(m_summary);
     header->addWidget(copyButton);
     header->addWidget(saveButton);
@@ -117,6 +120,12 @@ QWidget* FilesView::buildResultCard()
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_resultCard->column()->addWidget(m_text);
     return m_resultCard;
+}
+
+void FilesView::setResultTitle(const QString& title)
+{
+    m_resultTitle->setText(title.toUpper());
+    m_resultTitle->setAccessibleName(title);
 }
 
 void FilesView::refresh()
@@ -131,7 +140,7 @@ void FilesView::refresh()
 
     m_resultCard->setVisible(m_result.has_value());
     if (m_result) {
-        m_resultTitle->setText(m_result->appName.value_or(QStringLiteral("Transcript")));
+        setResultTitle(m_result->appName.value_or(QStringLiteral("Transcript")));
         m_summary->setText(QString::number(m_result->wordCount()) + QStringLiteral(" words · ") +
                            compactDuration(m_result->duration) + QStringLiteral(" · ") + m_result->modelName);
         m_text->setText(m_result->text);

@@ -11,9 +11,9 @@
 
 class Card;
 class DropZone;
+class FittedLabel;
 class Label;
 class QPushButton;
-class SectionTitle;
 
 // The Files pane: one audio or movie file at a time, dropped on the zone or
 // chosen in a file dialog, transcribed through the controller (which also
@@ -34,6 +34,7 @@ public:
     std::optional<QString> error() const { return m_error; }
 
     DropZone* dropZone() const { return m_dropZone; }
+    FittedLabel* resultTitle() const { return m_resultTitle; }
     // The open file or save dialog, or the save failure's alert, while shown.
     QFileDialog* fileDialog() const { return m_dialog; }
     QMessageBox* alert() const { return m_alert; }
@@ -56,6 +57,7 @@ public:
 private:
     void refresh();
     QWidget* buildResultCard();
+    void setResultTitle(const QString& title);
     bool write(const QString& path, const QString& text);
 
     UiEnvironment m_env;
@@ -68,7 +70,7 @@ private:
     QWidget* m_errorRow = nullptr;
     Label* m_errorLabel = nullptr;
     Card* m_resultCard = nullptr;
-    SectionTitle* m_resultTitle = nullptr;
+    FittedLabel* m_resultTitle = nullptr;
     Label* m_summary = nullptr;
     Label* m_text = nullptr;
     QPointer<QFileDialog> m_dialog;

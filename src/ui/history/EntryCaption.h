@@ -3,6 +3,7 @@
 #include "model/TranscriptEntry.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,13 @@ QStringList parts(const TranscriptEntry& entry, const QDateTime& now);
 // The same with the entry's word count already known.
 QStringList parts(const TranscriptEntry& entry, const QDateTime& now, int wordCount);
 QString join(const QStringList& parts);
+
+// The parts (as from parts()) cut to fit `width` when drawn in `metrics` with
+// `gap` on either side of each separator. The app name and the mode name,
+// which may be of any length, share what the date and the word count leave:
+// each keeps its whole text while it fits in its share, and otherwise ends in
+// "…". Line breaks inside a name read as spaces.
+QStringList fitted(const QStringList& parts, const QFontMetrics& metrics, int width, int gap);
 
 // The parts joined with " · " (for screen readers and tests).
 QString text(const TranscriptEntry& entry, const QDateTime& now);

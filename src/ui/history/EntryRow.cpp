@@ -1,6 +1,6 @@
 #include "ui/history/EntryRow.h"
 
-#include "ui/history/ElidedLabel.h"
+#include "ui/history/CaptionLine.h"
 #include "ui/history/EntryCaption.h"
 #include "ui/history/HistoryModel.h"
 #include "ui/kit/FittedLabel.h"
@@ -17,7 +17,7 @@ EntryRow::EntryRow(const TranscriptEntry& entry, bool compact, QWidget* parent, 
     : QWidget(parent)
     , m_entry(entry)
     , m_text(new FittedLabel({}, Theme::body()))
-    , m_caption(new QWidget)
+    , m_caption(new CaptionLine(EntryCaption::parts(entry, now)))
     , m_copy(new QToolButton)
 {
     setAccessibleName(entry.text.left(HistoryModel::kSpokenCharacters));
@@ -27,26 +27,6 @@ EntryRow::EntryRow(const TranscriptEntry& entry, bool compact, QWidget* parent, 
     m_text->setText(entry.text);
     // A screen reader gets what the row can show, not megabytes of an odd entry.
     m_text->setAccessibleName(entry.text.left(HistoryModel::kSpokenCharacters));
-
-    auto* caption = new QHBoxLayout(m_caption);
-    caption->setContentsMargins(0, 0, 0, 0);
-    caption->setSpacing(8);
-    const QStringList parts = EntryCaption::parts(entry, now);
-    for (int i = 0; i < parts.size(); ++i) {
-        if (i > 0) caption->addWidget(new Label(EntryCaption::separator, Theme::caption(), Theme::Tone::secondary));
-        const bool app = entry.appName && i == 1;
-        if (app) {
-            auto* name = new ElidedLabel(parts[i]);
-            name->setFont(Theme::caption());
-            QPalette palette = name->palette();
-            palette.setColor(QPalette::WindowText, Theme::secondary(palette));
-            name->setPalette(palette);
-            caption->addWidget(name);
-        } else {
-            caption->addWidget(new Label(parts[i], Theme::caption(), Theme::Tone::secondary));
-        }
-    }
-    caption->addStretch(1);
 
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
@@ -72,14 +52,9 @@ EntryRow::EntryRow(const TranscriptEntry& entry, bool compact, QWidget* parent, 
 QStringList EntryRow::captionParts() const
 {
     QStringList texts;
-    auto* layout = m_caption->layout();
-    for (int i = 0; i < layout->count(); ++i) {
-        QWidget* widget = layout->itemAt(i)->widget();
-        if (!widget) continue;
-        if (auto* elided = qobject_cast<ElidedLabel*>(widget))
-            texts.append(elided->fullText());
-        else if (auto* label = qobject_cast<QLabel*>(widget))
-            texts.append(label->text());
+    for (const QString& part : m_caption->parts()) {
+        if (!texts.isEmpty()) texts.append(EntryCaption::separator);
+        texts.append(part);
     }
     return texts;
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QWidget>
 
+class CaptionLine;
 class FittedLabel;
 class QToolButton;
 
@@ -24,6 +25,7 @@ public:
     FittedLabel* textLabel() const { return m_text; }
     QToolButton* copyButton() const { return m_copy; }
     QStringList captionParts() const;  // the caption's texts, separators included
+    CaptionLine* captionLine() const { return m_caption; }
 
     void copy();
 
@@ -33,6 +35,6 @@ private:
     TranscriptEntry m_entry;
     bool m_copied = false;
     FittedLabel* m_text;
-    QWidget* m_caption;
+    CaptionLine* m_caption;
     QToolButton* m_copy;
 };

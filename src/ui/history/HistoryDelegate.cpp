@@ -5,6 +5,7 @@
 #include "ui/history/HistoryModel.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/ContinuousShape.h"
+#include "ui/kit/PlainToolTip.h"
 #include "ui/kit/SectionTitle.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
@@ -232,20 +233,13 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (index != m_edited || !m_editor) paintText(painter, index, textPlace);
     const int top = textPlace.bottom() + 1 + kTextSpacing;
 
-    // The caption: the parts with separators, the app name (the second of five) cut to what is left.
+    // The caption: the parts with separators, the app name and the mode name sharing what is left.
     const QFont captionFont = Theme::caption();
     const QFontMetrics metrics(captionFont);
     painter->setFont(captionFont);
     painter->setPen(Theme::secondary(palette));
-    QStringList parts = index.data(HistoryModel::CaptionPartsRole).toStringList();
-    const int separator = metrics.horizontalAdvance(EntryCaption::separator) + 2 * kCaptionSpacing;
-    if (parts.size() == 4) {
-        int fixed = separator * 3;
-        for (int i : {0, 2, 3}) fixed += metrics.horizontalAdvance(parts[i]);
-        QString app = parts[1];
-        app.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        parts[1] = metrics.elidedText(app, Qt::ElideRight, std::max(metrics.horizontalAdvance(QStringLiteral("…")), wide - fixed));
-    }
+    const QStringList parts =
+        EntryCaption::fitted(index.data(HistoryModel::CaptionPartsRole).toStringList(), metrics, wide, kCaptionSpacing);
     int x = left;
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0) {
@@ -372,6 +366,15 @@ bool HistoryDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
         && copyButtonRect(option.rect, index).contains(event->pos())) {
         QToolTip::showText(event->globalPos(), QStringLiteral("Copy"), view);
         return true;
+    }
+    // Under the text, over a caption that is cut: the whole caption.
+    if (event->type() == QEvent::ToolTip && !flag(index, HistoryModel::IsHeadingRole)
+        && event->pos().y() > textRect(option.rect, index).bottom() && event->pos().x() <= textRect(option.rect, index).right()) {
+        const QStringList parts = index.data(HistoryModel::CaptionPartsRole).toStringList();
+        if (EntryCaption::fitted(parts, QFontMetrics(Theme::caption()), textWidth(), kCaptionSpacing) != parts) {
+            QToolTip::showText(event->globalPos(), Kit::plainToolTip(EntryCaption::join(parts)), view);
+            return true;
+        }
     }
     QToolTip::hideText();
     return true;

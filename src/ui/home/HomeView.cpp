@@ -30,6 +30,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -194,6 +195,7 @@ QWidget* HomeView::buildHero()
 
     // Idle: the key to hold, and what else it does.
     auto* keyRow = new QHBoxLayout;
+    m_keyRow = keyRow;
     keyRow->setSpacing(6);
     keyRow->addWidget(new Label(QStringLiteral("Hold"), Theme::title3(QFont::DemiBold)));
     m_keyCap = new KeyCap(QString());
@@ -258,6 +260,9 @@ QWidget* HomeView::buildHero()
 
     m_modelPill = new Pill(QString(), Theme::parakeet());
     m_modePill = new Pill(QString(), Theme::accent());
+    // A mode's name may be of any length: the pill keeps to a sensible width (see fitModePill).
+    m_modePill->setShrinkable(true);
+    m_modePill->setMaximumWidth(kModePillMostWidth);
     auto* pills = new QVBoxLayout;
     pills->setSpacing(6);
     pills->addStretch(1);
@@ -270,9 +275,27 @@ QWidget* HomeView::buildHero()
     row->addWidget(m_record, 0, Qt::AlignVCenter);
     row->addLayout(hints, 1);
     row->addLayout(pills);
-    auto* hero = Kit::card(boxOf(row), false, 20);
+    m_heroRow = boxOf(row);
+    m_heroRow->installEventFilter(this);
+    auto* hero = Kit::card(m_heroRow, false, 20);
     hero->setAccessibleName(QStringLiteral("Dictation"));
     return hero;
+}
+
+bool HomeView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_heroRow && event->type() == QEvent::Resize) fitModePill();
+    return Page::eventFilter(watched, event);
+}
+
+// The key hint's first line keeps its whole width where the row has it; the
+// mode pill takes what is left, up to its most.
+void HomeView::fitModePill()
+{
+    auto* row = static_cast<QBoxLayout*>(m_heroRow->layout());
+    const int left = m_heroRow->width() - m_record->sizeHint().width() - 2 * row->spacing() - m_keyRow->sizeHint().width();
+    const int most = std::clamp(left, m_modePill->minimumSizeHint().width(), kModePillMostWidth);
+    if (m_modePill->maximumWidth() != most) m_modePill->setMaximumWidth(most);
 }
 
 QWidget* HomeView::buildFigures()

@@ -14,6 +14,7 @@ class KeyCap;
 class Label;
 class Pill;
 class QGridLayout;
+class QLayout;
 class QPushButton;
 class QVBoxLayout;
 class RecordButton;
@@ -28,6 +29,9 @@ class HomeView : public Page {
     Q_OBJECT
 public:
     static constexpr int kRecentCount = 4;
+    // The mode pill is never wider than this, and narrower where the key hint
+    // needs the room; a longer name ends in "…".
+    static constexpr int kModePillMostWidth = 240;
 
     HomeView(const UiEnvironment& env, std::function<void(Pane)> go, QWidget* parent = nullptr);
     ~HomeView() override;
@@ -57,12 +61,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildHero();
     QWidget* buildFigures();
     QWidget* buildChart();
     QWidget* buildRecent();
+    void fitModePill();
     void refreshGreeting();
     bool waylandSession() const;
     void refreshSetup();
@@ -92,6 +98,8 @@ private:
     KeyCap* m_keyCap = nullptr;
     Pill* m_modelPill = nullptr;
     Pill* m_modePill = nullptr;
+    QWidget* m_heroRow = nullptr;
+    QLayout* m_keyRow = nullptr;
 
     QList<Label*> m_tileValues;
     WordsChart* m_chart = nullptr;

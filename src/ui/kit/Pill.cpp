@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "ui/kit/ContinuousShape.h"
+#include "ui/kit/PlainToolTip.h"
 #include "ui/kit/Theme.h"
 
 Pill::Pill(const QString& text, const QColor& color, bool filled, QWidget* parent)
@@ -21,7 +22,24 @@ void Pill::setText(const QString& text)
     m_text = text;
     setAccessibleName(text);
     updateGeometry();
+    updateToolTip();
     update();
+}
+
+void Pill::setShrinkable(bool shrinkable)
+{
+    m_shrinkable = shrinkable;
+    setSizePolicy(shrinkable ? QSizePolicy::Maximum : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+    updateToolTip();
+}
+
+QString Pill::shownText() const
+{
+    const QFontMetrics metrics(font());
+    const int room = width() - 2 * kHorizontalPadding;
+    if (!m_shrinkable || metrics.horizontalAdvance(m_text) <= room) return m_text;
+    return metrics.elidedText(m_text, Qt::ElideRight, std::max(0, room));
 }
 
 void Pill::setColor(const QColor& color)
@@ -45,7 +63,25 @@ QSize Pill::sizeHint() const
     return {metrics.horizontalAdvance(m_text) + 2 * kHorizontalPadding, metrics.height() + 2 * kVerticalPadding};
 }
 
-QSize Pill::minimumSizeHint() const { return sizeHint(); }
+QSize Pill::minimumSizeHint() const
+{
+    if (!m_shrinkable) return sizeHint();
+    const QFontMetrics metrics(font());
+    const int least = std::min(metrics.horizontalAdvance(m_text), 3 * metrics.averageCharWidth());
+    return {least + 2 * kHorizontalPadding, metrics.height() + 2 * kVerticalPadding};
+}
+
+void Pill::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateToolTip();
+}
+
+void Pill::updateToolTip()
+{
+    const QString tip = m_shrinkable && shownText() != m_text ? Kit::plainToolTip(m_text) : QString();
+    if (toolTip() != tip) setToolTip(tip);
+}
 
 void Pill::paintEvent(QPaintEvent*)
 {
@@ -54,5 +90,5 @@ void Pill::paintEvent(QPaintEvent*)
     painter.fillPath(ContinuousShape::capsule(rect()), fillColor());
     painter.setPen(textColor());
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, shownText());
 }

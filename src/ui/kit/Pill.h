@@ -5,6 +5,8 @@
 
 // A small badge: caption-sized semibold text in a capsule. Filled: black text
 // on the solid colour; otherwise the text in the colour on the colour at 0.15.
+// A shrinkable pill (for a name of any length) may be narrower than its text,
+// which then ends in "…" and shows whole in the tooltip.
 class Pill : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +22,9 @@ public:
     void setColor(const QColor& color);
     bool filled() const { return m_filled; }
     void setFilled(bool filled);
+    void setShrinkable(bool shrinkable);
+    // The text as drawn at the current width.
+    QString shownText() const;
 
     QColor textColor() const;
     QColor fillColor() const;
@@ -29,9 +34,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString m_text;
     QColor m_color;
     bool m_filled;
+    bool m_shrinkable = false;
+
+    void updateToolTip();
 };

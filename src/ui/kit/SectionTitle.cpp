@@ -1,16 +1,14 @@
 #include "ui/kit/SectionTitle.h"
 
-namespace {
-QFont sectionFont()
+QFont SectionTitle::titleFont()
 {
     QFont font = Theme::caption(QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, SectionTitle::kTracking);
     return font;
 }
-}  // namespace
 
 SectionTitle::SectionTitle(const QString& text, QWidget* parent)
-    : Label({}, sectionFont(), Theme::Tone::secondary, parent)
+    : Label({}, titleFont(), Theme::Tone::secondary, parent)
 {
     setText(text);
 }

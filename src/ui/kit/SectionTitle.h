@@ -11,6 +11,9 @@ public:
 
     explicit SectionTitle(const QString& text, QWidget* parent = nullptr);
 
+    // The heading's font, for a heading that has to fit (a FittedLabel given the text in capitals).
+    static QFont titleFont();
+
     void setText(const QString& text);
     QString sourceText() const { return m_source; }
 

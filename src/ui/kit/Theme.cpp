@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QWidget>
 
 namespace Theme {
 
@@ -39,6 +40,13 @@ QColor withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
+}
+
+void tint(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Highlight, accent());
+    widget->setPalette(palette);
 }
 
 QColor primary(const QPalette& palette) { return palette.color(QPalette::WindowText); }

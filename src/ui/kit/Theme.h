@@ -6,6 +6,7 @@
 #include <QPalette>
 
 class QPainter;
+class QWidget;
 class QRect;
 
 // The colours, text styles and window background shared by every window.
@@ -29,6 +30,9 @@ QColor tertiary(const QPalette& palette = currentPalette());
 QColor tone(Tone tone, const QPalette& palette = currentPalette());
 // `color` with its opacity multiplied by `opacity`.
 QColor withOpacity(QColor color, qreal opacity);
+// Tints `widget` with the accent where the style draws its highlight colour
+// (a progress bar's fill), as the whole window is tinted.
+void tint(QWidget* widget);
 
 // Text styles, sized in logical pixels.
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);

@@ -105,6 +105,7 @@ QWidget* ModelCard::buildActions()
     m_progress->setRange(0, progressSteps);
     m_progress->setTextVisible(false);
     m_progress->setMaximumHeight(8);
+    Theme::tint(m_progress);
     m_progressLabel = new Label(QString(), Theme::caption(), Theme::Tone::secondary, downloading);
     progressColumn->addWidget(m_progress);
     progressColumn->addWidget(m_progressLabel);

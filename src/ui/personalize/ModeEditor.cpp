@@ -39,6 +39,8 @@ ModeEditor::ModeEditor(const Mode& mode, QWidget* parent) : QDialog(parent), m_m
     column->setSpacing(14);
 
     m_title = new FittedLabel({}, Theme::title2(QFont::Bold), Theme::Tone::primary, this);
+    // A long name would push the fields down: two lines, then "…".
+    m_title->setMaximumLines(kTitleLines);
     column->addWidget(m_title);
 
     m_name = new QLineEdit(mode.name, this);

@@ -17,6 +17,8 @@ class QPushButton;
 class ModeEditor : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kTitleLines = 2;  // the title (the name) shows at most this many lines
+
     explicit ModeEditor(const Mode& mode, QWidget* parent = nullptr);
 
     // The mode as edited so far.
@@ -29,6 +31,7 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* deleteButton() const { return m_delete; }
+    FittedLabel* title() const { return m_title; }
 
     // A name is blank when it holds nothing but white space other than line
     // breaks (spaces, tabs, no-break and ideographic spaces and the like).

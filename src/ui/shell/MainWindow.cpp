@@ -1,6 +1,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include "app/Preferences.h"
+#include "platform/FrameExtentsWatch.h"
 #include "platform/TaskbarEntry.h"
 #include "ui/shell/AboutBox.h"
 #include "ui/shell/ErrorAlert.h"
@@ -10,6 +11,7 @@
 #include "ui/shell/Sidebar.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QDialog>
 #include <QMenuBar>
@@ -24,7 +26,7 @@ MainWindow::MainWindow(const UiEnvironment& env, FirstRunSheet::GuideFactory gui
 {
     setWindowTitle(QStringLiteral("Tovrin"));
     setAccessibleName(QStringLiteral("Tovrin"));
-    fitMinimumToScreen();
+    fitToScreen();
     const QSize room = screen() ? screen()->availableGeometry().size() : QSize(1040, 700);
     resize(std::min(1040, room.width()), std::min(700, room.height()));
 
@@ -98,7 +100,24 @@ QSize MainWindow::minimumFor(const QSize& available)
     return {std::max(1, std::min(860, available.width())), std::max(1, std::min(580, available.height()))};
 }
 
-void MainWindow::fitMinimumToScreen()
+QRect MainWindow::placeInside(const QRect& frame, const QRect& area)
+{
+    const QSize size = frame.size().boundedTo(area.size());
+    const int x = std::clamp(frame.left(), area.left(), area.left() + area.width() - size.width());
+    const int y = std::clamp(frame.top(), area.top(), area.top() + area.height() - size.height());
+    return {QPoint(x, y), size};
+}
+
+QMargins MainWindow::frameMargins() const
+{
+    if (!isVisible()) return {};
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+void MainWindow::fitToScreen()
 {
     const QScreen* shownOn = screen();
     if (!shownOn) {
@@ -106,8 +125,17 @@ void MainWindow::fitMinimumToScreen()
         return;
     }
     // The frame is known once the window manager has decorated the window.
-    const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
-    setMinimumSize(minimumFor(shownOn->availableGeometry().size() - frame));
+    const QRect area = shownOn->availableGeometry();
+    const QMargins frame = frameMargins();
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    setMinimumSize(minimumFor(area.size() - frameSize));
+    if (!isVisible() || isMaximized() || isFullScreen()) return;
+    // The whole window, frame and all, within reach.
+    const QRect outer = frameGeometry();
+    const QRect inside = placeInside(outer, area);
+    if (inside == outer) return;
+    resize(inside.size() - frameSize);
+    move(inside.topLeft());
 }
 
 void MainWindow::watchScreen()
@@ -117,10 +145,12 @@ void MainWindow::watchScreen()
     m_watchingScreen = true;
     auto follow = [this](QScreen* now) {
         disconnect(m_screenArea);
-        if (now) m_screenArea = connect(now, &QScreen::availableGeometryChanged, this, &MainWindow::fitMinimumToScreen);
-        fitMinimumToScreen();
+        if (now) m_screenArea = connect(now, &QScreen::availableGeometryChanged, this, &MainWindow::fitToScreen);
+        fitToScreen();
     };
     connect(handle, &QWindow::screenChanged, this, follow);
+    // The window manager sets the frame's size after the window is first shown.
+    connect(new FrameExtentsWatch(handle, this), &FrameExtentsWatch::changed, this, &MainWindow::fitToScreen);
     follow(handle->screen());
 }
 
@@ -161,7 +191,7 @@ void MainWindow::showEvent(QShowEvent* event)
     // Once the window is mapped: the hint, then the sheet and the alert over it.
     QTimer::singleShot(0, this, [this] {
         applyTaskbarHint();
-        fitMinimumToScreen();
+        fitToScreen();
         m_sheet->update();
         m_alert->update();
     });

@@ -23,6 +23,9 @@ public:
     // usable screen (less the window's frame) is smaller, so nothing of the
     // window ends up out of reach.
     static QSize minimumFor(const QSize& available);
+    // `frame` (a window's geometry with its frame) made to fit `area`: no
+    // larger than it, and moved as little as it takes to lie inside it.
+    static QRect placeInside(const QRect& frame, const QRect& area);
 
     // The pane named by the "pane" setting, or Home.
     static Pane firstPane(const QSettings& settings);
@@ -51,7 +54,9 @@ private:
     void showPane();
     void buildMenu();
     void applyTaskbarHint();
-    void fitMinimumToScreen();
+    // The minimum size and the window itself fitted to the work area, frame included.
+    void fitToScreen();
+    QMargins frameMargins() const;
     void watchScreen();
 
     UiEnvironment m_env;

@@ -16,6 +16,7 @@
 #include "ui/shell/StatusDot.h"
 #include "ui/shell/TrayDuckTile.h"
 #include "ui/kit/Card.h"
+#include "ui/kit/ElidedComboBox.h"
 #include "ui/kit/FittedLabel.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/SectionTitle.h"
@@ -62,9 +63,14 @@ QWidget* settingRow(const QString& icon, const QString& title, QWidget* control,
     symbol->setTone(Theme::Tone::secondary);
     symbol->setFixedWidth(18);
     layout->addWidget(symbol);
-    layout->addWidget(plainLabel(title, ShellStyle::font(ShellStyle::TextStyle::body), row));
+    Label* label = plainLabel(title, ShellStyle::font(ShellStyle::TextStyle::body), row);
+    layout->addWidget(label);
     layout->addStretch(1);
     control->setAccessibleName(title);
+    // A long choice (a mode's name) must not widen the panel: what the row leaves, at most.
+    const QMargins margins = layout->contentsMargins();
+    control->setMaximumWidth(TrayWindow::width - panelPadding.left() - panelPadding.right() - margins.left()
+                             - margins.right() - symbol->width() - 3 * layout->spacing() - label->sizeHint().width());
     layout->addWidget(control);
     return row;
 }
@@ -153,8 +159,8 @@ QWidget* TrayWindow::buildSettingsCard()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_modes = new QComboBox(content);
-    m_models = new QComboBox(content);
+    m_modes = new ElidedComboBox(content);
+    m_models = new ElidedComboBox(content);
     m_modes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_models->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     column->addWidget(settingRow(QStringLiteral("wand.and.stars"), QStringLiteral("Mode"), m_modes, content));

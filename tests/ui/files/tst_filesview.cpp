@@ -6,12 +6,14 @@
 #include "ui/kit/Card.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Label.h"
-#include "ui/kit/SectionTitle.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/FittedLabel.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -44,6 +46,22 @@ void drop(DropZone* zone, const QStringList& paths)
     QCoreApplication::sendEvent(zone, &dropped);
     QVERIFY(dropped.isAccepted());
     QVERIFY(!zone->targeted());
+}
+
+// The colour of a bar's filled part, half full.
+QColor fillOf(QProgressBar* bar)
+{
+    bar->setValue(bar->minimum() + (bar->maximum() - bar->minimum()) / 2);
+    bar->resize(200, 12);
+    const QImage image = bar->grab().toImage();
+    return image.pixelColor(image.width() / 4, image.height() / 2);
+}
+
+bool nearAccent(const QColor& color)
+{
+    const QColor accent = Theme::accent();
+    return qAbs(color.red() - accent.red()) < 60 && qAbs(color.green() - accent.green()) < 60
+        && qAbs(color.blue() - accent.blue()) < 60;
 }
 
 Samples seconds(double length)
@@ -90,7 +108,8 @@ private slots:
         const QStringList texts = shownTexts(&view);
         QVERIFY(texts.contains(QStringLiteral("3 words · 1m 15s · Parakeet v3")));
         QVERIFY(texts.contains(QStringLiteral("Hello there world.")));
-        QCOMPARE(view.findChild<SectionTitle*>()->sourceText(), QStringLiteral("one.m4a"));
+        QCOMPARE(view.resultTitle()->accessibleName(), QStringLiteral("one.m4a"));
+        QCOMPARE(view.resultTitle()->text(), QStringLiteral("ONE.M4A"));
 
         view.copy();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Hello there world."));
@@ -161,8 +180,8 @@ private slots:
         QTRY_COMPARE(rig.controller.speech.pending.size(), 1);
         rig.controller.speech.releaseAll();
         QTRY_VERIFY(view.result());
-        auto* title = view.findChild<SectionTitle*>();
-        QCOMPARE(title->sourceText(), QStringLiteral("<b>loud<b> &amp; <img src=x>.wav"));
+        FittedLabel* title = view.resultTitle();
+        QCOMPARE(title->accessibleName(), QStringLiteral("<b>loud<b> &amp; <img src=x>.wav"));
         QCOMPARE(title->textFormat(), Qt::PlainText);
     }
 
@@ -248,6 +267,14 @@ private slots:
             QVERIFY2(patterns.contains(QString::fromUtf8(pattern)), pattern);
         for (const char* pattern : {"*.txt", "*.pdf", "*.png", "*.m3u", "*.m3u8", "*.pls", "*.asx", "*.xspf", "*.sdp"})
             QVERIFY2(!patterns.contains(QString::fromUtf8(pattern)), pattern);
+    }
+
+    // The transcription's bar is filled with the accent, like everything the window tints.
+    void progressBarIsTheAccent()
+    {
+        DropZone zone;
+        const QColor fill = fillOf(zone.progressBar());
+        QVERIFY2(nearAccent(fill), qPrintable(fill.name()));
     }
 
     // A long file name shows whole at both ends, cut in the middle, on one line.

@@ -1,4 +1,5 @@
 // The row of one stored dictation.
+#include "ui/history/CaptionLine.h"
 #include "ui/history/EntryCaption.h"
 #include "ui/history/EntryRow.h"
 #include "ui/kit/FittedLabel.h"
@@ -55,6 +56,57 @@ private slots:
         QCOMPARE(row.accessibleName(), text);
         const auto labels = row.findChildren<QLabel*>();
         for (QLabel* label : labels) QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    // The app name and the mode name share what the date and the word count
+    // leave: a name that fits in its share stays whole, a longer one ends in "…".
+    void captionSharesTheWidth_data()
+    {
+        QTest::addColumn<QString>("app");  // empty: none
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("appCut");
+        QTest::addColumn<bool>("modeCut");
+        const QString longName = QStringLiteral("Quarterly board report for the investors ").repeated(5);
+        QTest::newRow("both short") << "Mail" << "Email" << false << false;
+        QTest::newRow("long mode") << "Mail" << longName << false << true;
+        QTest::newRow("long app") << longName << "Email" << true << false;
+        QTest::newRow("both long") << longName << longName << true << true;
+        QTest::newRow("long mode, no app") << "" << longName << false << true;
+    }
+    void captionSharesTheWidth()
+    {
+        QFETCH(QString, app);
+        QFETCH(QString, mode);
+        QFETCH(bool, appCut);
+        QFETCH(bool, modeCut);
+        TranscriptEntry e = entry(QStringLiteral("Hello there"), app.isEmpty() ? std::nullopt : std::optional(app));
+        e.modeName = mode;
+        EntryRow row(e, true, nullptr, now);
+        row.resize(420, 80);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        CaptionLine* caption = row.captionLine();
+        QVERIFY(caption->width() <= row.width());
+        const QStringList whole = EntryCaption::parts(e, now);
+        const QStringList shown = caption->shownParts();
+        QCOMPARE(shown.size(), whole.size());
+        QCOMPARE(shown.first(), QStringLiteral("2 hours ago"));
+        QCOMPARE(shown.at(shown.size() - 2), QStringLiteral("2 words"));
+        const QFontMetrics metrics = caption->fontMetrics();
+        int drawn = int(shown.size() - 1) * (metrics.horizontalAdvance(EntryCaption::separator) + 2 * CaptionLine::kGap);
+        for (const QString& part : shown) drawn += metrics.horizontalAdvance(part);
+        QVERIFY2(drawn <= caption->width(), qPrintable(QStringLiteral("%1 in %2").arg(drawn).arg(caption->width())));
+        QCOMPARE(shown.last().endsWith(QChar(0x2026)), modeCut);
+        if (!app.isEmpty()) QCOMPARE(shown.at(1).endsWith(QChar(0x2026)), appCut);
+        // Both cut: each keeps a fair share, not one squeezed to "…".
+        if (appCut && modeCut)
+            QVERIFY(qAbs(metrics.horizontalAdvance(shown.at(1)) - metrics.horizontalAdvance(shown.last()))
+                    <= 2 * metrics.maxWidth());
+        const bool cut = appCut || modeCut;
+        QCOMPARE(caption->isCut(), cut);
+        QCOMPARE(caption->accessibleDescription(), cut ? EntryCaption::join(whole) : QString());
+        QCOMPARE(caption->toolTip().isEmpty(), !cut);
+        QCOMPARE(caption->accessibleName(), EntryCaption::join(whole));
     }
 
     void compactClampsToTwoLines_data()

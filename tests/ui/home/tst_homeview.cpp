@@ -318,6 +318,36 @@ private slots:
         }
     }
 
+    // The mode pill keeps to its width in a wide pane: a long name ends in "…"
+    // and shows whole in the tooltip; a short one shows whole.
+    void modePillKeepsToItsWidth_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << 5 << false;
+        QTest::newRow("67 letters") << 67 << true;
+        QTest::newRow("200 letters") << 200 << true;
+    }
+    void modePillKeepsToItsWidth()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, cut);
+        Home home;
+        const QString name = QStringLiteral("Board report for the investors ").repeated(7).left(length);
+        home.rig.library->setCustomModes({Mode{QStringLiteral("board"), name, QStringLiteral("sparkle"), {}, {}, true, false}});
+        home.rig.prefs->setDefaultModeID(QStringLiteral("board"));
+        home.view->resize(1280, 1100);
+        QVERIFY(QTest::qWaitForWindowExposed(home.view.get()));
+        QCoreApplication::processEvents();
+        Pill* pill = home.view->modePill();
+        QCOMPARE(pill->text(), name + QStringLiteral(" mode"));
+        QCOMPARE(pill->accessibleName(), name + QStringLiteral(" mode"));
+        QVERIFY(pill->width() <= HomeView::kModePillMostWidth);
+        QCOMPARE(pill->shownText().endsWith(QChar(0x2026)), cut);
+        QVERIFY(pill->fontMetrics().horizontalAdvance(pill->shownText()) <= pill->width() - 2 * Pill::kHorizontalPadding);
+        QCOMPARE(pill->toolTip().contains(QStringLiteral("Board report")), cut);
+    }
+
     // In a 560-px pane no text is clipped: a label either shows all of its
     // text or ends with "…" (and then holds the whole text for its tooltip).
     void narrowPaneClipsNoText()

@@ -7,6 +7,7 @@
 #include "ui/kit/Kit.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Pill.h"
+#include "ui/kit/Theme.h"
 #include "ui/models/ModelCard.h"
 
 #include <QMessageBox>
@@ -33,6 +34,22 @@ QPushButton* buttonNamed(QWidget* root, const QString& name)
 bool shows(QWidget* widget)
 {
     return widget && widget->isVisibleTo(widget->window());
+}
+
+// The colour of a bar's filled part, half full.
+QColor fillOf(QProgressBar* bar)
+{
+    bar->setValue(bar->minimum() + (bar->maximum() - bar->minimum()) / 2);
+    bar->resize(200, 12);
+    const QImage image = bar->grab().toImage();
+    return image.pixelColor(image.width() / 4, image.height() / 2);
+}
+
+bool nearAccent(const QColor& color)
+{
+    const QColor accent = Theme::accent();
+    return qAbs(color.red() - accent.red()) < 60 && qAbs(color.green() - accent.green()) < 60
+        && qAbs(color.blue() - accent.blue()) < 60;
 }
 
 }  // namespace
@@ -118,6 +135,17 @@ private slots:
         QTest::newRow("installed, not selected") << "whisper-tiny" << false << true << "" << false << installed << true;
         QTest::newRow("recommended, installed, not selected")
             << "parakeet-v3" << false << true << "Recommended" << false << installed << true;
+    }
+
+    // The download's bar is filled with the accent, like everything the window tints.
+    void progressBarIsTheAccent()
+    {
+        UiRig rig;
+        ModelCard card(catalogModel(QStringLiteral("parakeet-v3")), rig.env());
+        auto* bar = card.findChild<QProgressBar*>();
+        QVERIFY(bar);
+        const QColor fill = fillOf(bar);
+        QVERIFY2(nearAccent(fill), qPrintable(fill.name()));
     }
 
     void pillsHighlightAndActions()

@@ -2,8 +2,9 @@
 """The real `tovrin` with a private home whose lists are on disk, at the main
 window's minimum size: a wheel turn over any picker scrolls the page and
 changes no setting and no list; long texts (a term with ten variants, a 600-
-letter expansion, a 67-letter mode name, a 75-letter app name) keep every
-control inside the window; a per-app edit and a click on a mode card keep the
+letter expansion, a 67-letter mode name that is the default mode, dictations
+made in it from an app with a 75-letter name) keep every control of every
+pane inside the window; a per-app edit and a click on a mode card keep the
 focus and the page where they were."""
 import hashlib
 import json
@@ -13,6 +14,7 @@ import subprocess
 import time
 import unittest
 import uuid
+from datetime import datetime, timedelta, timezone
 
 import pyatspi
 
@@ -23,6 +25,7 @@ LONG_MODE = "Quarterly board report for the investors and the supervisory counci
 LONG_TERM = "Pneumonoultramicroscopicsilicovolcanoconiosis"
 VARIANTS = [f"variant number {n}" for n in range(1, 11)]
 EXPANSION = "x" * 600
+PANES = ["Home", "History", "Files", "Dictionary", "Snippets", "Modes", "Models", "Settings"]
 CONTROL_ROLES = {"push button", "toggle button", "check box", "combo box", "text"}
 
 
@@ -52,11 +55,20 @@ def app_rule(bundle_id, name, mode_id):
     return {"appName": name, "autoSubmit": False, "bundleID": bundle_id, "id": new_id(), "modeID": mode_id}
 
 
+def dictation(minutes_ago, app_name):
+    date = datetime.now(timezone.utc) - timedelta(minutes=minutes_ago)
+    return {"appName": app_name, "date": date.strftime("%Y-%m-%dT%H:%M:%SZ"), "duration": 4.0, "id": new_id(),
+            "modelName": "Parakeet v3", "modeName": LONG_MODE, "rawText": "Notes for the board",
+            "source": "dictation", "text": "Notes for the board"}
+
+
 def seed_home():
     os.makedirs(data_folder(), mode=0o700, exist_ok=True)
     os.makedirs(os.path.dirname(settings_file()), exist_ok=True)
+    # Every long text in place before the program starts: the long mode is the default one.
     with open(settings_file(), "w", encoding="utf-8") as file:
-        file.write("[General]\nonboarded=true\n")
+        file.write("[General]\nonboarded=true\ndefaultModeID=board\n")
+    write_json("history.json", [dictation(10 * n, LONG_APP if n % 2 else "Mail") for n in range(1, 5)])
     write_json("dictionary.json", [
         {"heardAs": VARIANTS, "id": new_id(), "term": "SnagFrog"},
         {"heardAs": [], "id": new_id(), "term": LONG_TERM * 2},
@@ -205,7 +217,7 @@ class PagesHoldSteady(unittest.TestCase):
 
     def test_long_texts_keep_every_control_inside_the_window(self):
         app = self.app
-        for pane in ["Home", "Dictionary", "Snippets", "Modes", "Settings"]:
+        for pane in PANES:
             detail = open_pane(app, self.window, pane)
             time.sleep(0.3)
             controls = [node for node in app.find_all(None, None, within=detail, showing=True)

@@ -146,6 +146,23 @@ private slots:
         QCOMPARE(f.cardIDs().last(), saved.id);
     }
 
+    // A name of any length titles the sheet in two lines at most, the second
+    // ending in "…"; the whole name is the title's tooltip.
+    void longNameTitlesTheSheetInTwoLines()
+    {
+        const QString name = QStringLiteral("Quarterly board report for the investors ").repeated(5).left(200);
+        ModeEditor editor(custom(QStringLiteral("long"), name));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        FittedLabel* title = editor.title();
+        const QStringList lines = title->shownLines();
+        QCOMPARE(lines.size(), ModeEditor::kTitleLines);
+        QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.join(u'|')));
+        QVERIFY(title->height() < 3 * title->fontMetrics().lineSpacing());
+        QVERIFY(title->toolTip().contains(QStringLiteral("Quarterly board report")));
+        QCOMPARE(title->text(), name);
+    }
+
     void editedModeKeepsItsPlace()
     {
         Fixture f;

@@ -9,6 +9,7 @@
 #include "ui/shell/DictateButton.h"
 #include "ui/shell/MenuRow.h"
 #include "ui/shell/TrayDuckTile.h"
+#include "ui/kit/ElidedComboBox.h"
 #include "ui/kit/FittedLabel.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/TrayWindow.h"
@@ -65,6 +66,7 @@ private slots:
     void modelPicker();
     void choosingAModelLoadsIt();
     void modePickerListsCustomModesAfterBuiltIns();
+    void longModeNameKeepsThePanelWidth();
     void lastDictation();
     void copyPutsTheTextOnTheClipboard();
     void commands();
@@ -254,6 +256,39 @@ void TrayWindowTest::modePickerListsCustomModesAfterBuiltIns()
 
     emit picker->activated(picker->count() - 1);
     QCOMPARE(rig.prefs->defaultModeID(), QStringLiteral("custom-a"));
+}
+
+// A mode named at length leaves the panel at its width, also after a rename:
+// the picker shows the name's start with "…" and the whole name as its tooltip.
+void TrayWindowTest::longModeNameKeepsThePanelWidth()
+{
+    UiRig rig;
+    TrayWindow window(rig.env(), {});
+    window.popUp({});
+    QApplication::processEvents();
+    const int designed = window.QWidget::width();
+    QCOMPARE(window.panelRect().width(), TrayWindow::width);
+
+    const QString name = QStringLiteral("Quarterly board report ").repeated(9).left(200);
+    rig.library->setCustomModes({Mode{QStringLiteral("long"), name, QStringLiteral("sparkle"), {}, {}, true, false}});
+    rig.prefs->setDefaultModeID(QStringLiteral("long"));
+    QApplication::processEvents();
+    auto* picker = qobject_cast<ElidedComboBox*>(window.modePicker());
+    QVERIFY(picker);
+    QCOMPARE(picker->currentText(), name);
+    QCOMPARE(window.QWidget::width(), designed);
+    const QRect inPanel(picker->mapTo(&window, QPoint()), picker->size());
+    QVERIFY2(inPanel.right() < window.panelRect().right(), qPrintable(QString::number(inPanel.right())));
+    QVERIFY2(picker->shownText().endsWith(QChar(0x2026)), qPrintable(picker->shownText()));
+    QVERIFY(name.startsWith(picker->shownText().chopped(1)));
+    QVERIFY(picker->toolTip().contains(QStringLiteral("Quarterly board report")));
+
+    rig.library->setCustomModes({Mode{QStringLiteral("long"), QStringLiteral("Board"), QStringLiteral("sparkle"), {}, {}, true, false}});
+    QApplication::processEvents();
+    QCOMPARE(picker->currentText(), QStringLiteral("Board"));
+    QCOMPARE(picker->shownText(), QStringLiteral("Board"));
+    QVERIFY(picker->toolTip().isEmpty());
+    QCOMPARE(window.QWidget::width(), designed);
 }
 
 void TrayWindowTest::lastDictation()
