@@ -58,8 +58,8 @@ private slots:
     void aDamagedModelFails();
     void fileNamesKeepTheirBytes_data();
     void fileNamesKeepTheirBytes();
-    void withoutHomeTakesTheAccountsHome_data();
-    void withoutHomeTakesTheAccountsHome();
+    void homeFolderIsChecked_data();
+    void homeFolderIsChecked();
 
 private:
     Run run(const QStringList& arguments, const QString& locale = QStringLiteral("C.UTF-8"),
@@ -281,11 +281,12 @@ void TestTranscribeCli::fileNamesKeepTheirBytes()
 }
 
 // Without HOME the program takes the account's home from the password
-// database; with none there it stops before writing anything. Each run is in
+// database; with none there, or with HOME set to the root folder or a
+// relative path, it stops before writing anything. Each run is in
 // a mount namespace of its own whose root folder is read-only and whose
 // password database names the home, so nothing can land under the machine's
 // real root folder whatever the program does.
-void TestTranscribeCli::withoutHomeTakesTheAccountsHome_data()
+void TestTranscribeCli::homeFolderIsChecked_data()
 {
     QTest::addColumn<QString>("home");           // HOME; "(unset)" for none
     // (A row without an entry for the account cannot be made: the system's
@@ -298,9 +299,12 @@ void TestTranscribeCli::withoutHomeTakesTheAccountsHome_data()
     QTest::newRow("unset, home does not exist") << "(unset)" << "/nonexistent" << false;
     QTest::newRow("unset, no home given") << "(unset)" << "" << false;
     QTest::newRow("unset, relative home") << "(unset)" << "home" << false;
+    QTest::newRow("set to the root folder") << "/" << "HOME" << false;
+    QTest::newRow("set to the root folder, spelt longer") << "/tmp/.." << "HOME" << false;
+    QTest::newRow("set to a relative path") << "home" << "HOME" << false;
 }
 
-void TestTranscribeCli::withoutHomeTakesTheAccountsHome()
+void TestTranscribeCli::homeFolderIsChecked()
 {
     QFETCH(QString, home);
     QFETCH(QString, accountHome);
