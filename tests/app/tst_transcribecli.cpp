@@ -168,13 +168,16 @@ void TestTranscribeCli::missingFileFails()
     QVERIFY2(failed.match(result.out).hasMatch(), qPrintable(result.out));
 }
 
-// Beside a running instance, which owns the lists: the headless run writes
-// none of them, not even to bring a file into the usual layout.
+// Beside a running instance, which owns the lists and the models folder: the
+// headless run writes none of the lists, not even to bring a file into the
+// usual layout, and leaves a download it did not start alone.
 void TestTranscribeCli::storesNothing()
 {
     const QString folder = m_home.filePath("data/Tovrin/");
     const QStringList others{"dictionary.json", "snippets.json", "modes.json", "app-rules.json"};
     for (const QString& name : others) QFile::remove(folder + name);
+    const QString unfinished = folder + "Models/.download-whisper-base";
+    QVERIFY(SpeechTestModels::writeFile(unfinished, "partial"));
     const QByteArray history = R"json([{"id":"C0FFEE00-1234-4ABC-8DEF-0123456789AB","date":"2026-03-29T10:00:00Z",
         "text":"said earlier","rawText":"","duration":1,"modeName":"Clean","modelName":"M","source":"dictation"}])json";
     {
@@ -188,6 +191,8 @@ void TestTranscribeCli::storesNothing()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), history);
     for (const QString& name : others) QVERIFY2(!QFile::exists(folder + name), qPrintable(name));
+    QVERIFY(QFile::exists(unfinished));
+    QFile::remove(unfinished);
 }
 
 void TestTranscribeCli::failedDownloadIsReported()

@@ -102,8 +102,10 @@ SpeechEngine::SpeechEngine(const Options& options, QObject* parent)
                      : std::make_unique<QSettings>(options.settingsFile, SettingsFile::format()))
 {
     m_workers.setMaxThreadCount(4);
-    if (const int swept = PartialFile::sweep(m_modelsFolder, downloadPrefix))
-        qInfo("Tovrin: removed %d unfinished model download(s)", swept);
+    if (!options.guest) {
+        if (const int swept = PartialFile::sweep(m_modelsFolder, downloadPrefix))
+            qInfo("Tovrin: removed %d unfinished model download(s)", swept);
+    }
     refreshInstalled();
 }
 
