@@ -20,6 +20,8 @@ namespace {
 
 const char* const cancelledText = "Loading the speech model was cancelled.";
 const char* const loadFailedText = "The speech model couldn't be loaded. Try downloading it again.";
+// The module with whisper.cpp could not be loaded: no model can be, and no download helps.
+const char* const libraryMissingText = "The speech library is missing; install Tovrin again.";
 
 // How much of a download may wait in memory to be written: the network is
 // read no faster than the disk takes it.
@@ -325,7 +327,7 @@ void SpeechEngine::loadThen(const SpeechModel& model, Callback continuation)
                 this, [this, task, error] { finishLoad(task, nullptr, error); }, Qt::QueuedConnection);
         };
         const SpeechModule::Api* speech = SpeechLibrary::api();
-        if (!speech) return fail(QString::fromUtf8(loadFailedText));
+        if (!speech) return fail(QString::fromUtf8(libraryMissingText));
         // A damaged file can load as an empty model that hears nothing: never load one.
         if (const auto problem = speech->fileProblem(file, familyOf(task->model))) {
             qWarning("Tovrin: %s is damaged: %s", qPrintable(file), qPrintable(*problem));
