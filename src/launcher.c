@@ -24,7 +24,10 @@
 #include <string.h>
 #include <unistd.h>
 
-static const char* const programs[] = {"/libexec/tovrin", "/../" TOVRIN_LIBEXECDIR "/tovrin"};
+// Beside the command in the build folder; once installed, the path from the
+// installed command's folder to the installed program, worked out when the
+// build was configured (the two folders need not share a parent).
+static const char* const programs[] = {"/libexec/tovrin", "/" TOVRIN_PROGRAM_FROM_BINDIR};
 
 int main(int argc, char* argv[])
 {
@@ -47,9 +50,11 @@ int main(int argc, char* argv[])
     for (size_t i = 0; i < sizeof programs / sizeof programs[0]; ++i) {
         char program[PATH_MAX];
         if (snprintf(program, sizeof program, "%s%s", folder, programs[i]) >= (int)sizeof program) continue;
-        if (access(program, X_OK) != 0) continue;
+        // One that is there but can't be run is no reason to look further:
+        // say why it can't.
+        if (access(program, F_OK) != 0) continue;
         execv(program, argv);
-        fprintf(stderr, "Tovrin: can't start %s: %s\n", program, strerror(errno));
+        fprintf(stderr, "Tovrin: can't run %s: %s\n", program, strerror(errno));
         return 126;
     }
     fprintf(stderr, "Tovrin: the program is missing beside %s\n", self);

@@ -72,7 +72,9 @@ AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
     m_prefs = std::make_unique<Preferences>();
     // A first run picks a dictation key that typing never presses.
     if (!launch.demo && !launch.transcribe) m_prefs->settleFirstDictationKey(KeyboardLayout::rightAltIsAltGr());
-    m_engine = std::make_unique<SpeechEngine>();
+    SpeechEngine::Options engineOptions;
+    engineOptions.guest = launch.transcribePath.has_value();
+    m_engine = std::make_unique<SpeechEngine>(engineOptions);
     m_hotkey = std::make_unique<HotkeyMonitor>();
     // The window comes up while a long history is still being read. The
     // headless run beside a running instance reads only what a transcription

@@ -82,6 +82,7 @@ std::optional<DesktopEntry> parseDesktopEntry(const QString& id, const QByteArra
         else if (key == QLatin1String("Hidden")) hidden = value == QLatin1String("true");
         else if (key == QLatin1String("Icon")) entry.icon = value;
         else if (key == QLatin1String("NoDisplay")) entry.noDisplay = value == QLatin1String("true");
+        else if (key == QLatin1String("Exec")) entry.execProgram = execProgramOf(value);
     }
     // A hidden entry stands for a deleted one: it hides the same ID in later folders.
     if (!sawEntry || hidden) return std::nullopt;
@@ -108,6 +109,48 @@ QList<DesktopEntry> loadDesktopEntries(const QStringList& folders)
         }
     }
     return entries;
+}
+
+namespace {
+// The words of an Exec value: separated by spaces, a double-quoted word taking
+// \" \` \$ and \\ as the characters themselves.
+QStringList execWords(const QString& exec)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false, quoted = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (quoted) {
+            if (c == '"') quoted = false;
+            else if (c == '\\' && i + 1 < exec.size()) word += exec[++i];
+            else word += c;
+        } else if (c == ' ' || c == '\t') {
+            if (inWord) words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            inWord = true;
+            if (c == '"') quoted = true;
+            else word += c;
+        }
+    }
+    if (inWord) words << word;
+    return words;
+}
+
+QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
+}  // namespace
+
+QString execProgramOf(const QString& exec)
+{
+    const QStringList words = execWords(exec);
+    qsizetype first = 0;
+    if (!words.isEmpty() && fileNameOf(words[0]) == QLatin1String("env")) {
+        first = 1;
+        while (first < words.size() && words[first].contains('=') && !words[first].startsWith('-')) ++first;
+    }
+    return first < words.size() ? fileNameOf(words[first]) : QString();
 }
 
 QString desktopIdFromStatedName(const QString& stated)
@@ -140,9 +183,18 @@ const DesktopEntry* entryOfWindow(const QList<DesktopEntry>& entries, const Wind
     for (const QString& name : {window.windowClass, window.instance}) {
         if (!name.isEmpty()) names << name;
     }
+    // Several applications may share a class (emacs and emacsclient): the one
+    // named like the instance, or that starts the window's program, wins.
+    auto startedAs = [&](const DesktopEntry& e) {
+        const auto is = [](const QString& a, const QString& b) { return !a.isEmpty() && a == b; };
+        return e.id.compare(window.instance, Qt::CaseInsensitive) == 0 || is(e.execProgram, window.instance) ||
+               is(e.execProgram, window.program);
+    };
     for (const QString& name : std::as_const(names)) {
-        if (auto* found = findEntry(entries, [&](const DesktopEntry& e) { return e.startupWMClass == name; }))
+        auto sameClass = [&](const DesktopEntry& e) { return e.startupWMClass == name; };
+        if (auto* found = findEntry(entries, [&](const DesktopEntry& e) { return sameClass(e) && startedAs(e); }))
             return found;
+        if (auto* found = findEntry(entries, sameClass)) return found;
     }
     auto same = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
     for (const QString& name : std::as_const(names)) {
@@ -151,6 +203,17 @@ const DesktopEntry* entryOfWindow(const QList<DesktopEntry>& entries, const Wind
     for (const QString& name : std::as_const(names)) {
         if (auto* found = findEntry(entries, [&](const DesktopEntry& e) { return same(lastDotPart(e.id), name); }))
             return found;
+    }
+    // The program's name (st's windows are of the class "st-256color"), only
+    // where one desktop file starts it: an interpreter's name says nothing.
+    if (!window.program.isEmpty()) {
+        const DesktopEntry* starter = nullptr;
+        for (const DesktopEntry& entry : entries) {
+            if (entry.execProgram != window.program) continue;
+            if (starter) return nullptr;
+            starter = &entry;
+        }
+        return starter;
     }
     return nullptr;
 }

@@ -13,6 +13,7 @@ struct WindowInfo {
     QString instance;        // WM_CLASS instance name
     QString windowClass;     // WM_CLASS class name
     QStringList statedIds;   // _GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE, where set
+    QString clientMachine;   // WM_CLIENT_MACHINE: the computer the window's program runs on
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };
 

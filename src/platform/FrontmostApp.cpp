@@ -2,6 +2,7 @@
 
 #include "platform/DesktopEntries.h"
 #include "platform/DesktopSession.h"
+#include "platform/WindowProgram.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -52,7 +53,9 @@ std::optional<FrontmostApp> frontmostApplication()
 {
     const auto window = DesktopSession::current().activeWindow();
     if (!window || isOwnWindow(*window)) return std::nullopt;
-    const AppIdentity identity = resolveApplication(desktopEntries(), {window->statedIds, window->instance, window->windowClass});
+    const AppIdentity identity =
+        resolveApplication(desktopEntries(), {window->statedIds, window->instance, window->windowClass,
+                                              windowProgram(window->pid, window->clientMachine)});
     const bool xtermFamily = isXtermFamily(*window);
     return FrontmostApp{identity.id, identity.name, window->pid, window->id, identity.terminal || xtermFamily,
                         xtermFamily};

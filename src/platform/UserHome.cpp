@@ -1,6 +1,7 @@
 #include "platform/UserHome.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -23,24 +24,43 @@ QByteArray accountHome()
     return QByteArray(found->pw_dir);
 }
 
+// Relative, or the root folder by any spelling ("//", "/tmp/..", a link to it).
+bool isRootOrRelative(const QByteArray& path)
+{
+    if (!path.startsWith('/') || QDir::cleanPath(QString::fromLocal8Bit(path)) == QLatin1String("/")) return true;
+    struct stat info {};
+    struct stat root {};
+    return ::stat(path.constData(), &info) == 0 && ::stat("/", &root) == 0 && info.st_dev == root.st_dev &&
+           info.st_ino == root.st_ino;
+}
+
 bool isUsableHome(const QByteArray& path)
 {
-    if (!path.startsWith('/') || path.count('/') == path.size()) return false;  // relative, or the root folder
+    if (isRootOrRelative(path)) return false;
     struct stat info {};
     return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+const char* const noHomeText = "Tovrin: there is no home folder to keep settings and data in: ";
 
 }  // namespace
 
 std::optional<QString> UserHome::ensure()
 {
     const char* home = std::getenv("HOME");
-    if (home && *home) return std::nullopt;  // the user's own choice stands
+    if (home && *home) {
+        // The user's own choice stands (a folder that does not exist yet is
+        // made), but never the root folder, nor one that depends on where the
+        // program happens to be started.
+        if (!isRootOrRelative(home)) return std::nullopt;
+        return QString::fromLatin1(noHomeText) +
+               QStringLiteral("HOME is the root folder or a relative path (%1).").arg(QString::fromLocal8Bit(home));
+    }
     const QByteArray account = accountHome();
     if (!isUsableHome(account)) {
-        return QStringLiteral("Tovrin: there is no home folder to keep settings and data in: HOME is not set, and "
-                              "the user account has no home folder (%1).")
-            .arg(account.isEmpty() ? QStringLiteral("none given") : QString::fromLocal8Bit(account));
+        return QString::fromLatin1(noHomeText) +
+               QStringLiteral("HOME is not set, and the user account has no home folder (%1).")
+                   .arg(account.isEmpty() ? QStringLiteral("none given") : QString::fromLocal8Bit(account));
     }
     ::setenv("HOME", account.constData(), 1);
     return std::nullopt;

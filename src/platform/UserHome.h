@@ -9,8 +9,10 @@
 namespace UserHome {
 
 // Makes HOME name the user's home folder, before anything asks for a folder.
-// Returns the message to print and exit with when there is none: no entry,
-// an empty or relative one, the root folder, or a folder that does not exist.
+// Returns the message to print and exit with when there is none: HOME set to
+// the root folder or a relative path; or HOME unset or empty and the account
+// has no entry, an empty or relative one, the root folder, or a folder that
+// does not exist.
 std::optional<QString> ensure();
 
 }  // namespace UserHome

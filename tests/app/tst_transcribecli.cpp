@@ -58,8 +58,8 @@ private slots:
     void aDamagedModelFails();
     void fileNamesKeepTheirBytes_data();
     void fileNamesKeepTheirBytes();
-    void withoutHomeTakesTheAccountsHome_data();
-    void withoutHomeTakesTheAccountsHome();
+    void homeFolderIsChecked_data();
+    void homeFolderIsChecked();
 
 private:
     Run run(const QStringList& arguments, const QString& locale = QStringLiteral("C.UTF-8"),
@@ -168,13 +168,16 @@ void TestTranscribeCli::missingFileFails()
     QVERIFY2(failed.match(result.out).hasMatch(), qPrintable(result.out));
 }
 
-// Beside a running instance, which owns the lists: the headless run writes
-// none of them, not even to bring a file into the usual layout.
+// Beside a running instance, which owns the lists and the models folder: the
+// headless run writes none of the lists, not even to bring a file into the
+// usual layout, and leaves a download it did not start alone.
 void TestTranscribeCli::storesNothing()
 {
     const QString folder = m_home.filePath("data/Tovrin/");
     const QStringList others{"dictionary.json", "snippets.json", "modes.json", "app-rules.json"};
     for (const QString& name : others) QFile::remove(folder + name);
+    const QString unfinished = folder + "Models/.download-whisper-base";
+    QVERIFY(SpeechTestModels::writeFile(unfinished, "partial"));
     const QByteArray history = R"json([{"id":"C0FFEE00-1234-4ABC-8DEF-0123456789AB","date":"2026-03-29T10:00:00Z",
         "text":"said earlier","rawText":"","duration":1,"modeName":"Clean","modelName":"M","source":"dictation"}])json";
     {
@@ -188,6 +191,8 @@ void TestTranscribeCli::storesNothing()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), history);
     for (const QString& name : others) QVERIFY2(!QFile::exists(folder + name), qPrintable(name));
+    QVERIFY(QFile::exists(unfinished));
+    QFile::remove(unfinished);
 }
 
 void TestTranscribeCli::failedDownloadIsReported()
@@ -281,11 +286,12 @@ void TestTranscribeCli::fileNamesKeepTheirBytes()
 }
 
 // Without HOME the program takes the account's home from the password
-// database; with none there it stops before writing anything. Each run is in
+// database; with none there, or with HOME set to the root folder or a
+// relative path, it stops before writing anything. Each run is in
 // a mount namespace of its own whose root folder is read-only and whose
 // password database names the home, so nothing can land under the machine's
 // real root folder whatever the program does.
-void TestTranscribeCli::withoutHomeTakesTheAccountsHome_data()
+void TestTranscribeCli::homeFolderIsChecked_data()
 {
     QTest::addColumn<QString>("home");           // HOME; "(unset)" for none
     // (A row without an entry for the account cannot be made: the system's
@@ -298,9 +304,12 @@ void TestTranscribeCli::withoutHomeTakesTheAccountsHome_data()
     QTest::newRow("unset, home does not exist") << "(unset)" << "/nonexistent" << false;
     QTest::newRow("unset, no home given") << "(unset)" << "" << false;
     QTest::newRow("unset, relative home") << "(unset)" << "home" << false;
+    QTest::newRow("set to the root folder") << "/" << "HOME" << false;
+    QTest::newRow("set to the root folder, spelt longer") << "/tmp/.." << "HOME" << false;
+    QTest::newRow("set to a relative path") << "home" << "HOME" << false;
 }
 
-void TestTranscribeCli::withoutHomeTakesTheAccountsHome()
+void TestTranscribeCli::homeFolderIsChecked()
 {
     QFETCH(QString, home);
     QFETCH(QString, accountHome);

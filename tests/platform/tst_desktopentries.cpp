@@ -1,4 +1,9 @@
 #include "platform/DesktopEntries.h"
+#include "platform/WindowProgram.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
+#include <limits>
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +53,21 @@ private slots:
         write(system + "/org.kde.kwrite.desktop", entry("KWrite"));
         write(system + "/notes.txt", entry("Not a desktop file"));
         write(system + "/broken.desktop", "just text\n");
+        // Two applications of one window class; the first one read is not the
+        // window's (home is read first).
+        write(home + "/emacsclient.desktop",
+              "[Desktop Entry]\nType=Application\nName=Emacs (Client)\nStartupWMClass=Emacs\n"
+              "Exec=sh -c \"if [ -n \\\\\"$*\\\\\" ]; then exec emacsclient \\\\\"$@\\\\\"; fi\" sh %F\n");
+        write(system + "/emacs.desktop",
+              "[Desktop Entry]\nType=Application\nName=Emacs\nStartupWMClass=Emacs\nExec=emacs %F\n");
+        // A program whose windows are of another class ("st-256color").
+        write(system + "/st.desktop",
+              "[Desktop Entry]\nType=Application\nName=st\nExec=st\nCategories=System;TerminalEmulator;\n");
+        write(system + "/org.example.Viewer.desktop",
+              "[Desktop Entry]\nType=Application\nName=Viewer\nExec=env GDK_BACKEND=x11 \"/opt/My Apps/view\" %U\n");
+        // Two applications run by the same interpreter.
+        write(system + "/tool-one.desktop", "[Desktop Entry]\nType=Application\nName=One\nExec=python3 /opt/one.py\n");
+        write(system + "/tool-two.desktop", "[Desktop Entry]\nType=Application\nName=Two\nExec=python3 /opt/two.py\n");
         entries = loadDesktopEntries({home, system, dir.filePath("missing")});
     }
 
@@ -56,9 +76,10 @@ private slots:
         QStringList ids;
         for (const DesktopEntry& e : entries) ids << e.id;
         ids.sort();
-        QCOMPARE(ids, (QStringList{"code", "escaped", "firefox", "kde-konsole", "org.example.Editor",
-                                   "org.gnome.Terminal", "org.gnome.TextEditor", "org.gnome.gedit", "org.kde.kwrite",
-                                   "org.xfce.mousepad"}));
+        QCOMPARE(ids, (QStringList{"code", "emacs", "emacsclient", "escaped", "firefox", "kde-konsole",
+                                   "org.example.Editor", "org.example.Viewer", "org.gnome.Terminal",
+                                   "org.gnome.TextEditor", "org.gnome.gedit", "org.kde.kwrite", "org.xfce.mousepad",
+                                   "st", "tool-one", "tool-two"}));
         for (const DesktopEntry& e : entries) {
             if (e.id == "code") QCOMPARE(e.name, QStringLiteral("Code (mine)"));
             if (e.id == "firefox") QCOMPARE(e.name, QStringLiteral("Firefox"));  // not the action's Name
@@ -129,6 +150,86 @@ private slots:
         QCOMPARE(app.id, id);
         QCOMPARE(app.name, name);
         QCOMPARE(app.terminal, terminal);
+    }
+
+    // Where the window's class is shared or says nothing: the instance, and
+    // the program the window's process runs, tell the application.
+    void resolutionByProgram_data()
+    {
+        QTest::addColumn<QString>("instance");
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("program");  // the file name of the window's program; empty when unknown
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("shared StartupWMClass: the ID that is the instance")
+            << "emacs" << "Emacs" << "" << "emacs" << "Emacs";
+        QTest::newRow("shared StartupWMClass: the entry that starts the program")
+            << "frame" << "Emacs" << "emacs" << "emacs" << "Emacs";
+        QTest::newRow("shared StartupWMClass, nothing else known: the first")
+            << "frame" << "Emacs" << "" << "emacsclient" << "Emacs (Client)";
+        QTest::newRow("class names no desktop file: the program's") << "st-256color" << "st-256color" << "st"
+                                                                    << "st" << "st";
+        QTest::newRow("program after env and its settings, quoted path")
+            << "view" << "View-bin" << "view" << "org.example.Viewer" << "Viewer";
+        QTest::newRow("a class match beats the program") << "gedit" << "Gedit" << "st" << "org.gnome.gedit"
+                                                         << "Text Editor (gedit)";
+        QTest::newRow("program of several desktop files: the class")
+            << "tool" << "Tool" << "python3" << "Tool" << "Tool";
+        QTest::newRow("unknown program: the class") << "x" << "X" << "nothing-starts-me" << "X" << "X";
+    }
+    void resolutionByProgram()
+    {
+        QFETCH(QString, instance);
+        QFETCH(QString, windowClass);
+        QFETCH(QString, program);
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        const AppIdentity app = resolveApplication(entries, {{}, instance, windowClass, program});
+        QCOMPARE(app.id, id);
+        QCOMPARE(app.name, name);
+    }
+
+    void execProgram_data()
+    {
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QString>("program");
+        QTest::newRow("plain") << "emacs %F" << "emacs";
+        QTest::newRow("absolute path") << "/usr/bin/st -e sh" << "st";
+        QTest::newRow("quoted with a space") << "\"/opt/My Apps/view\" %U" << "view";
+        QTest::newRow("escaped quote inside quotes") << "\"/opt/a\\\"b/run\"" << "run";
+        QTest::newRow("env and settings") << "env A=1 B=2 /usr/bin/app --x" << "app";
+        QTest::newRow("env with nothing after") << "env A=1" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void execProgram()
+    {
+        QFETCH(QString, exec);
+        QFETCH(QString, program);
+        QCOMPARE(execProgramOf(exec), program);
+    }
+
+    // The pid and the host name come from another program's window: only a
+    // window of this computer is looked up, and only by its number.
+    void windowProgramIsLocalOnly_data()
+    {
+        QTest::addColumn<qint64>("pid");
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QString>("program");
+        const qint64 self = QCoreApplication::applicationPid();
+        const QString host = QSysInfo::machineHostName();
+        QTest::newRow("this process, this computer") << self << host << "tst_desktopentries";
+        QTest::newRow("another computer") << self << host + ".elsewhere" << "";
+        QTest::newRow("no WM_CLIENT_MACHINE") << self << "" << "";
+        QTest::newRow("no _NET_WM_PID") << qint64(0) << host << "";
+        QTest::newRow("negative pid") << qint64(-1) << host << "";
+        QTest::newRow("pid past the range") << qint64(1) + std::numeric_limits<int>::max() << host << "";
+    }
+    void windowProgramIsLocalOnly()
+    {
+        QFETCH(qint64, pid);
+        QFETCH(QString, machine);
+        QFETCH(QString, program);
+        QCOMPARE(windowProgram(pid, machine), program);
     }
 
     void foldersFollowXdg()

@@ -58,6 +58,15 @@ QString utf8Property(Display* display, Window window, const char* name)
     return QString::fromUtf8(value);
 }
 
+// WM_CLIENT_MACHINE, a host name (type STRING, Latin-1), read no further
+// than a host name can be long; empty when absent.
+QString clientMachine(Display* display, Window window)
+{
+    QByteArray value = windowProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, 64);
+    if (const qsizetype end = value.indexOf('\0'); end >= 0) value.truncate(end);
+    return QString::fromLatin1(value);
+}
+
 // XErrors from windows that vanish between two requests are expected: ignore them.
 int ignoreError(Display*, XErrorEvent*) { return 0; }
 
@@ -136,6 +145,7 @@ public:
                 XFree(hint.res_name);
                 XFree(hint.res_class);
             }
+            info.clientMachine = clientMachine(d, *active);
             for (const char* name : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
                 const QString stated = utf8Property(d, *active, name);
                 if (!stated.isEmpty()) info.statedIds << stated;

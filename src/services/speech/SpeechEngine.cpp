@@ -20,6 +20,8 @@ namespace {
 
 const char* const cancelledText = "Loading the speech model was cancelled.";
 const char* const loadFailedText = "The speech model couldn't be loaded. Try downloading it again.";
+// The module with whisper.cpp could not be loaded: no model can be, and no download helps.
+const char* const libraryMissingText = "The speech library is missing; install Tovrin again.";
 
 // How much of a download may wait in memory to be written: the network is
 // read no faster than the disk takes it.
@@ -102,8 +104,10 @@ SpeechEngine::SpeechEngine(const Options& options, QObject* parent)
                      : std::make_unique<QSettings>(options.settingsFile, SettingsFile::format()))
 {
     m_workers.setMaxThreadCount(4);
-    if (const int swept = PartialFile::sweep(m_modelsFolder, downloadPrefix))
-        qInfo("Tovrin: removed %d unfinished model download(s)", swept);
+    if (!options.guest) {
+        if (const int swept = PartialFile::sweep(m_modelsFolder, downloadPrefix))
+            qInfo("Tovrin: removed %d unfinished model download(s)", swept);
+    }
     refreshInstalled();
 }
 
@@ -328,7 +332,7 @@ void SpeechEngine::loadThen(const SpeechModel& model, Callback continuation)
                 this, [this, task, error] { finishLoad(task, nullptr, error); }, Qt::QueuedConnection);
         };
         const SpeechModule::Api* speech = SpeechLibrary::api();
-        if (!speech) return fail(QString::fromUtf8(loadFailedText));
+        if (!speech) return fail(QString::fromUtf8(libraryMissingText));
         // A damaged file can load as an empty model that hears nothing: never load one.
         if (const auto problem = speech->fileProblem(file, familyOf(task->model))) {
             qWarning("Tovrin: %s is damaged: %s", qPrintable(file), qPrintable(*problem));

@@ -104,6 +104,9 @@ public:
         QString modelsFolder;  // default: DataFolder::path() + "/Models"
         QString settingsFile;  // an INI file; default: the program's settings (SettingsFile::open())
         int threads = 0;       // default (0): SpeechRecognizer::defaultThreads()
+        // A run beside the running program (the headless transcription) leaves
+        // the models folder as it found it: no sweep of unfinished downloads.
+        bool guest = false;
     };
 
     static constexpr int sampleRate = 16000;
