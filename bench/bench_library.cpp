@@ -6,7 +6,7 @@
 
 #include "QtBenchmarkMain.h"
 #include <QFile>
-#include <QSettings>
+#include "model/store/SettingsStore.h"
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -45,7 +45,7 @@ struct BenchFolder {
         file.open(QIODevice::WriteOnly);
         file.write(*RecordCoding::encode(makeHistory()));
     }
-    Library::Setup setup(QSettings& settings) { return {false, dir.path(), &settings, [] { return benchNow; }}; }
+    Library::Setup setup(SettingsStore& settings) { return {false, dir.path(), &settings, [] { return benchNow; }}; }
     QTemporaryDir dir;
 };
 
@@ -73,9 +73,9 @@ BENCHMARK(BM_LoadStatsAndSeries)->Unit(benchmark::kMillisecond)->MinTime(3);
 // A whole start-up (which writes every list back) and the first statistics.
 void BM_StartUpWithStats(benchmark::State& state)
 {
-    QSettings settings(folder().dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
+    const std::shared_ptr<SettingsStore> settings = SettingsStore::forFile(folder().dir.filePath(QStringLiteral("settings.conf")));
     for (auto _ : state) {
-        Library library(folder().setup(settings));
+        Library library(folder().setup(*settings));
         benchmark::DoNotOptimize(library.stats());
         benchmark::DoNotOptimize(library.dailyWords(14));
     }
@@ -86,8 +86,8 @@ BENCHMARK(BM_StartUpWithStats)->Unit(benchmark::kMillisecond)->MinTime(3);
 // (on the writer thread, waited for here).
 void BM_AddToLongHistory(benchmark::State& state)
 {
-    QSettings settings(folder().dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
-    Library library(folder().setup(settings));
+    const std::shared_ptr<SettingsStore> settings = SettingsStore::forFile(folder().dir.filePath(QStringLiteral("settings.conf")));
+    Library library(folder().setup(*settings));
     TranscriptEntry entry = library.history().front();
     for (auto _ : state) {
         library.add(entry, HistoryRetention::forever);

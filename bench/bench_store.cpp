@@ -19,7 +19,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
-#include <QSettings>
+#include "model/store/SettingsStore.h"
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -81,8 +81,8 @@ void BM_GuiThreadAfterAdd(benchmark::State& state)
 {
     BenchHome& h = home(int(state.range(0)));
     if (!h.written) return state.SkipWithError("couldn't write the history");
-    QSettings settings(h.dir.filePath(QStringLiteral("settings.conf")), QSettings::IniFormat);
-    Library library(Library::Setup{false, h.dataFolder(), &settings, [] { return benchNow; }});
+    const std::shared_ptr<SettingsStore> settings = SettingsStore::forFile(h.dir.filePath(QStringLiteral("settings.conf")));
+    Library library(Library::Setup{false, h.dataFolder(), settings.get(), [] { return benchNow; }});
     benchmark::DoNotOptimize(library.stats());
     TranscriptEntry entry = makeHistory(1).front();
     for (auto _ : state) {

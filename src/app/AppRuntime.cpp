@@ -68,7 +68,8 @@ struct AppRuntime::Ports {
 
 AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
 {
-    SettingsFile::setAsideIfNotRegular();  // before anything reads the settings
+    // before anything reads the settings; the headless run leaves an odd file alone
+    SettingsFile::setAsideIfNotRegular(launch.transcribePath.has_value());
     m_prefs = std::make_unique<Preferences>();
     // A first run picks a dictation key that typing never presses.
     if (!launch.demo && !launch.transcribe) m_prefs->settleFirstDictationKey(KeyboardLayout::rightAltIsAltGr());

@@ -82,7 +82,7 @@ Preferences::Preferences(QObject* parent)
 {
 }
 
-Preferences::Preferences(std::unique_ptr<QSettings> settings, QObject* parent)
+Preferences::Preferences(std::shared_ptr<SettingsStore> settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)), m_keyReader(Keychain::get)
 {
 }
@@ -142,7 +142,7 @@ QString Preferences::aiBaseURL() const { return readString(Key::aiBaseURL, QStri
 void Preferences::store(const QString& key, const QVariant& value)
 {
     m_settings->setValue(key, value);
-    if (!SettingsFile::save(*m_settings)) emit saveFailed(QStringLiteral("Couldn't save the settings"));
+    if (!m_settings->save()) emit saveFailed(QStringLiteral("Couldn't save the settings"));
 }
 
 void Preferences::writeBool(const QString& key, bool current, bool value, Signal changed)

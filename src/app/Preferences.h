@@ -3,17 +3,17 @@
 #include "model/AIProvider.h"
 #include "model/HistoryRetention.h"
 #include "model/HotkeyChoice.h"
+#include "model/store/SettingsStore.h"
 #include "services/ai/AIPolisher.h"
 
 #include <QObject>
-#include <QSettings>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <span>
 
-// Every user setting, kept in QSettings under a key equal to the property's
-// name. Reading a property reads the store; writing stores the value at once
+// Every user setting, kept in the program's settings store under a key equal
+// to the property's name. Reading a property reads the store; writing stores the value at once
 // and emits its change signal. Nothing is written until a value changes, so a
 // fresh installation has no keys at all. A stored value of the wrong type, or a
 // text that names no case of an enumeration, reads as the default.
@@ -48,12 +48,12 @@ public:
     // Keeps the settings in the user's store (organisation and application "Tovrin").
     explicit Preferences(QObject* parent = nullptr);
     // Keeps the settings in the given store instead (tests use a temporary file).
-    explicit Preferences(std::unique_ptr<QSettings> settings, QObject* parent = nullptr);
+    explicit Preferences(std::shared_ptr<SettingsStore> settings, QObject* parent = nullptr);
     ~Preferences() override;
 
     // The store itself, for the few keys that are not settings of this object
     // (a model's folder, the chosen pane, one-time bookkeeping).
-    QSettings& settings() const { return *m_settings; }
+    SettingsStore& settings() const { return *m_settings; }
 
     HotkeyChoice hotkey() const;
     QString modelID() const;
@@ -152,6 +152,6 @@ private:
     void writeEnum(const QString& key, E current, E value, Signal changed);
     void store(const QString& key, const QVariant& value);
 
-    std::unique_ptr<QSettings> m_settings;
+    std::shared_ptr<SettingsStore> m_settings;
     KeyReader m_keyReader;
 };

@@ -2,13 +2,13 @@
 
 #include "app/AppState.h"
 #include "model/SettingValue.h"
+#include "model/store/SettingsStore.h"
 
 #include <QDateTime>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 #include <QSslConfiguration>
 
 using namespace std::chrono_literals;
@@ -39,12 +39,12 @@ Updater::Config Updater::Config::fromBuild()
 QString Updater::installsAutomaticallyKey() { return QStringLiteral("installUpdatesAutomatically"); }
 QString Updater::lastCheckKey() { return QStringLiteral("lastUpdateCheck"); }
 
-Updater::Updater(const Launch& launch, QSettings& store, QObject* parent)
+Updater::Updater(const Launch& launch, SettingsStore& store, QObject* parent)
     : Updater(launch, store, Config::fromBuild(), parent)
 {
 }
 
-Updater::Updater(const Launch& launch, QSettings& store, Config config, QObject* parent)
+Updater::Updater(const Launch& launch, SettingsStore& store, Config config, QObject* parent)
     : QObject(parent), m_store(store), m_config(std::move(config))
 {
     const bool transcribing = launch.transcribe || launch.transcribePath.has_value();
@@ -78,6 +78,7 @@ void Updater::setInstallsAutomatically(bool value)
     emit installsAutomaticallyChanged(value);
     if (!m_enabled) return;
     m_store.setValue(installsAutomaticallyKey(), value);
+    m_store.save();
     if (value) {
         scheduleBackgroundCheck(0ms);
     } else {
@@ -224,6 +225,7 @@ void Updater::report(Failure failure, const QString& detail, int status,
 void Updater::recordSuccessfulCheck()
 {
     m_store.setValue(lastCheckKey(), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    m_store.save();
     if (m_installsAutomatically) scheduleBackgroundCheck(0ms);
 }
 

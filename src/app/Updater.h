@@ -13,7 +13,7 @@
 #include <chrono>
 
 class QNetworkAccessManager;
-class QSettings;
+class SettingsStore;
 struct Launch;
 
 // Tovrin's own update check. It reads the feed (see UpdateFeed.h) from an
@@ -58,9 +58,9 @@ public:
     };
 
     // The program's updater: the build's feed, settings in `store`.
-    Updater(const Launch& launch, QSettings& store, QObject* parent = nullptr);
+    Updater(const Launch& launch, SettingsStore& store, QObject* parent = nullptr);
     // Tests give their own feed, version, certificates and timings.
-    Updater(const Launch& launch, QSettings& store, Config config, QObject* parent = nullptr);
+    Updater(const Launch& launch, SettingsStore& store, Config config, QObject* parent = nullptr);
     ~Updater() override;
 
     bool isEnabled() const { return m_enabled; }
@@ -102,7 +102,7 @@ private:
     void recordSuccessfulCheck();
     static QString messageFor(Failure failure, int status);
 
-    QSettings& m_store;
+    SettingsStore& m_store;
     Config m_config;
     bool m_enabled = false;
     bool m_installsAutomatically = false;

@@ -6,7 +6,8 @@ one temporary file per saved file is left, nothing of ours lies in the
 shared-memory folder, and every file holds a whole version: the one the test
 wrote or the one the program saved. The next start removes what a writer that
 is gone left behind; the headless run, a guest, removes nothing and leaves an
-unreadable list where it is.
+unreadable list where it is. Copies of the settings that the user made
+beside them, whatever their names, survive all of it.
 
 TOVRIN_KILLS and TOVRIN_KILL_ENTRIES make the loop longer for a soak run."""
 import json
@@ -29,6 +30,8 @@ LISTS = ["history.json", "dictionary.json", "snippets.json", "modes.json", "app-
 # found by it, whatever other programs keep there.
 MARKER = "killed-saves-%s" % uuid.uuid4()
 SETTINGS = "[General]\naiModel=%s\nlanguage=de\nseededClaudeRule=false\n" % MARKER
+# Copies a user keeps before editing the settings by hand.
+USER_COPIES = ["Tovrin.conf.backup", "Tovrin.conf.orig01", "Tovrin.conf.2026-1", "Tovrin.conf.Qw3Er5"]
 
 
 def entry(i):
@@ -77,7 +80,7 @@ class Home:
         """Temporary files by the file they belong to."""
         found = {}
         for name in os.listdir(self.data) + os.listdir(self.config):
-            match = re.fullmatch(r"\.(.+)\.saving-\w{6}", name) or re.fullmatch(r"(Tovrin\.conf)\.\w{6}", name)
+            match = re.fullmatch(r"\.(.+)\.saving-\w{6}", name)
             if match:
                 found.setdefault(match.group(1), []).append(name)
         return found
@@ -94,6 +97,14 @@ class Home:
             settings = f.read()
         test.assertIn("language=de\n", settings)
         test.assertRegex(settings, r"seededClaudeRule=(true|false)\n")
+        for name in USER_COPIES:
+            with open(os.path.join(self.config, name), encoding="utf-8") as f:
+                test.assertEqual(f.read(), name, name)
+
+    def write_user_copies(self):
+        for name in USER_COPIES:
+            with open(os.path.join(self.config, name), "w", encoding="utf-8") as f:
+                f.write(name)
 
     def names(self):
         """What the data and config folders hold, but the models' folder (the
@@ -123,6 +134,7 @@ class KilledSaves(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.home = Home(self.folder.name)
+        self.home.write_user_copies()
 
     def tearDown(self):
         self.folder.cleanup()
@@ -179,11 +191,11 @@ class KilledSaves(unittest.TestCase):
         self.home.check_whole(self)
 
     def plant_leftovers(self):
-        for name in (".history.json.saving-AbC123", ".app-rules.json.saving-Zz9Yy8", "Tovrin.conf.Qw3Er5"):
-            folder = self.home.config if name.startswith("Tovrin") else self.home.data
+        for name in (".history.json.saving-AbC123", ".app-rules.json.saving-Zz9Yy8", ".Tovrin.conf.saving-Qw3Er5"):
+            folder = self.home.config if "Tovrin" in name else self.home.data
             with open(os.path.join(folder, name), "w") as f:
                 f.write("[")
-        # Qt's settings lock of a program that is gone.
+        # The settings lock of a program that is gone.
         with open(os.path.join(self.home.config, "Tovrin.conf.lock"), "w") as f:
             f.write("999999999\ntovrin\n%s\n" % os.uname().nodename)
 
@@ -203,6 +215,33 @@ class KilledSaves(unittest.TestCase):
         self.assertIn("left it as it is", log)
         self.assertNotIn("history.json", log)
         self.assertEqual(self.home.names(), before)
+
+    def test_headless_run_leaves_an_odd_settings_file(self):
+        """A settings file that is not a file is the user's to mend: the
+        headless run leaves it as it is and runs on the defaults."""
+        self.home.write_unsaved()
+        settings = os.path.join(self.home.config, "Tovrin.conf")
+        for kind in ("fifo", "folder", "link to /dev/zero"):
+            with self.subTest(kind):
+                os.remove(settings)
+                if kind == "fifo":
+                    os.mkfifo(settings)
+                elif kind == "folder":
+                    os.mkdir(settings)
+                else:
+                    os.symlink("/dev/zero", settings)
+                before = os.lstat(settings)
+                names = self.home.names()
+                run = subprocess.run([program_path(), "-transcribe", os.path.join(self.home.root, "missing.wav")],
+                                     env=self.home.env(), capture_output=True, timeout=120)
+                self.assertEqual(run.returncode, 1, run.stdout)
+                self.assertIn("settings are kept for this run only", run.stderr.decode())
+                self.assertEqual(self.home.names(), names)
+                after = os.lstat(settings)
+                self.assertEqual((after.st_ino, after.st_mode), (before.st_ino, before.st_mode))
+                if kind == "folder":
+                    os.rmdir(settings)
+                    open(settings, "w").close()
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "app/Preferences.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,7 +11,7 @@ namespace {
 class SettingsFile {
 public:
     QString path() const { return m_dir.filePath(QStringLiteral("Tovrin.conf")); }
-    std::unique_ptr<QSettings> open() const { return std::make_unique<QSettings>(path(), QSettings::IniFormat); }
+    std::shared_ptr<SettingsStore> open() const { return SettingsStore::forFile(path()); }
     std::unique_ptr<Preferences> preferences() const { return std::make_unique<Preferences>(open()); }
     // Writes the file by hand, as a user or another version could have left it.
     void write(const QByteArray& text) const

@@ -8,6 +8,7 @@
 #include "support/TestCertificate.h"
 
 #include <QDateTime>
+#include "model/store/SettingsStore.h"
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -99,7 +100,7 @@ private:
 
     TestCertificate m_certificate;
     std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<QSettings> m_store;
+    std::shared_ptr<SettingsStore> m_store;
 };
 
 void TestUpdater::initTestCase()
@@ -114,7 +115,7 @@ void TestUpdater::init()
     m_store.reset();
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
-    m_store = std::make_unique<QSettings>(m_folder->filePath("Tovrin.conf"), QSettings::IniFormat);
+    m_store = SettingsStore::forFile(m_folder->filePath("Tovrin.conf"));
 }
 
 Updater::Config TestUpdater::config(const QUrl& feedAddress) const
@@ -204,10 +205,10 @@ void TestUpdater::installsAutomaticallyIsStoredWhenEnabled()
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first().first().toBool(), !read);
     }
-    m_store->sync();
+    m_store->save();
     QSettings reread(m_store->fileName(), QSettings::IniFormat);
     QCOMPARE(reread.value(key).toString(), !read ? QString("true") : QString("false"));
-    Updater later(Launch{}, reread, settings);
+    Updater later(Launch{}, *m_store, settings);
     QCOMPARE(later.installsAutomatically(), !read);
 }
 

@@ -1,6 +1,5 @@
 // The Modes page, empty and filled, and the mode editor, for the gallery.
 #include <QDir>
-#include <QSettings>
 #include <QUuid>
 
 #include "Gallery.h"
@@ -17,7 +16,7 @@ namespace {
 Preferences* scratchPreferences(QObject* parent)
 {
     const QString path = QDir::temp().filePath(QStringLiteral("tovrin-gallery-%1.conf").arg(QUuid::createUuid().toString(QUuid::Id128)));
-    return new Preferences(std::make_unique<QSettings>(path, QSettings::IniFormat), parent);
+    return new Preferences(SettingsStore::forFile(path), parent);
 }
 
 // A keyring stand-in: the gallery never touches the real one.

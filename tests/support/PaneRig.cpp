@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 
 PaneRig::PaneRig()
     : PaneRig(Options{})
@@ -22,7 +21,7 @@ PaneRig::PaneRig(const Options& options)
     controller.permissions.access = options.keyboardAccess;
     controller.permissions.wayland = options.waylandSession;
     prefs = std::make_unique<Preferences>(
-        std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat));
+        SettingsStore::forFile(dir.filePath(QStringLiteral("settings.ini"))));
     SpeechEngine::Options engineOptions;
     engineOptions.modelsFolder = dir.filePath(QStringLiteral("Models"));
     engineOptions.settingsFile = dir.filePath(QStringLiteral("engine.ini"));

@@ -6,12 +6,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 
 UiRig::UiRig(const Launch& launch)
 {
     prefs = std::make_unique<Preferences>(
-        std::make_unique<QSettings>(folder.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat));
+        SettingsStore::forFile(folder.filePath(QStringLiteral("prefs.ini"))));
     library = std::make_unique<Library>(true);
     SpeechEngine::Options options;
     options.modelsFolder = folder.filePath(QStringLiteral("Models"));
@@ -38,7 +37,9 @@ void UiRig::install(const QString& modelID)
     QDir().mkpath(modelFolder);
     QFile file(modelFolder + QStringLiteral("/model.bin"));
     if (file.open(QIODevice::WriteOnly)) file.write("model");
-    QSettings(folder.filePath(QStringLiteral("engine.ini")), QSettings::IniFormat)
-        .setValue(QStringLiteral("whisperFolder.") + modelID, modelFolder);
+    // The engine's own store: the one of that file in this process.
+    const std::shared_ptr<SettingsStore> settings = SettingsStore::forFile(folder.filePath(QStringLiteral("engine.ini")));
+    settings->setValue(QStringLiteral("whisperFolder.") + modelID, modelFolder);
+    settings->save();
     engine->refreshInstalled();
 }

@@ -3,12 +3,15 @@
 #include "model/store/Leftovers.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,31 +80,52 @@ struct Target {
     bool keepMode = false;
 };
 
-// Where the new contents go; refuses anything but a regular file or nothing.
-bool resolve(const QString& path, Target& target, QString* error)
-{
-    QString real = path;
-    struct stat link {};
-    if (::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        real = QFileInfo(path).symLinkTarget();  // absolute, the link's own folder resolved
-        if (real.isEmpty()) return *error = QStringLiteral("cannot follow the link"), false;
-    }
-    target.path = QFile::encodeName(real);
-    struct stat info {};
-    if (::stat(target.path.constData(), &info) != 0) {
-        if (errno == ENOENT) return true;  // a new file
-        return *error = systemError("stat", errno), false;
-    }
-    if (!S_ISREG(info.st_mode)) return *error = QStringLiteral("not a regular file; left as it is"), false;
-    target.mode = info.st_mode & 07777;
-    target.keepMode = true;
-    return true;
-}
-
 QByteArray folderOf(const QByteArray& target)
 {
     const qsizetype slash = target.lastIndexOf('/');
     return slash < 0 ? QByteArray(".") : target.left(slash == 0 ? 1 : slash);
+}
+
+// As many links as the system follows when it opens a path.
+constexpr int maxLinks = 40;
+
+// Where the link at `link` points, as a path that needs no folder of the
+// link's own: a relative target is taken from the link's real folder.
+bool readLink(const QByteArray& link, QByteArray& next, QString* error)
+{
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    if (length <= 0 || length >= target.size()) return *error = QStringLiteral("cannot follow the link"), false;
+    target.truncate(length);
+    if (target.startsWith('/')) return next = target, true;
+    const std::unique_ptr<char, decltype(&std::free)> folder(::realpath(folderOf(link).constData(), nullptr), &std::free);
+    if (!folder) return *error = systemError("realpath", errno), false;
+    next = QByteArray(folder.get()) + '/' + target;
+    return true;
+}
+
+// Where the new contents go: the file at the end of every link, or the name
+// the last link gives when nothing is there yet. Refuses anything but a
+// regular file or nothing, and a loop of links.
+bool resolve(const QString& path, Target& target, QString* error)
+{
+    QByteArray current = QFile::encodeName(path);
+    struct stat info {};
+    for (int links = 0;; ++links) {
+        if (::lstat(current.constData(), &info) != 0) {
+            if (errno != ENOENT) return *error = systemError("stat", errno), false;
+            target.path = current;  // a new file
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode)) break;
+        if (links == maxLinks) return *error = QStringLiteral("too many links to follow (a loop?); left as it is"), false;
+        if (!readLink(current, current, error)) return false;
+    }
+    if (!S_ISREG(info.st_mode)) return *error = QStringLiteral("not a regular file; left as it is"), false;
+    target.path = current;
+    target.mode = info.st_mode & 07777;
+    target.keepMode = true;
+    return true;
 }
 
 // The new file's name for the moment before the rename: hidden, beside the
@@ -124,8 +148,8 @@ public:
     NewFile(const QByteArray& target, bool unnamed) : m_target(target)
     {
         if (unnamed) m_fd = ::open(folderOf(target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (m_fd < 0) createNamed();
-        if (m_fd >= 0) Leftovers::lock(m_fd);
+        if (m_fd >= 0) Leftovers::lock(m_fd);  // nobody else can hold a file without a name
+        else createNamed();
     }
     ~NewFile()
     {
@@ -153,13 +177,31 @@ public:
 private:
     void createNamed()
     {
-        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_errno = EEXIST;
+        for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray name = temporaryName(m_target);
-            m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (m_fd >= 0) m_path = name;
-            else if (errno != EEXIST) break;
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0) {
+                if (errno != EEXIST) return void(m_errno = errno);
+                continue;
+            }
+            // A sweep of leftovers that found the name before the lock was
+            // taken holds it, or has already removed it: another name.
+            if (Leftovers::lock(fd) && stillNamed(fd, name)) {
+                m_fd = fd;
+                m_path = name;
+                return;
+            }
+            ::close(fd);
         }
-        if (m_fd < 0) m_errno = errno;
+    }
+
+    static bool stillNamed(int fd, const QByteArray& name)
+    {
+        struct stat opened {};
+        struct stat named {};
+        return ::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &named) == 0 && opened.st_dev == named.st_dev
+               && opened.st_ino == named.st_ino;
     }
 
     bool giveName()
@@ -192,6 +234,26 @@ void syncFolderOf(const QByteArray& target)
     if (fd < 0) return;
     ::fsync(fd);  // the rename itself; a failure here leaves either file whole
     ::close(fd);
+}
+
+// Removes what saves of this same file cut short left beside it (where the
+// filesystem has no unnamed files, every kill during a save leaves one) and
+// no writer holds. The names are compared as bytes: any name is matched.
+void removeLeftoversOf(const QByteArray& target)
+{
+    const QByteArray folder = folderOf(target);
+    const QByteArray prefix = '.' + target.mid(target.lastIndexOf('/') + 1) + ".saving-";
+    struct CloseDir {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.constData()));
+    if (!dir) return;
+    QList<QByteArray> leftovers;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QByteArrayView name(entry->d_name);
+        if (name.size() == prefix.size() + 6 && name.startsWith(prefix)) leftovers.append(folder + '/' + name.toByteArray());
+    }
+    for (const QByteArray& path : std::as_const(leftovers)) Leftovers::removeIfUnheld(path);
 }
 
 enum class Outcome { saved, failed, retryNamed };
@@ -228,6 +290,7 @@ bool replace(const QString& path, const Writer& write, QString* error)
 
     Target target;
     if (!resolve(path, target, error)) return false;
+    removeLeftoversOf(target.path);
     Outcome outcome = save(target, write, true, error);
     if (outcome == Outcome::retryNamed) outcome = save(target, write, false, error);
     if (outcome != Outcome::saved) return false;

@@ -15,13 +15,16 @@
 // The new file has no name while it is written where the filesystem allows
 // (O_TMPFILE); it is named ".<target>.saving-XXXXXX" only for the instant
 // before the rename, or throughout where unnamed files are not available.
-// A crash leaves at most that one file per saved file, unlocked: Leftovers
-// removes it (leftoverPattern) when nothing holds it any more.
+// A crash leaves at most that one file per save, unlocked: the next save of
+// the same file removes every such file beside it that nothing holds any
+// more, and so does Leftovers at start-up in the program's own folders
+// (leftoverPattern). A named new file is used only once its lock is taken.
 //
-// The target must be a regular file or not exist yet. A link is followed to a
-// regular file (which is then replaced, the link kept); a link onto anything
-// else (a device, a FIFO, a folder), or such a file itself, is refused and
-// left untouched. A replaced file keeps its permissions; a new one gets the
+// The target must be a regular file or not exist yet. Links are followed to
+// the end, every level of them (the file at the end is replaced, the links
+// kept); a chain that ends in a name where nothing is yet creates that file.
+// A link onto anything else (a device, a FIFO, a folder), such a file itself,
+// or a loop of links is refused and left untouched. A replaced file keeps its permissions; a new one gets the
 // usual ones (0666 less the umask).
 namespace AtomicSave {
 

@@ -1,6 +1,7 @@
 #include "model/store/IniText.h"
 
 #include <QDataStream>
+#include <QFile>
 #include <QIODevice>
 #include <QDateTime>
 #include <QMap>
@@ -8,8 +9,59 @@
 #include <QRect>
 #include <QSize>
 #include <QStringList>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+// A copy of the text for Qt's INI reader: an unnamed file (nothing is left
+// behind whatever happens), or where the filesystem has none, one in memory.
+// Each copy gets a modification time of its own, so that Qt never takes the
+// text it cached for an earlier copy under the same path for this one.
+class UnnamedCopy {
+public:
+    UnnamedCopy(const QString& folder, const QByteArray& bytes)
+    {
+        if (!folder.isEmpty()) m_fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd < 0) m_fd = ::memfd_create("tovrin-settings", MFD_CLOEXEC);
+        if (m_fd < 0) return;
+        static std::atomic<qint64> copies{0};
+        const timespec unique{time_t(++copies), 0};
+        const timespec times[2] = {unique, unique};
+        if (!writeAll(bytes) || ::futimens(m_fd, times) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~UnnamedCopy()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    UnnamedCopy(const UnnamedCopy&) = delete;
+    UnnamedCopy& operator=(const UnnamedCopy&) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+    QString path() const { return QStringLiteral("/proc/self/fd/%1").arg(m_fd); }
+
+private:
+    bool writeAll(const QByteArray& bytes) const
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += n;
+        }
+        return true;
+    }
+
+    int m_fd = -1;
+};
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
@@ -183,6 +235,16 @@ QByteArray encode(const QSettings::SettingsMap& map)
         }
     }
     return out;
+}
+
+std::optional<QSettings::SettingsMap> decode(const QByteArray& text, const QString& folder)
+{
+    const UnnamedCopy copy(folder, text);
+    if (!copy.isValid()) return std::nullopt;
+    const QSettings ini(copy.path(), QSettings::IniFormat);
+    QSettings::SettingsMap map;
+    for (const QString& key : ini.allKeys()) map.insert(key, ini.value(key));
+    return map;
 }
 
 }  // namespace IniText

@@ -22,15 +22,19 @@ int remove(const QString& folder, const QString& pattern)
     int removed = 0;
     const QStringList names = QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) continue;
-        struct stat info {};
-        // Unlinked while locked: a writer that still runs holds the lock.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && lock(fd) && ::unlink(path.constData()) == 0)
-            ++removed;
-        ::close(fd);
+        if (removeIfUnheld(QFile::encodeName(folder + QLatin1Char('/') + name))) ++removed;
     }
+    return removed;
+}
+
+bool removeIfUnheld(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info {};
+    // Unlinked while locked: a writer that still runs holds the lock.
+    const bool removed = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && lock(fd) && ::unlink(path.constData()) == 0;
+    ::close(fd);
     return removed;
 }
 

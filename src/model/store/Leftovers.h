@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // What saves and downloads cut short (a crash, a kill, a power cut) leave
@@ -12,6 +13,10 @@ namespace Leftovers {
 // wildcard such as ".*.saving-??????") and that no running program holds
 // locked. Never follows a link. Returns how many went.
 int remove(const QString& folder, const QString& pattern);
+
+// Removes the file at `path` when it is a regular file (never a link) that
+// no running program holds locked. True when it went.
+bool removeIfUnheld(const QByteArray& path);
 
 // The program's own leftovers in its data and config folders. Only for the
 // instance that holds the single-instance lock: nobody else saves there but

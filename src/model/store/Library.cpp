@@ -5,13 +5,13 @@
 #include "model/store/FileContents.h"
 #include "model/store/HistoryPruning.h"
 #include "model/store/RecordCoding.h"
+#include "model/store/SettingsFile.h"
 #include "model/SettingValue.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QSettings>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -157,12 +157,12 @@ void Library::startList(const char* fileName, QList<Record>& list, QList<Record>
 void Library::seedClaudeRule()
 {
     if (!m_settings) {
-        m_ownSettings = std::make_unique<QSettings>(u"Tovrin"_s, u"Tovrin"_s);
+        m_ownSettings = SettingsFile::open();
         m_settings = m_ownSettings.get();
     }
     if (SettingValue::boolean(m_settings->value(QLatin1StringView(seededClaudeRuleKey))).value_or(false)) return;
     m_settings->setValue(QLatin1StringView(seededClaudeRuleKey), true);
-    m_settings->sync();
+    m_settings->save();
     for (const AppRule& rule : std::as_const(m_appRules)) {
         if (rule.bundleID == claudeBundleID) return;
     }

@@ -23,7 +23,7 @@
 #include <memory>
 #include <optional>
 
-class QSettings;
+class SettingsStore;
 
 // The one store of the user's data: the history (newest first), dictionary,
 // snippets, own modes and per-application rules. Each list is mirrored in a
@@ -59,7 +59,7 @@ public:
     struct Setup {
         bool inMemory = false;
         QString folder;                 // empty: the data folder ($XDG_DATA_HOME/Tovrin)
-        QSettings* settings = nullptr;  // nullptr: the program's settings (Tovrin/Tovrin)
+        SettingsStore* settings = nullptr;  // nullptr: the program's settings (SettingsFile::open())
         Clock clock;                    // empty: the current time
         // Beside a running instance (the headless run): nothing is written at
         // start-up, a file that cannot be read is left where it is, the Claude
@@ -172,8 +172,8 @@ private:
     bool m_historyChangedBeforeLoad = false;
     std::optional<HistoryRetention> m_pendingPrune;
     QString m_folder;
-    QSettings* m_settings = nullptr;
-    std::unique_ptr<QSettings> m_ownSettings;
+    SettingsStore* m_settings = nullptr;
+    std::shared_ptr<SettingsStore> m_ownSettings;
     Clock m_clock;
 
     QList<TranscriptEntry> m_history;

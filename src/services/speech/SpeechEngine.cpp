@@ -101,7 +101,7 @@ SpeechEngine::SpeechEngine(const Options& options, QObject* parent)
       m_threads(options.threads > 0 ? options.threads : SpeechRecognizer::defaultThreads()),
       m_settings(options.settingsFile.isEmpty()
                      ? SettingsFile::open()
-                     : std::make_unique<QSettings>(options.settingsFile, SettingsFile::format()))
+                     : SettingsStore::forFile(options.settingsFile))
 {
     m_workers.setMaxThreadCount(4);
     if (!options.guest) {
@@ -160,7 +160,7 @@ std::optional<QString> SpeechEngine::whisperFolder(const SpeechModel& model) con
 // pending in memory and goes out with the next save that works.
 void SpeechEngine::saveSettings()
 {
-    if (!SettingsFile::save(*m_settings)) setLastError(QStringLiteral("Couldn't save the settings"));
+    if (!m_settings->save()) setLastError(QStringLiteral("Couldn't save the settings"));
 }
 
 QString SpeechEngine::modelFolder(const SpeechModel& model) const

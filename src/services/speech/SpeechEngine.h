@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -23,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+class SettingsStore;
 class SpeechRecognizer;
 
 // The one service that knows about speech models: which catalog models are
@@ -46,8 +46,8 @@ class SpeechRecognizer;
 // (never inside the call itself) and is dropped when the context object has
 // been destroyed by then. A context of nullptr means "always call".
 //
-// The "whisperFolder.<id>" settings are saved through SettingsFile's checked
-// format: a save that fails (a full disk) keeps the file as it was and sets
+// The "whisperFolder.<id>" settings are saved in the program's settings
+// store (SettingsFile::open()): a save that fails (a full disk) keeps the file as it was and sets
 // lastError to "Couldn't save the settings".
 //
 // At most one model is loaded: loading (or transcribing with) another model
@@ -187,7 +187,7 @@ private:
 
     QString m_modelsFolder;
     int m_threads = 0;
-    std::unique_ptr<QSettings> m_settings;
+    std::shared_ptr<SettingsStore> m_settings;
 
     QSet<QString> m_installed;
     QHash<QString, double> m_downloads;

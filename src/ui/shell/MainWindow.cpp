@@ -1,6 +1,7 @@
 #include "ui/shell/MainWindow.h"
 
 #include "app/Preferences.h"
+#include "model/store/SettingsStore.h"
 #include "platform/FrameExtentsWatch.h"
 #include "platform/TaskbarEntry.h"
 #include "ui/shell/AboutBox.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenuBar>
-#include <QSettings>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,7 +62,7 @@ MainWindow::MainWindow(const UiEnvironment& env, FirstRunSheet::GuideFactory gui
     showPane();
 }
 
-Pane MainWindow::firstPane(const QSettings& settings)
+Pane MainWindow::firstPane(const SettingsStore& settings)
 {
     const QVariant stored = settings.value(QStringLiteral("pane"));
     if (stored.typeId() != QMetaType::QString) return Pane::home;

@@ -8,7 +8,7 @@
 #include <optional>
 
 class ErrorAlert;
-class QSettings;
+class SettingsStore;
 class Sidebar;
 
 // Tovrin's main window: the sidebar of panes with its status footer, the
@@ -28,7 +28,7 @@ public:
     static QRect placeInside(const QRect& frame, const QRect& area);
 
     // The pane named by the "pane" setting, or Home.
-    static Pane firstPane(const QSettings& settings);
+    static Pane firstPane(const SettingsStore& settings);
 
     // The sidebar's selection; nothing when no row is selected (Home is shown).
     std::optional<Pane> section() const { return m_section; }

@@ -93,6 +93,50 @@ private slots:
         QCOMPARE(fresh.st_mode & 0777, mode_t(0644));
     }
 
+    // Links are followed to the end, every level of them: the file at the end
+    // gets the contents and every link stays a link. A loop is refused and
+    // changes nothing.
+    void followsEveryLink_data()
+    {
+        QTest::addColumn<QStringList>("links");  // "name>target", made in order
+        QTest::addColumn<QString>("saved");      // where the contents land; empty: refused
+        QTest::newRow("one link") << QStringList{"list.json>real.json"} << "real.json";
+        QTest::newRow("a chain") << QStringList{"mid>real/list.json", "list.json>mid"} << "real/list.json";
+        QTest::newRow("a relative link in another folder")
+            << QStringList{"a/mid>../b/list.json", "list.json>a/mid"} << "b/list.json";
+        QTest::newRow("a chain to a name not there yet")
+            << QStringList{"mid>real/new.json", "list.json>mid"} << "real/new.json";
+        QTest::newRow("a loop") << QStringList{"mid>list.json", "list.json>mid"} << QString();
+        QStringList long_;
+        for (int i = 0; i < 45; ++i) long_.append(QStringLiteral("l%1>l%2").arg(i).arg(i + 1));
+        long_.append("l45>real/list.json");
+        long_.append("list.json>l0");
+        QTest::newRow("more links than the system follows") << long_ << QString();
+    }
+    void followsEveryLink()
+    {
+        QFETCH(QStringList, links);
+        QFETCH(QString, saved);
+        QTemporaryDir dir;
+        for (const char* folder : {"real", "a", "b"}) QVERIFY(QDir(dir.path()).mkdir(folder));
+        for (const char* real : {"real.json", "real/list.json", "b/list.json"})
+            QVERIFY(AtomicSave::replace(dir.filePath(real), QByteArray("old")));
+        for (const QString& link : links) {
+            const QStringList parts = link.split('>');
+            QCOMPARE(::symlink(QFile::encodeName(parts[1]).constData(), QFile::encodeName(dir.filePath(parts[0])).constData()), 0);
+        }
+
+        QString error;
+        const bool ok = AtomicSave::replace(dir.filePath("list.json"), QByteArray("new"), &error);
+        QCOMPARE(ok, !saved.isEmpty());
+        if (ok) QCOMPARE(contents(dir.filePath(saved)), QByteArray("new"));
+        else QVERIFY2(error.contains("links"), qPrintable(error));
+        for (const QString& link : links) QVERIFY(QFileInfo(dir.filePath(link.split('>')[0])).isSymLink());
+        for (const char* real : {"real.json", "real/list.json", "b/list.json"}) {
+            if (saved != QLatin1String(real)) QCOMPARE(contents(dir.filePath(real)), QByteArray("old"));
+        }
+    }
+
     // A writer that gives up leaves the old file and nothing else.
     void writerFailureKeepsTheOldFile()
     {

@@ -74,8 +74,37 @@ private slots:
                  QStringList{"history.json"});
     }
 
-    // Qt's copies of the settings and its lock go once the lock is free; while
-    // a save holds it, nothing is touched.
+    // A save removes what earlier saves of the same file left beside it
+    // (where the filesystem has no unnamed files, each kill leaves one),
+    // unless a writer still holds it; nothing of another file's.
+    void aSaveRemovesItsOwnLeftovers_data() { removesOnlyUnheldLeftovers_data(); }
+    void aSaveRemovesItsOwnLeftovers()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const QString other = dir.filePath(".notes.json.saving-AbC123");
+        writeFile(other);
+        int held = -1;
+        if (kind == "file" || kind == "locked") writeFile(path);
+        if (kind == "locked") {
+            held = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(Leftovers::lock(held));
+        }
+        if (kind == "link") QVERIFY(QFile::link(other, path));
+        if (kind == "folder") QVERIFY(QDir().mkdir(path));
+
+        QVERIFY(AtomicSave::replace(dir.filePath("history.json"), QByteArray("[]")));
+        QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), !removed || name == "history.json");
+        QVERIFY(QFile::exists(other));
+        if (held >= 0) ::close(held);
+    }
+
+    // The start removes a settings lock that a save cut short left, unless a
+    // save holds it; copies of the settings that the user made beside it
+    // stay, through starts and saves, whatever their names.
     void settingsLeftovers_data()
     {
         QTest::addColumn<bool>("saveRunning");
@@ -91,15 +120,31 @@ private slots:
         QVERIFY(folder.startsWith(home.path()));
         QVERIFY(QDir().mkpath(folder));
         writeFile(SettingsFile::path(), "[General]\nlanguage=de\n");
-        writeFile(SettingsFile::path() + ".Qw3Er5");
+        const QStringList copies{"Tovrin.conf.backup", "Tovrin.conf.orig01", "Tovrin.conf.2026-1", "Tovrin.conf.Qw3Er5"};
+        for (const QString& copy : copies) writeFile(QDir(folder).filePath(copy), copy.toUtf8());
         QLockFile running(SettingsFile::path() + ".lock");
         if (saveRunning) QVERIFY(running.tryLock(0));
         else writeFile(SettingsFile::path() + ".lock", "999999999\ntovrin\n" + QSysInfo::machineHostName().toUtf8() + '\n');
 
-        QCOMPARE(SettingsFile::removeLeftovers(), saveRunning ? 0 : 2);
-        QCOMPARE(QFile::exists(SettingsFile::path() + ".Qw3Er5"), saveRunning);
+        Leftovers::removeOurs();
         QCOMPARE(QFile::exists(SettingsFile::path() + ".lock"), saveRunning);
-        QVERIFY(QFile::exists(SettingsFile::path()));
+        if (saveRunning) running.unlock();
+        {
+            const std::shared_ptr<SettingsStore> settings = SettingsFile::open();
+            QCOMPARE(settings->value("language").toString(), QString("de"));
+            settings->setValue("language", "fr");
+            QVERIFY(settings->save());
+        }
+        QStringList expected = copies + QStringList{"Tovrin.conf"};
+        expected.sort();
+        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.sort();
+        QCOMPARE(names, expected);
+        for (const QString& copy : copies) {
+            QFile file(QDir(folder).filePath(copy));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), copy.toUtf8());
+        }
     }
 };
 

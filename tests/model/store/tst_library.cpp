@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include "model/store/SettingsStore.h"
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -70,7 +71,7 @@ AppRule rule(const char* bundleID, const char* modeID, bool autoSubmit = false)
 // A library on a temporary folder with its own settings file and a clock the test sets.
 class Fixture {
 public:
-    Fixture() : settings(dir.filePath(u"settings.conf"_s), QSettings::IniFormat) {}
+    Fixture() : store(SettingsStore::forFile(dir.filePath(u"settings.conf"_s))), settings(*store) {}
 
     QString folder() const { return (base.isEmpty() ? dir.path() : base) + u"/data/Tovrin"_s; }
     QString path(const char* name) const { return folder() + u'/' + QLatin1StringView(name); }
@@ -122,7 +123,8 @@ public:
     QTemporaryDir dir;
     QString base;  // where the data folder goes; empty: in `dir`
     QPointer<Library> last;
-    QSettings settings;
+    std::shared_ptr<SettingsStore> store;
+    SettingsStore& settings;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1770000000, Qt::UTC);
 };
 
@@ -392,7 +394,7 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(f.folder()));
         QVERIFY(f.settings.allKeys().isEmpty());
-        f.settings.sync();
+        f.settings.save();
         QVERIFY(!QFileInfo::exists(f.settings.fileName()));
 
         // Existing files are neither read nor changed.

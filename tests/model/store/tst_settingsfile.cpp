@@ -1,7 +1,8 @@
-// The settings file: saved through a checked format that writes Qt's own INI
-// text, so a full disk never replaces the settings with a short file.
+// The settings file: kept in memory and saved in Qt's own INI text through
+// the checked replacement, so a full disk never replaces the settings with a
+// short file, and nothing but our own files is ever made beside it.
 #include "app/Preferences.h"
-#include "model/store/SettingsFile.h"
+#include "model/store/SettingsStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/SmallTmpfs.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRect>
+#include <QSettings>
 #include <QSize>
 #include <QUuid>
 #include <QSignalSpy>
@@ -64,17 +66,21 @@ private slots:
         const QString checked = dir.filePath("checked.conf");
         {
             QSettings qt(native, QSettings::IniFormat);
-            QSettings ours(checked, SettingsFile::format());
+            const std::shared_ptr<SettingsStore> ours = SettingsStore::forFile(checked);
             for (auto it = values.cbegin(); it != values.cend(); ++it) {
                 qt.setValue(it.key(), it.value());
-                ours.setValue(it.key(), it.value());
+                ours->setValue(it.key(), it.value());
             }
+            QVERIFY(ours->save());
         }
         QCOMPARE(contents(checked), contents(native));
-        const QSettings back(native, SettingsFile::format());
-        const QSettings qtBack(native, QSettings::IniFormat);
-        QCOMPARE(back.allKeys(), qtBack.allKeys());
-        for (const QString& key : qtBack.allKeys()) QCOMPARE(back.value(key), qtBack.value(key));
+        // Read from a file Qt has not seen: for one it wrote, Qt answers from memory.
+        const QString copy = dir.filePath("copy.conf");
+        QVERIFY(QFile::copy(native, copy));
+        const std::shared_ptr<SettingsStore> back = SettingsStore::forFile(native);
+        const QSettings qtBack(copy, QSettings::IniFormat);
+        QCOMPARE(back->allKeys(), qtBack.allKeys());
+        for (const QString& key : qtBack.allKeys()) QCOMPARE(back->value(key), qtBack.value(key));
     }
 
     // Reading and saving write no other file: no copy beside the settings, none
@@ -85,10 +91,11 @@ private slots:
         const QStringList sharedBefore = QDir("/dev/shm").entryList({"tovrin*"}, QDir::AllEntries);
         const QString path = dir.filePath("Tovrin.conf");
         {
-            Preferences prefs(std::make_unique<QSettings>(path, SettingsFile::format()));
+            Preferences prefs(SettingsStore::forFile(path));
             prefs.setLanguage("de");
+            prefs.setSounds(false);
         }
-        Preferences again(std::make_unique<QSettings>(path, SettingsFile::format()));
+        Preferences again(SettingsStore::forFile(path));
         QCOMPARE(again.language(), QString("de"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{"Tovrin.conf"});
@@ -110,22 +117,61 @@ private slots:
             QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
             paths.append(path);
         }
-        for (const QString& path : paths) {
-            const QSettings settings(path, SettingsFile::format());
-            QCOMPARE(settings.value("language").toString() + ".conf", QFileInfo(path).fileName());
-        }
+        for (const QString& path : paths)
+            QCOMPARE(SettingsStore::forFile(path)->value("language").toString() + ".conf", QFileInfo(path).fileName());
     }
 
-    // Qt writes no file for settings without keys: removing a key that was
-    // never saved is nothing to report.
+    // No file for settings without keys: removing a key that was never saved
+    // is nothing to report.
     void nothingToSaveIsNoFailure()
     {
         QTemporaryDir dir;
-        QSettings settings(dir.filePath("Tovrin.conf"), SettingsFile::format());
-        settings.remove("whisperFolder.whisper-small");
-        const SettingsFile::SaveCheck check(settings);
-        settings.sync();
-        QVERIFY(!check.failed());
+        const std::shared_ptr<SettingsStore> settings = SettingsStore::forFile(dir.filePath("Tovrin.conf"));
+        settings->remove("whisperFolder.whisper-small");
+        QVERIFY(settings->save());
+        QVERIFY(!QFile::exists(dir.filePath("Tovrin.conf")));
+    }
+
+    // Another program saves the same file between two saves of ours (the
+    // headless run beside the window, an older version): each keeps the keys
+    // the other changed, and the last save of a key wins.
+    void anotherProgramsKeysAreKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Tovrin.conf");
+        const std::shared_ptr<SettingsStore> ours = SettingsStore::forFile(path);
+        ours->setValue("language", "de");
+        ours->setValue("sounds", false);
+        QVERIFY(ours->save());
+        {
+            QSettings other(path, QSettings::IniFormat);
+            other.setValue("whisperFolder.base", "/models/base");
+            other.setValue("sounds", true);
+        }
+        ours->setValue("language", "fr");
+        ours->remove("aiModel");
+        QVERIFY(ours->save());
+        QCOMPARE(ours->value("whisperFolder.base").toString(), QString("/models/base"));
+        QCOMPARE(ours->value("sounds").toString(), QString("true"));
+        const QSettings after(path, QSettings::IniFormat);
+        QCOMPARE(after.value("language").toString(), QString("fr"));
+        QCOMPARE(after.value("whisperFolder.base").toString(), QString("/models/base"));
+        QCOMPARE(after.value("sounds").toString(), QString("true"));
+    }
+
+    // Every part of the program that opens the file shares one store: a value
+    // one part sets is the value every other reads and saves.
+    void oneStorePerFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Tovrin.conf");
+        const std::shared_ptr<SettingsStore> first = SettingsStore::forFile(path);
+        first->setValue("pane", "history");
+        const std::shared_ptr<SettingsStore> second = SettingsStore::forFile(dir.path() + "/./Tovrin.conf");
+        QCOMPARE(second.get(), first.get());
+        second->setValue("language", "de");
+        QVERIFY(first->save());
+        QCOMPARE(contents(path), QByteArray("[General]\nlanguage=de\npane=history\n"));
     }
 
     void failedSaveKeepsTheSettings_data()
@@ -141,7 +187,7 @@ private slots:
         QTemporaryDir dir;
         if (fullDisk) TOVRIN_REQUIRE_TMPFS(disk);
         const QString path = (fullDisk ? disk.path() : dir.path()) + "/Tovrin.conf";
-        Preferences prefs(std::make_unique<QSettings>(path, SettingsFile::format()));
+        Preferences prefs(SettingsStore::forFile(path));
         prefs.setLanguage("de");
         const QByteArray before = contents(path);
         QVERIFY(before.contains("language=de"));

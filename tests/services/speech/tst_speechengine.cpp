@@ -1,4 +1,5 @@
 #include "services/speech/SpeechEngine.h"
+#include "model/store/SettingsStore.h"
 #include "services/speech/SpeechModelFiles.h"
 #include "services/speech/recognizers/WhisperRecognizer.h"
 #include "support/FileSizeLimit.h"
@@ -367,8 +368,10 @@ private slots:
         QVERIFY(SpeechTestModels::writeFile(victim, "precious"));
         for (const QString& stored : {outside.path(), modelsFolder() + QStringLiteral("/../settings.ini"), modelsFolder()}) {
             {
-                QSettings settings(settingsFile(), QSettings::IniFormat);
-                settings.setValue(QStringLiteral("whisperFolder.whisper-small"), stored);
+                // The fixture's engine keeps this file's store alive: the value goes there.
+                const std::shared_ptr<SettingsStore> settings = SettingsStore::forFile(settingsFile());
+                settings->setValue(QStringLiteral("whisperFolder.whisper-small"), stored);
+                QVERIFY(settings->save());
             }
             SpeechEngine engine(SpeechEngine::Options{modelsFolder(), settingsFile(), testThreads});
             QVERIFY(engine.installed().contains(QStringLiteral("whisper-small")));

@@ -107,7 +107,7 @@ private slots:
     void thePolisherGetsTheStoredKey()
     {
         QTemporaryDir dir;
-        Preferences preferences(std::make_unique<QSettings>(dir.filePath("Tovrin.conf"), QSettings::IniFormat));
+        Preferences preferences(SettingsStore::forFile(dir.filePath("Tovrin.conf")));
         preferences.setAiProvider(AIProvider::openai);
         QVERIFY(Keychain::set(QStringLiteral("sk-for-the-polisher"), QStringLiteral("apiKey.openai")));
         QCOMPARE(preferences.polisher().apiKey, QStringLiteral("sk-for-the-polisher"));

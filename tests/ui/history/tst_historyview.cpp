@@ -21,8 +21,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include "model/store/SettingsStore.h"
 #include <QSemaphore>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QToolButton>
@@ -336,10 +336,10 @@ private slots:
     void deleteRemovesTheEntryAndWritesOnce()
     {
         QTemporaryDir dir;
-        QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+        const std::shared_ptr<SettingsStore> settings = SettingsStore::forFile(dir.filePath("settings.ini"));
         const QList<TranscriptEntry> history = threeEntries();
         {
-            Library library(Library::Setup{false, dir.path(), &settings, [] { return now; }});
+            Library library(Library::Setup{false, dir.path(), settings.get(), [] { return now; }});
             library.setHistory(history);
             UiEnvironment env;
             env.library = &library;
@@ -352,7 +352,7 @@ private slots:
             QCOMPARE(view.model()->groups().size(), 1);
             QCOMPARE(view.model()->rowCount(), 3);
         }
-        Library reread(Library::Setup{false, dir.path(), &settings, [] { return now; }});
+        Library reread(Library::Setup{false, dir.path(), settings.get(), [] { return now; }});
         QCOMPARE(reread.history(), history.mid(0, 2));
     }
 

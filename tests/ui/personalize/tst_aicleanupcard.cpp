@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -45,7 +44,7 @@ struct CountingStore {
 
 struct Fixture {
     QTemporaryDir dir;
-    Preferences prefs{std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.conf")), QSettings::IniFormat)};
+    Preferences prefs{SettingsStore::forFile(dir.filePath(QStringLiteral("prefs.conf")))};
     CountingStore keys;
     std::unique_ptr<AICleanupCard> card;
 

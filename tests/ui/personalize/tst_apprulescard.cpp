@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
-#include <QSettings>
+#include "model/store/SettingsStore.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,9 +31,9 @@ AppRule rule(const QString& bundleID, const QString& modeID, bool autoSubmit = f
 
 struct Fixture {
     QTemporaryDir dir;
-    QSettings librarySettings{dir.filePath(QStringLiteral("library.conf")), QSettings::IniFormat};
-    Library library{Library::Setup{false, dir.path(), &librarySettings, {}, false, false}};
-    Preferences prefs{std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.conf")), QSettings::IniFormat)};
+    std::shared_ptr<SettingsStore> librarySettings{SettingsStore::forFile(dir.filePath(QStringLiteral("library.conf")))};
+    Library library{Library::Setup{false, dir.path(), librarySettings.get(), {}, false, false}};
+    Preferences prefs{SettingsStore::forFile(dir.filePath(QStringLiteral("prefs.conf")))};
     std::optional<DesktopEntry> chosen;
     QList<DesktopEntry> installed;
     std::unique_ptr<AppRulesCard> card;

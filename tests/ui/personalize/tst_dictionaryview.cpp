@@ -3,7 +3,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
+#include "model/store/SettingsStore.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -114,10 +114,10 @@ private slots:
         QFETCH(QString, storedTerm);
         QFETCH(QStringList, storedVariants);
         QTemporaryDir dir;
-        QSettings settings(dir.filePath(u"settings.conf"_s), QSettings::IniFormat);
+        const std::shared_ptr<SettingsStore> settings = SettingsStore::forFile(dir.filePath(u"settings.conf"_s));
         Library::Setup setup;
         setup.folder = dir.filePath(u"data"_s);
-        setup.settings = &settings;
+        setup.settings = settings.get();
         {
             Library library(setup);
             DictionaryView view({.library = &library});

@@ -18,7 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
+#include "model/store/SettingsStore.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,9 +40,9 @@ AppRule rule(const QString& bundleID, const QString& modeID)
 // A library and settings of their own in a temporary folder.
 struct Fixture {
     QTemporaryDir dir;
-    QSettings librarySettings{dir.filePath(QStringLiteral("library.conf")), QSettings::IniFormat};
-    Library library{Library::Setup{false, dir.path(), &librarySettings, {}, false, false}};
-    Preferences prefs{std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.conf")), QSettings::IniFormat)};
+    std::shared_ptr<SettingsStore> librarySettings{SettingsStore::forFile(dir.filePath(QStringLiteral("library.conf")))};
+    Library library{Library::Setup{false, dir.path(), librarySettings.get(), {}, false, false}};
+    Preferences prefs{SettingsStore::forFile(dir.filePath(QStringLiteral("prefs.conf")))};
     ModesView view{UiEnvironment{nullptr, &prefs, nullptr, &library, nullptr}, nullptr, nullptr};
 
     QByteArray file(const char* name)

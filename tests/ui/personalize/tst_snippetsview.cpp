@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
+#include "model/store/SettingsStore.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -99,10 +99,10 @@ private slots:
         QFETCH(QString, expansion);
         QFETCH(QString, storedTrigger);
         QTemporaryDir dir;
-        QSettings settings(dir.filePath(u"settings.conf"_s), QSettings::IniFormat);
+        const std::shared_ptr<SettingsStore> settings = SettingsStore::forFile(dir.filePath(u"settings.conf"_s));
         Library::Setup setup;
         setup.folder = dir.filePath(u"data"_s);
-        setup.settings = &settings;
+        setup.settings = settings.get();
         {
             Library library(setup);
             SnippetsView view({.library = &library});

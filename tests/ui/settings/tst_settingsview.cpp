@@ -1,6 +1,7 @@
 // The Settings pane: building it changes nothing; each control stores its
 // setting, and the few with an effect act at once (the key monitor, the login
 // item, history pruning, the first-run guide).
+#include "model/store/SettingsStore.h"
 #include "app/Preferences.h"
 #include "app/Updater.h"
 #include "platform/KeyboardLayout.h"
@@ -61,8 +62,8 @@ TranscriptEntry entryAged(int days)
 // A library with its files in a folder of its own, at a fixed time.
 struct DiskLibrary {
     explicit DiskLibrary(const QList<int>& agesInDays)
-        : settings(folder.filePath(QStringLiteral("library.ini")), QSettings::IniFormat)
-        , library(Library::Setup{false, folder.path(), &settings, [] { return now; }})
+        : settings(SettingsStore::forFile(folder.filePath(QStringLiteral("library.ini"))))
+        , library(Library::Setup{false, folder.path(), settings.get(), [] { return now; }})
     {
         QList<TranscriptEntry> history;
         for (int days : agesInDays) history.append(entryAged(days));
@@ -75,7 +76,7 @@ struct DiskLibrary {
         return QJsonDocument::fromJson(file.readAll()).array().size();
     }
     QTemporaryDir folder;
-    QSettings settings;
+    std::shared_ptr<SettingsStore> settings;
     Library library;
 };
 }  // namespace

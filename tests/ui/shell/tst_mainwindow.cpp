@@ -20,7 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
+#include "model/store/SettingsStore.h"
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -119,7 +119,7 @@ void MainWindowTest::firstPane()
     QFETCH(Pane, pane);
     UiRig rig;
     if (stored.isValid()) rig.prefs->settings().setValue(QStringLiteral("pane"), stored);
-    rig.prefs->settings().sync();
+    rig.prefs->settings().save();
 
     MainWindow window(rig.env(), guideFactory());
     QCOMPARE(window.shownPane(), pane);

@@ -1,6 +1,7 @@
 // The tray window: its status line, the dictate button in each phase, the
 // mode and model pickers, the last dictation with its Copy button, and the
 // commands.
+#include "model/store/SettingsStore.h"
 #include "app/Preferences.h"
 #include "app/Updater.h"
 #include "model/store/Library.h"
@@ -372,12 +373,12 @@ void TrayWindowTest::commands()
 void TrayWindowTest::checkForUpdatesWhenTheyArePossible()
 {
     UiRig rig;
-    QSettings store(rig.folder.filePath(QStringLiteral("updates.ini")), QSettings::IniFormat);
+    const std::shared_ptr<SettingsStore> store = SettingsStore::forFile(rig.folder.filePath(QStringLiteral("updates.ini")));
     Updater::Config config;
     config.feed = QUrl(QStringLiteral("https://127.0.0.1:9/feed.json"));  // nothing answers there
     config.currentVersion = QStringLiteral("1.0.0");
     config.timeLimit = std::chrono::milliseconds(2000);
-    Updater updater(Launch{}, store, config);
+    Updater updater(Launch{}, *store, config);
     QVERIFY(updater.isEnabled());
     UiEnvironment env = rig.env();
     env.updater = &updater;

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
+#include "model/store/SettingsStore.h"
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,14 +43,14 @@ private:
 
     TestCertificate m_certificate;
     QTemporaryDir m_folder;
-    std::unique_ptr<QSettings> m_store;
+    std::shared_ptr<SettingsStore> m_store;
 };
 
 void TestUpdateDialog::initTestCase()
 {
     m_certificate = TestCertificate::generate();
     QVERIFY2(m_certificate.isValid(), qPrintable(m_certificate.error));
-    m_store = std::make_unique<QSettings>(m_folder.filePath("Tovrin.conf"), QSettings::IniFormat);
+    m_store = SettingsStore::forFile(m_folder.filePath("Tovrin.conf"));
 }
 
 void TestUpdateDialog::cleanup()
