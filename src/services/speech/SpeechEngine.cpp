@@ -9,6 +9,7 @@
 #include "services/speech/SpeechRecognizer.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -96,7 +97,7 @@ SpeechEngine::SpeechEngine(const Options& options, QObject* parent)
     : QObject(parent),
       m_modelsFolder(options.modelsFolder.isEmpty() ? DataFolder::path() + QStringLiteral("/Models")
                                                     : options.modelsFolder),
-      m_threads(options.threads > 0 ? options.threads : SpeechRecognizer::defaultThreads()),
+      m_threads(std::max(options.threads, 0)),
       m_settings(options.settingsFile.isEmpty()
                      ? SettingsFile::open()
                      : std::make_unique<QSettings>(options.settingsFile, SettingsFile::format()))

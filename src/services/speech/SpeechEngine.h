@@ -102,7 +102,7 @@ public:
     struct Options {
         QString modelsFolder;  // default: DataFolder::path() + "/Models"
         QString settingsFile;  // an INI file; default: the program's settings (SettingsFile::open())
-        int threads = 0;       // default (0): SpeechRecognizer::defaultThreads()
+        int threads = 0;       // default (0): chosen at each recognition (SpeechThreads)
     };
 
     static constexpr int sampleRate = 16000;
