@@ -103,6 +103,8 @@ SpeechEngine::SpeechEngine(const Options& options, QObject* parent)
                      : std::make_unique<QSettings>(options.settingsFile, SettingsFile::format()))
 {
     m_workers.setMaxThreadCount(4);
+    m_recognition.setMaxThreadCount(1);
+    m_recognition.setExpiryTimeout(-1);
     if (const int swept = PartialFile::sweep(m_modelsFolder, downloadPrefix))
         qInfo("Tovrin: removed %d unfinished model download(s)", swept);
     refreshInstalled();
@@ -112,6 +114,7 @@ SpeechEngine::~SpeechEngine()
 {
     m_activeDownloads.clear();
     // Workers post their results to this object: let them end first.
+    m_recognition.waitForDone();
     m_workers.waitForDone();
 }
 
@@ -397,8 +400,8 @@ void SpeechEngine::transcribe(std::vector<float> samples, const SpeechModel& mod
         }
         // The worker holds its own reference: unloading or deleting the model
         // meanwhile leaves this recognizer alive until the worker lets go.
-        m_workers.start([this, recognizer = std::move(recognizer), samples = std::move(samples), language, vocabulary,
-                         reply = std::move(reply)]() mutable {
+        m_recognition.start([this, recognizer = std::move(recognizer), samples = std::move(samples), language,
+                             vocabulary, reply = std::move(reply)]() mutable {
             const RecognizerResult result = recognizer->transcribe(samples, language, vocabulary);
             recognizer.reset();
             // A long file's next piece is read once this answer arrives: its

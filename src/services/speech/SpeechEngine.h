@@ -197,6 +197,11 @@ private:
     QNetworkAccessManager m_network;
     std::map<QString, std::unique_ptr<Download>> m_activeDownloads;
     QThreadPool m_workers;
+    // Recognition always runs on one thread that stays: the OpenMP runtime
+    // keeps a team of threads per thread that starts recognition, and each
+    // thread its own memory arena, so recognitions spread over several
+    // threads would each keep the memory of a long file's piece.
+    QThreadPool m_recognition;
 };
 
 Q_DECLARE_METATYPE(SpeechEngine::LoadState)
