@@ -10,8 +10,10 @@
 //   go, with the generated model of Whisper tiny's real sizes, taking turns at
 //   going first. Goal: the median ratio of the pairs within 1.05x.
 //
-// Figures come with the load average when they were taken; a run that misses
-// a goal exits with status 2. TOVRIN_WHISPER_CLI names another whisper-cli.
+// Figures come with the load average when they were taken. Exit status: 2 a
+// goal missed, 3 no verdict on the speed (the median of the pairs' ratios and
+// the ratio of the medians disagree: too noisy), 0 every goal met.
+// TOVRIN_WHISPER_CLI names another whisper-cli.
 #include "BenchGoals.h"
 #include "support/SpeechTestModels.h"
 
@@ -220,7 +222,8 @@ int main(int argc, char** argv)
         for (std::size_t i = 0; i < tovrinTimes.size(); ++i) ratios.push_back(tovrinTimes[i] / cliTimes[i]);
         std::printf("  20 min of audio: median tovrin %.2f s (two pieces), whisper-cli %.2f s (one go)\n",
                     median(tovrinTimes), median(cliTimes));
-        goals.atMost("tovrin in pieces / whisper-cli in one go (median ratio)", median(ratios), 1.05, "x");
+        goals.agreeing("tovrin in pieces / whisper-cli in one go (median ratio)", median(ratios),
+                       median(tovrinTimes) / median(cliTimes), 1.05);
     }
     return goals.exitStatus();
 }

@@ -1,30 +1,39 @@
 // Transcription speed of the whole "tovrin -transcribe" process against
-// whisper.cpp's own whisper-cli, on the same audio files (10 s and 60 s) and the
-// same generated model with the dimensions of Whisper base (English-only, like
-// the catalog's Whisper Base). Each is timed from process start to exit, one
-// after the other in each iteration (taking turns at going first), so that a
-// change in machine load hits them alike.
+// whisper.cpp's own whisper-cli, on the same audio files and the same generated
+// models with the dimensions of Whisper tiny and base (English decoding). Each
+// is timed from process start to exit, one after the other in each iteration
+// (taking turns at going first), so that a change in machine load hits them
+// alike.
 //
 // The reference is whisper-cli as upstream builds it by default (for the
 // processor it runs on), from the same source as the library Tovrin uses; it
 // does the same recognition: greedy decoding, English, no timestamps. It runs
-// at its own default of 4 threads and on every core; the faster of the two is
-// the goal's reference (tovrin at its default thread count within 1.05x).
-// Name another one with TOVRIN_WHISPER_CLI; TOVRIN_BENCH_KEEP keeps the
-// generated files. A missing or failing reference ends the run with an error,
-// never with a figure.
+// with its own defaults (its threads wait as the OpenMP runtime does unless
+// told otherwise) at its default of 4 threads and on every core; the faster of
+// the two is the goal's reference: tovrin, which chooses its threads and their
+// waiting from the cores free when it starts, within 1.05x. After each tovrin
+// run, whisper-cli runs once more with the threads and waiting tovrin chose
+// (read from its log): for diagnosis only, it sets no goal.
 //
-// With --busy, eight busy loops run beside it instead, and tovrin at its
-// default thread count is compared with tovrin at 4 threads
-// (TOVRIN_SPEECH_THREADS=4) on the 10 s file: more threads must not make it
-// slower on a busy machine (goal: median ratio of 7 pairs within 1.05x).
+//   bench_speech              idle machine: tiny and base on 10 s, base on 60 s
+//   bench_speech --half-busy  the same beside one busy loop per two cores
+//                             (tiny and base, 10 s)
+//   bench_speech --busy       beside one busy loop per core: tovrin as it
+//                             chooses against tovrin at 4 threads
+//                             (TOVRIN_SPEECH_THREADS=4), base, 10 s
 //
-// A run that misses a goal exits with status 2.
+// Every goal is the median ratio of 7 pairs within 1.05x, judged only when the
+// ratio of the two sides' medians tells the same. Every pair is printed with
+// the load average when it ended. Exit status: 0 all goals met, 2 a goal
+// missed, 3 no verdict (the two ratios disagree: the machine is too noisy),
+// 1 no figures (a run failed).
 //
-// Both sides run with the benchmark's own priority: on a machine that others
-// keep busy, start it above theirs (for instance `nice -n -10`, as root) so
-// that their load does not decide the figures.
+// Name another whisper-cli with TOVRIN_WHISPER_CLI; TOVRIN_BENCH_KEEP keeps
+// the generated files. Both sides run with the benchmark's own priority: on a
+// machine that others keep busy, start it above theirs (for instance
+// `nice -n -10`, as root) so that their load does not decide the figures.
 #include "BenchGoals.h"
+#include "ThreadWaitPolicy.h"
 #include "services/speech/SpeechRecognizer.h"
 #include "support/SpeechTestModels.h"
 
@@ -36,6 +45,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -51,14 +61,20 @@
 
 namespace {
 
-const QString kModelID = QStringLiteral("whisper-base-en");
 constexpr double goal = 1.05;
+constexpr int pairs = 7;
+
+// One generated model, installed and chosen in a private home of its own.
+struct ModelSetup {
+    QString id, name, home, file;
+};
 
 struct Setup {
     QTemporaryDir dir;
-    QString home, modelFile, cli, tovrin;
+    QString cli, tovrin;
+    std::map<QString, ModelSetup> models;           // by "tiny", "base"
     std::map<int, QString> wavFiles;                // by seconds
-    std::map<QString, std::vector<double>> times;  // seconds, by "cli4/10s", "cliAll/10s", "tovrin/10s", ...
+    std::map<QString, std::vector<double>> times;  // seconds, by "tovrin/base/10s", "cli4/base/10s", ...
     QString failure;                                // the first failure; no figures then
 };
 
@@ -127,14 +143,26 @@ double runTimed(const QString& program, const QStringList& arguments, const QPro
     return elapsed;
 }
 
-double runCli(int seconds, int threads)
+// The environment without any setting of how OpenMP threads wait.
+QProcessEnvironment ownDefaults()
 {
-    const QStringList arguments = {QStringLiteral("-m"), setup->modelFile, QStringLiteral("-f"), setup->wavFiles[seconds],
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"GOMP_SPINCOUNT", "OMP_WAIT_POLICY", "TOVRIN_SPEECH_THREADS", "QT_LOGGING_RULES"})
+        environment.remove(QString::fromLatin1(name));
+    return environment;
+}
+
+// `spin`: a GOMP_SPINCOUNT, or empty for the runtime's own default.
+double runCli(const ModelSetup& model, int seconds, int threads, const QString& spin = QString())
+{
+    const QStringList arguments = {QStringLiteral("-m"), model.file, QStringLiteral("-f"), setup->wavFiles[seconds],
                                    QStringLiteral("-t"), QString::number(threads),
                                    QStringLiteral("-l"), QStringLiteral("en"), QStringLiteral("-bs"), QStringLiteral("1"),
                                    QStringLiteral("-bo"), QStringLiteral("5"), QStringLiteral("-nt")};
+    QProcessEnvironment environment = ownDefaults();
+    if (!spin.isEmpty()) environment.insert(QStringLiteral("GOMP_SPINCOUNT"), spin);
     QString output;
-    const double elapsed = runTimed(setup->cli, arguments, QProcessEnvironment::systemEnvironment(), &output);
+    const double elapsed = runTimed(setup->cli, arguments, environment, &output);
     if (elapsed < 0 || !output.contains(SpeechTestModels::expectedText)) {
         if (setup->failure.isEmpty()) setup->failure = QStringLiteral("the reference whisper-cli failed:\n") + output;
         return -1;
@@ -142,15 +170,22 @@ double runCli(int seconds, int threads)
     return elapsed;
 }
 
-// `threads` 0: the program's default.
-double runTovrin(int seconds, int threads = 0)
+// What the last tovrin run chose, from its log.
+struct Choice {
+    int threads = 0;
+    bool shortWaits = true;
+};
+Choice lastChoice;
+
+// `threads` 0: the program's own choice.
+double runTovrin(const ModelSetup& model, int seconds, int threads = 0)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("TOVRIN_SPEECH_THREADS"));
+    QProcessEnvironment environment = ownDefaults();
     if (threads > 0) environment.insert(QStringLiteral("TOVRIN_SPEECH_THREADS"), QString::number(threads));
-    environment.insert(QStringLiteral("HOME"), setup->home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), setup->home + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), setup->home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tovrin.speech.info=true"));
+    environment.insert(QStringLiteral("HOME"), model.home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), model.home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), model.home + QStringLiteral("/.local/share"));
     QString output;
     const double elapsed =
         runTimed(setup->tovrin, {QStringLiteral("-transcribe"), setup->wavFiles[seconds]}, environment, &output);
@@ -158,36 +193,67 @@ double runTovrin(int seconds, int threads = 0)
         if (setup->failure.isEmpty()) setup->failure = QStringLiteral("tovrin -transcribe failed:\n") + output;
         return -1;
     }
+    static const QRegularExpression logged(QStringLiteral("recognition on (\\d+) threads, (short|long) waits"));
+    const QRegularExpressionMatch match = logged.match(output);
+    if (match.hasMatch()) lastChoice = {match.captured(1).toInt(), match.captured(2) == u"short"};
     return elapsed;
 }
 
-// Runs each of `runs` once, starting with a different one each time.
-bool runInTurns(const std::vector<std::pair<QString, std::function<double()>>>& runs, std::size_t turn,
-                double* first)
+using Runs = std::vector<std::pair<QString, std::function<double()>>>;
+
+// Runs each of `runs` once, starting with a different one each time, then
+// `afterwards` (diagnosis, not part of the turns); prints the pair's times and
+// the load. The first run's time, or -1 when any failed.
+double runInTurns(const Runs& runs, const Runs& afterwards, std::size_t turn)
 {
+    QStringList line;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const auto& [name, run] = runs[(turn + i) % runs.size()];
         const double elapsed = run();
-        if (elapsed < 0) return false;
+        if (elapsed < 0) return -1;
         setup->times[name].push_back(elapsed);
-        if ((turn + i) % runs.size() == 0) *first = elapsed;
     }
-    return true;
+    for (const auto& [name, run] : runs)
+        line.append(QStringLiteral("%1 %2 s").arg(name.section(u'/', 0, 0)).arg(setup->times[name].back(), 0, 'f', 3));
+    if (lastChoice.threads > 0)
+        line.append(QStringLiteral("(tovrin chose %1 threads, %2 waits)")
+                        .arg(lastChoice.threads)
+                        .arg(lastChoice.shortWaits ? QStringLiteral("short") : QStringLiteral("long")));
+    for (const auto& [name, run] : afterwards) {
+        const double elapsed = run();
+        if (elapsed < 0) return -1;
+        setup->times[name].push_back(elapsed);
+        line.append(QStringLiteral("%1 %2 s").arg(name.section(u'/', 0, 0)).arg(elapsed, 0, 'f', 3));
+    }
+    std::printf("    pair %zu, %s: %s; load %s\n", setup->times[runs.front().first].size(),
+                qPrintable(runs.front().first.section(u'/', 1)), qPrintable(line.join(QStringLiteral(", "))),
+                BenchGoals::loadAverage().c_str());
+    std::fflush(stdout);
+    return setup->times[runs.front().first].back();
 }
 
-void compare(benchmark::State& state, int seconds)
+// tovrin against whisper-cli at 4 threads and on every core; then whisper-cli
+// once more as tovrin chose to run.
+void compare(benchmark::State& state, QString modelKey, int seconds)
 {
-    const QString suffix = QStringLiteral("/%1s").arg(seconds);
+    const ModelSetup& model = setup->models[modelKey];
+    const QString suffix = u'/' + modelKey + QStringLiteral("/%1s").arg(seconds);
     const int all = SpeechRecognizer::hardwareThreads();
-    const std::vector<std::pair<QString, std::function<double()>>> runs = {
-        {QStringLiteral("tovrin") + suffix, [seconds] { return runTovrin(seconds); }},
-        {QStringLiteral("cli4") + suffix, [seconds] { return runCli(seconds, 4); }},
-        {QStringLiteral("cliAll") + suffix, [seconds, all] { return runCli(seconds, all); }},
+    const Runs runs = {
+        {QStringLiteral("tovrin") + suffix, [&model, seconds] { return runTovrin(model, seconds); }},
+        {QStringLiteral("cli4") + suffix, [&model, seconds] { return runCli(model, seconds, 4); }},
+        {QStringLiteral("cliAll") + suffix, [&model, seconds, all] { return runCli(model, seconds, all); }},
+    };
+    const Runs afterwards = {
+        {QStringLiteral("cliAsTovrin") + suffix, [&model, seconds] {
+             const QString spin = lastChoice.shortWaits ? QStringLiteral(TOVRIN_GOMP_SPINCOUNT) : QString();
+             return runCli(model, seconds, std::max(1, lastChoice.threads), spin);
+         }},
     };
     std::size_t turn = 0;
     for (auto _ : state) {
-        double tovrin = 0;
-        if (!runInTurns(runs, turn++, &tovrin)) {
+        const double tovrin = runInTurns(runs, afterwards, turn++);
+        if (tovrin < 0) {
             state.SkipWithError(qPrintable(setup->failure.section(u'\n', 0, 0)));
             return;
         }
@@ -195,7 +261,7 @@ void compare(benchmark::State& state, int seconds)
     }
 }
 
-// Busy loops in child processes, one per core asked for, ended with the object.
+// Busy loops in child processes, ended with the object.
 class BusyLoops {
 public:
     explicit BusyLoops(int count)
@@ -221,15 +287,15 @@ private:
 
 void compareBusy(benchmark::State& state)
 {
-    const std::vector<std::pair<QString, std::function<double()>>> runs = {
-        {QStringLiteral("tovrin/busy"), [] { return runTovrin(10); }},
-        {QStringLiteral("tovrin4/busy"), [] { return runTovrin(10, 4); }},
+    const ModelSetup& model = setup->models[QStringLiteral("base")];
+    const Runs runs = {
+        {QStringLiteral("tovrin/busy"), [&model] { return runTovrin(model, 10); }},
+        {QStringLiteral("tovrin4/busy"), [&model] { return runTovrin(model, 10, 4); }},
     };
-    BusyLoops loops(8);
     std::size_t turn = 0;
     for (auto _ : state) {
-        double tovrin = 0;
-        if (!runInTurns(runs, turn++, &tovrin)) {
+        const double tovrin = runInTurns(runs, {}, turn++);
+        if (tovrin < 0) {
             state.SkipWithError(qPrintable(setup->failure.section(u'\n', 0, 0)));
             return;
         }
@@ -252,9 +318,28 @@ double medianRatio(const std::vector<double>& numerators, const std::vector<doub
     return median(ratios);
 }
 
+bool installModel(Setup& data, const QString& key, const QString& id, SpeechTestModels::Dimensions dimensions,
+                  const QString& fileName)
+{
+    ModelSetup& entry = data.models[key];
+    entry.home = data.dir.filePath(QStringLiteral("home-") + key);
+    const QString modelsFolder = entry.home + QStringLiteral("/.local/share/Tovrin/Models");
+    QSettings settings(entry.home + QStringLiteral("/.config/Tovrin/Tovrin.conf"), QSettings::IniFormat);
+    const SpeechModel model = *SpeechModel::find(id);
+    SpeechTestModels::WhisperSpec spec;
+    spec.dimensions = dimensions;
+    if (!SpeechTestModels::install(model, modelsFolder, settings, spec)) return false;
+    settings.setValue(QStringLiteral("modelID"), model.id);
+    settings.setValue(QStringLiteral("language"), QStringLiteral("en"));
+    settings.sync();
+    entry.id = id;
+    entry.name = model.name;
+    entry.file = modelsFolder + u'/' + id + u'/' + fileName;
+    return QFileInfo::exists(entry.file);
+}
+
 bool prepare(Setup& data)
 {
-    data.home = data.dir.filePath(QStringLiteral("home"));
     data.tovrin = QStringLiteral(TOVRIN_BINARY_DIR "/tovrin");
     data.cli = findCli();
     if (!QFileInfo(data.cli).isExecutable()) {
@@ -265,15 +350,11 @@ bool prepare(Setup& data)
         std::fprintf(stderr, "build the program first: %s is missing\n", qPrintable(data.tovrin));
         return false;
     }
-    const QString modelsFolder = data.home + QStringLiteral("/.local/share/Tovrin/Models");
-    QSettings settings(data.home + QStringLiteral("/.config/Tovrin/Tovrin.conf"), QSettings::IniFormat);
-    const SpeechModel model = *SpeechModel::find(kModelID);
-    SpeechTestModels::WhisperSpec spec;
-    spec.dimensions = SpeechTestModels::Dimensions::base;
-    if (!SpeechTestModels::install(model, modelsFolder, settings, spec)) return false;
-    settings.setValue(QStringLiteral("modelID"), model.id);
-    settings.sync();
-    data.modelFile = modelsFolder + QStringLiteral("/whisper-base-en/ggml-base.en.bin");
+    if (!installModel(data, QStringLiteral("tiny"), QStringLiteral("whisper-tiny"), SpeechTestModels::Dimensions::tiny,
+                      QStringLiteral("ggml-tiny.bin")) ||
+        !installModel(data, QStringLiteral("base"), QStringLiteral("whisper-base-en"),
+                      SpeechTestModels::Dimensions::base, QStringLiteral("ggml-base.en.bin")))
+        return false;
     for (int seconds : {10, 60}) {
         data.wavFiles[seconds] = data.dir.filePath(QStringLiteral("audio-%1s.wav").arg(seconds));
         if (!writeWav(data.wavFiles[seconds], speechLikeAudio(seconds))) return false;
@@ -281,15 +362,38 @@ bool prepare(Setup& data)
     return true;
 }
 
+// The goal of one case: tovrin against whisper-cli at its better thread count.
+void judgeAgainstCli(BenchGoals& goals, const QString& modelKey, int seconds, const char* setting)
+{
+    const QString suffix = u'/' + modelKey + QStringLiteral("/%1s").arg(seconds);
+    const auto& tovrin = setup->times[QStringLiteral("tovrin") + suffix];
+    const auto& cli4 = setup->times[QStringLiteral("cli4") + suffix];
+    const auto& cliAll = setup->times[QStringLiteral("cliAll") + suffix];
+    const auto& cliAsTovrin = setup->times[QStringLiteral("cliAsTovrin") + suffix];
+    const std::string figure = "tovrin / whisper-cli at its best, " + modelKey.toStdString() + ", " +
+                               std::to_string(seconds) + " s" + setting;
+    if (tovrin.empty() && cli4.empty() && cliAll.empty()) return;  // not asked for (--benchmark_filter)
+    if (tovrin.empty() || cli4.empty() || cliAll.empty()) return goals.noFigure(figure);
+    const bool allFaster = median(cliAll) < median(cli4);
+    const auto& best = allFaster ? cliAll : cli4;
+    std::printf("  %s, %2d s audio: median tovrin %.3f s, whisper-cli %.3f s at 4 threads, %.3f s at %d; "
+                "as tovrin chose (diagnosis) %.3f s; %zu runs each\n",
+                qPrintable(modelKey), seconds, median(tovrin), median(cli4), median(cliAll),
+                SpeechRecognizer::hardwareThreads(), cliAsTovrin.empty() ? 0 : median(cliAsTovrin), tovrin.size());
+    goals.agreeing(figure + (allFaster ? " (all threads)" : " (4 threads)"), medianRatio(tovrin, best),
+                   median(tovrin) / median(best), goal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    bool busy = false;
+    enum class Load { idle, halfBusy, busy } load = Load::idle;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--busy") != 0) continue;
-        busy = true;
+        const bool half = std::strcmp(argv[i], "--half-busy") == 0, full = std::strcmp(argv[i], "--busy") == 0;
+        if (!half && !full) continue;
+        load = half ? Load::halfBusy : Load::busy;
         std::copy(argv + i + 1, argv + argc, argv + i);
         --argc;
         break;
@@ -302,22 +406,32 @@ int main(int argc, char** argv)
         std::printf("Files kept in %s\n", qPrintable(data.dir.path()));
     }
 
-    if (busy) {
-        benchmark::RegisterBenchmark("transcribe-all-threads-vs-4-beside-8-busy-loops/10s", compareBusy)
+    const int cores = SpeechRecognizer::hardwareThreads();
+    std::vector<std::pair<QString, int>> cases;  // model, seconds
+    if (load == Load::busy) {
+        benchmark::RegisterBenchmark("transcribe-as-chosen-vs-4-threads-beside-busy-loops/base/10s", compareBusy)
             ->UseManualTime()
-            ->Iterations(7)
+            ->Iterations(pairs)
             ->Unit(benchmark::kMillisecond);
     } else {
-        for (int seconds : {10, 60}) {
-            const std::string name = "transcribe-vs-cli/" + std::to_string(seconds) + "s";
-            benchmark::RegisterBenchmark(name.c_str(), compare, seconds)
+        cases = {{QStringLiteral("tiny"), 10}, {QStringLiteral("base"), 10}};
+        if (load == Load::idle) cases.emplace_back(QStringLiteral("base"), 60);
+        for (const auto& [model, seconds] : cases) {
+            const std::string name = std::string(load == Load::halfBusy ? "half-busy/" : "") + "transcribe-vs-cli/" +
+                                     model.toStdString() + "/" + std::to_string(seconds) + "s";
+            benchmark::RegisterBenchmark(name.c_str(), compare, model, seconds)
                 ->UseManualTime()
-                ->Iterations(7)
+                ->Iterations(pairs)
                 ->Unit(benchmark::kMillisecond);
         }
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    {
+        const int loops = load == Load::busy ? cores : load == Load::halfBusy ? std::max(1, cores / 2) : 0;
+        if (loops > 0) std::printf("Beside %d busy loops (%d cores)\n", loops, cores);
+        BusyLoops busyLoops(loops);
+        benchmark::RunSpecifiedBenchmarks();
+    }
     benchmark::Shutdown();
 
     if (!data.failure.isEmpty()) {
@@ -325,33 +439,17 @@ int main(int argc, char** argv)
         return 1;
     }
     BenchGoals& goals = BenchGoals::shared();
-    const auto times = [&data](const char* name) { return data.times[QString::fromLatin1(name)]; };
-    if (busy) {
-        const auto all = times("tovrin/busy"), four = times("tovrin4/busy");
-        std::printf("\nBeside 8 busy loops, 10 s audio: median tovrin %.3f s on %d threads, %.3f s on 4 threads\n",
-                    all.empty() ? 0 : median(all), SpeechRecognizer::hardwareThreads(), four.empty() ? 0 : median(four));
-        if (all.empty() || four.empty()) goals.noFigure("all threads / 4 threads, busy");
-        else goals.atMost("tovrin all threads / 4 threads beside 8 busy loops", medianRatio(all, four), goal, "x");
+    if (load == Load::busy) {
+        const auto all = data.times[QStringLiteral("tovrin/busy")], four = data.times[QStringLiteral("tovrin4/busy")];
+        std::printf("\nBeside %d busy loops, base, 10 s audio: median tovrin %.3f s as it chose, %.3f s on 4 threads\n",
+                    cores, all.empty() ? 0 : median(all), four.empty() ? 0 : median(four));
+        if (all.empty() || four.empty()) goals.noFigure("as chosen / 4 threads, busy");
+        else goals.agreeing("tovrin as chosen / 4 threads beside busy loops", medianRatio(all, four),
+                            median(all) / median(four), goal);
         return goals.exitStatus();
     }
-    std::printf("\nWall time of the whole process, tovrin on %d threads:\n", SpeechRecognizer::defaultThreads());
-    for (int seconds : {10, 60}) {
-        const QString suffix = QStringLiteral("/%1s").arg(seconds);
-        const auto tovrin = data.times[QStringLiteral("tovrin") + suffix];
-        const auto cli4 = data.times[QStringLiteral("cli4") + suffix];
-        const auto cliAll = data.times[QStringLiteral("cliAll") + suffix];
-        const std::string figure = "tovrin / whisper-cli at its best, " + std::to_string(seconds) + " s audio";
-        if (tovrin.empty() && cli4.empty() && cliAll.empty()) continue;  // not asked for (--benchmark_filter)
-        if (tovrin.empty() || cli4.empty() || cliAll.empty()) {
-            goals.noFigure(figure);
-            continue;
-        }
-        const bool allFaster = median(cliAll) < median(cli4);
-        std::printf("  %2d s audio: median tovrin %.3f s, whisper-cli %.3f s at 4 threads, %.3f s at %d; %zu runs each\n",
-                    seconds, median(tovrin), median(cli4), median(cliAll), SpeechRecognizer::hardwareThreads(),
-                    tovrin.size());
-        goals.atMost(figure + (allFaster ? " (all threads)" : " (4 threads)"),
-                     medianRatio(tovrin, allFaster ? cliAll : cli4), goal, "x");
-    }
+    std::printf("\nWall time of the whole process%s:\n", load == Load::halfBusy ? ", half the cores busy" : "");
+    for (const auto& [model, seconds] : cases)
+        judgeAgainstCli(goals, model, seconds, load == Load::halfBusy ? ", half busy" : "");
     return goals.exitStatus();
 }

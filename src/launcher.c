@@ -3,15 +3,13 @@
  * folder, ../libexec/tovrin once installed), with the same arguments and
  * process.
  *
- * Recognition runs on every core, and at each step its threads wait for the
- * slowest. The OpenMP runtime that whisper.cpp uses lets a waiting thread spin
- * on its core for milliseconds before it sleeps. On a busy machine, while one
- * thread waits for a core, the others burn theirs spinning, and a step of 5 ms
- * can take a second. Spinning about a tenth of a millisecond keeps the idle
- * machine's speed and gives the cores back when they are wanted. The runtime
- * reads this setting once, when it is loaded, and every Qt program loads it at
- * its start (Qt's hashing library needs it): so it is set here, before the
- * program starts. A setting of the user's own wins.
+ * The OpenMP runtime that whisper.cpp uses reads how its waiting threads spin
+ * once, when it is loaded, and every Qt program loads it at its start (Qt's
+ * hashing library needs it): so it is chosen here, before the program starts
+ * (ThreadWaitPolicy.h). A headless transcription starts recognising at once:
+ * its choice follows the cores free right now. The window runs for hours and
+ * recognises whenever asked, under any load: its threads always spin short.
+ * A setting of the user's own wins.
  *
  * The program's own path goes on as argv[0], so that the program can name the
  * command that starts it (the login item). Plain C: nothing to load. */
@@ -24,6 +22,37 @@
 #include <string.h>
 #include <unistd.h>
 
+/* Cores free right now: those the machine has, less the tasks running or
+ * waiting to run besides this one (the kernel's count in /proc/loadavg). */
+static double idle_cores_now(int cores)
+{
+    FILE* file = fopen("/proc/loadavg", "re");
+    if (!file) return 0;
+    double averages[3];
+    int running = 0, total = 0;
+    const int read = fscanf(file, "%lf %lf %lf %d/%d", &averages[0], &averages[1], &averages[2], &running, &total);
+    fclose(file);
+    return read == 5 ? (double)cores - (double)(running - 1) : 0;
+}
+
+static int headless(int argc, char* argv[])
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (strcmp(argv[i], "-transcribe") == 0) return 1;
+    }
+    return 0;
+}
+
+static void choose_thread_wait(int argc, char* argv[])
+{
+    if (getenv("OMP_WAIT_POLICY") || getenv("GOMP_SPINCOUNT")) return;
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    if (cores < 1) cores = 1;
+    if (headless(argc, argv) && !tovrin_short_waits((int)cores, idle_cores_now((int)cores))) return;
+    setenv("GOMP_SPINCOUNT", TOVRIN_GOMP_SPINCOUNT, 1);
+    setenv(TOVRIN_SPINCOUNT_MARK, "1", 1);
+}
+
 // Beside the command in the build folder; once installed, the path from the
 // installed command's folder to the installed program, worked out when the
 // build was configured (the two folders need not share a parent).
@@ -31,8 +60,7 @@ static const char* const programs[] = {"/libexec/tovrin", "/" TOVRIN_PROGRAM_FRO
 
 int main(int argc, char* argv[])
 {
-    (void)argc;
-    if (!getenv("OMP_WAIT_POLICY") && !getenv("GOMP_SPINCOUNT")) setenv("GOMP_SPINCOUNT", TOVRIN_GOMP_SPINCOUNT, 0);
+    choose_thread_wait(argc, argv);
 
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);

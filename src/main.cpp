@@ -4,6 +4,7 @@
 #include "platform/NativePath.h"
 #include "platform/UserHome.h"
 #include "services/input/TextInserter.h"
+#include "services/speech/SpeechThreads.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Pickers.h"
 #include "ui/overlay/RecordingOverlay.h"
@@ -37,6 +38,8 @@ int runHeadless(int argc, char* argv[], const Launch& launch)
 
 int main(int argc, char* argv[])
 {
+    // The OpenMP runtime has read how its threads wait; programs Tovrin starts must not.
+    SpeechThreads::forgetCommandSetting();
     // Every folder Tovrin uses lies in the home folder: without one, stop
     // before anything is written (never under the root folder).
     if (const std::optional<QString> noHome = UserHome::ensure()) {

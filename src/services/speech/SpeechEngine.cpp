@@ -9,6 +9,7 @@
 #include "services/speech/SpeechRecognizer.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -98,12 +99,14 @@ SpeechEngine::SpeechEngine(const Options& options, QObject* parent)
     : QObject(parent),
       m_modelsFolder(options.modelsFolder.isEmpty() ? DataFolder::path() + QStringLiteral("/Models")
                                                     : options.modelsFolder),
-      m_threads(options.threads > 0 ? options.threads : SpeechRecognizer::defaultThreads()),
+      m_threads(std::max(options.threads, 0)),
       m_settings(options.settingsFile.isEmpty()
                      ? SettingsFile::open()
                      : SettingsStore::forFile(options.settingsFile))
 {
     m_workers.setMaxThreadCount(4);
+    m_recognition.setMaxThreadCount(1);
+    m_recognition.setExpiryTimeout(-1);
     if (!options.guest) {
         if (const int swept = PartialFile::sweep(m_modelsFolder, downloadPrefix))
             qInfo("Tovrin: removed %d unfinished model download(s)", swept);
@@ -119,7 +122,9 @@ SpeechEngine::~SpeechEngine()
     // begun is dropped: their answers would go nowhere. Workers post their
     // results to this object: let them end first.
     m_stopping.store(true);
+    m_recognition.clear();
     m_workers.clear();
+    m_recognition.waitForDone();
     m_workers.waitForDone();
 }
 
@@ -405,8 +410,8 @@ void SpeechEngine::transcribe(std::vector<float> samples, const SpeechModel& mod
         }
         // The worker holds its own reference: unloading or deleting the model
         // meanwhile leaves this recognizer alive until the worker lets go.
-        m_workers.start([this, recognizer = std::move(recognizer), samples = std::move(samples), language, vocabulary,
-                         reply = std::move(reply)]() mutable {
+        m_recognition.start([this, recognizer = std::move(recognizer), samples = std::move(samples), language,
+                             vocabulary, reply = std::move(reply)]() mutable {
             const RecognizerResult result = recognizer->transcribe(samples, language, vocabulary, &m_stopping);
             recognizer.reset();
             // A long file's next piece is read once this answer arrives: its

@@ -103,7 +103,7 @@ public:
     struct Options {
         QString modelsFolder;  // default: DataFolder::path() + "/Models"
         QString settingsFile;  // an INI file; default: the program's settings (SettingsFile::open())
-        int threads = 0;       // default (0): SpeechRecognizer::defaultThreads()
+        int threads = 0;       // default (0): chosen at each recognition (SpeechThreads)
         // A run beside the running program (the headless transcription) leaves
         // the models folder as it found it: no sweep of unfinished downloads.
         bool guest = false;
@@ -202,6 +202,11 @@ private:
     std::map<QString, std::unique_ptr<Download>> m_activeDownloads;
     std::atomic<bool> m_stopping = false;  // set when the engine goes: recognitions end early
     QThreadPool m_workers;
+    // Recognition always runs on one thread that stays: the OpenMP runtime
+    // keeps a team of threads per thread that starts recognition, and each
+    // thread its own memory arena, so recognitions spread over several
+    // threads would each keep the memory of a long file's piece.
+    QThreadPool m_recognition;
 };
 
 Q_DECLARE_METATYPE(SpeechEngine::LoadState)

@@ -34,14 +34,14 @@ public:
     static QString stoppedText();
 
     static int hardwareThreads();
-    // How many threads recognition uses unless told otherwise: the number in
-    // the environment variable TOVRIN_SPEECH_THREADS (1 to 256), else one per
-    // core. The threads wait for each other at every step without holding on
-    // to a core a busy machine needs elsewhere (the "tovrin" command, src/launcher.c,
-    // sets how they wait).
-    static int defaultThreads();
+    // The number in the environment variable TOVRIN_SPEECH_THREADS (1 to
+    // 256), or 0 when it holds none.
+    static int chosenThreads();
 
 protected:
-    explicit SpeechRecognizer(int threads) : m_threads(threads > 0 ? threads : defaultThreads()) {}
-    const int m_threads;  // for recognition
+    // `threads` 0: chosen at each recognition from the cores free then (SpeechThreads).
+    explicit SpeechRecognizer(int threads);
+    // The threads for a recognition starting now.
+    int recognitionThreads() const;
+    const int m_threads;  // 0: chosen at each recognition
 };

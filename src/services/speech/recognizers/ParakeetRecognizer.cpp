@@ -29,7 +29,7 @@ RecognizerResult ParakeetRecognizer::transcribe(const std::vector<float>& sample
     parakeet_context* context = m_context.get();
 
     parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
-    params.n_threads = m_threads;
+    params.n_threads = recognitionThreads();
     params.no_context = true;  // a fresh decoder state for every recording
     // A stop ends the recognition after the running encoder or decoder step.
     void* const stopFlag = const_cast<std::atomic<bool>*>(stop);

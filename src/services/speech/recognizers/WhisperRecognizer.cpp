@@ -118,7 +118,7 @@ RecognizerResult WhisperRecognizer::transcribe(const std::vector<float>& samples
     const std::vector<whisper_token> promptTokens(prompt.begin(), prompt.end());
 
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = m_threads;
+    params.n_threads = recognitionThreads();
     params.translate = false;
     params.language = code ? code->c_str() : nullptr;
     params.detect_language = false;  // true would only detect, never transcribe

@@ -15,7 +15,7 @@ struct whisper_state;
 class WhisperRecognizer final : public SpeechRecognizer {
 public:
     // Loads a Whisper-family ggml file; null when it cannot be loaded.
-    // Recognition uses `threads` threads (0: defaultThreads()).
+    // Recognition uses `threads` threads (0: chosen at each recognition).
     static std::shared_ptr<WhisperRecognizer> load(const QString& path, int threads = 0);
 
     RecognizerResult transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
