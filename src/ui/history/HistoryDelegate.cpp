@@ -10,7 +10,9 @@
 #include "ui/kit/Theme.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -46,10 +48,27 @@ HistoryDelegate::HistoryDelegate(QAbstractItemView* view)
     view->installEventFilter(this);
 }
 
+// The delegate watches the view for font changes; the view's own keys and focus are none of its
+// business. (The base class's filter is meant for editors: on the view it took Tab, Backtab and
+// Escape, and a focus change or Return made the view close the view itself as an editor.)
+// From the editor over a row, Tab and Shift+Tab close it and go on from the list, as from any
+// control, instead of opening the next row's text.
 bool HistoryDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view && (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange))
-        m_fonts.reset();
+    if (watched == m_view) {
+        if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange) m_fonts.reset();
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress && m_editor && watched == m_editor.data()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            emit closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+            QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers());
+            QCoreApplication::sendEvent(m_view, &again);
+            return true;
+        }
+    }
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 

@@ -1,4 +1,5 @@
 // The History pane: its states, search, rows, delete, clear and export.
+#include "support/LogCapture.h"
 #include "support/PaneRig.h"
 #include "support/SmallTmpfs.h"
 #include "model/store/Library.h"
@@ -9,6 +10,7 @@
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Label.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -240,6 +242,7 @@ private slots:
 
     void keysSelectPartOfAnEntry()
     {
+        LogCapture log;
         const QString text = QStringLiteral("Send the draft to Maren\nand ask about Friday");
         Pane pane({entry(text, now.addSecs(-60)), entry(QStringLiteral("Older"), now.addSecs(-120))});
         QListView* list = pane.view->list();
@@ -258,6 +261,45 @@ private slots:
         // Escape puts the keys back on the list.
         QTest::keyClick(editor, Qt::Key_Escape);
         QTRY_VERIFY(!pane.view->delegate()->editor());
+        // The list itself was never taken for an editor, nor a position past the text asked for.
+        QCoreApplication::processEvents();
+        QCOMPARE(log.lines().join(u'\n'), QString());
+    }
+
+    // Tab and Shift+Tab leave the day list, with or without an entry's text open for selecting.
+    void theListIsNoKeyboardTrap_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("textOpen");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << false;
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << false;
+        QTest::newRow("Tab from an open text") << int(Qt::Key_Tab) << true;
+        QTest::newRow("Shift+Tab from an open text") << int(Qt::Key_Backtab) << true;
+    }
+    void theListIsNoKeyboardTrap()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, textOpen);
+        LogCapture log;
+        Pane pane(threeEntries());
+        QListView* list = pane.view->list();
+        QTRY_VERIFY(list->isVisible());
+        QApplication::setActiveWindow(pane.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(pane.view.get()));
+        list->setFocus();
+        list->setCurrentIndex(pane.view->model()->index(1));
+        QTRY_VERIFY(list->hasFocus());
+        QWidget* from = list;
+        if (textOpen) {
+            QTest::keyClick(list, Qt::Key_Return);
+            QTRY_VERIFY(pane.view->delegate()->editor() && pane.view->delegate()->editor()->hasFocus());
+            from = pane.view->delegate()->editor();
+        }
+        QTest::keyClick(from, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(QApplication::focusWidget() && !list->isAncestorOf(QApplication::focusWidget())
+                    && QApplication::focusWidget() != list);
+        QCoreApplication::processEvents();
+        QCOMPARE(log.lines().join(u'\n'), QString());
     }
 
     // Entries far past any dictation's length: a row shows a bounded part of them, cut with "…",
