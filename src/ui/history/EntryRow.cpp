@@ -13,6 +13,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The first few words of an entry, on one line, to tell its copy button from the others.
+QString firstWords(const QString& text)
+{
+    constexpr int kWords = 6;
+    const QStringList words = text.left(400).simplified().split(u' ', Qt::SkipEmptyParts);
+    QString shown = words.mid(0, kWords).join(u' ');
+    if (words.size() > kWords) shown += QStringLiteral("…");
+    return shown;
+}
+
+}  // namespace
+
 EntryRow::EntryRow(const TranscriptEntry& entry, bool compact, QWidget* parent, const QDateTime& now)
     : QWidget(parent)
     , m_entry(entry)
@@ -57,6 +71,7 @@ EntryRow::EntryRow(const TranscriptEntry& entry, bool compact, QWidget* parent, 
     m_copy->setAutoRaise(true);
     m_copy->setToolTip(QStringLiteral("Copy"));
     m_copy->setAccessibleName(QStringLiteral("Copy"));
+    m_copy->setAccessibleDescription(firstWords(entry.text));
     m_copy->setFocusPolicy(Qt::TabFocus);
     m_copy->setIconSize(QSize(16, 16));
     setCopied(false);

@@ -60,6 +60,8 @@ QToolButton* trashButton(const QString& accessibleName, QWidget* parent)
     button->setIconSize({14, 14});
     button->setAccessibleName(accessibleName);
     button->setToolTip(Kit::plainToolTip(accessibleName));
+    // Without its own description a button is described by its tooltip, markup and all.
+    button->setAccessibleDescription(accessibleName);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

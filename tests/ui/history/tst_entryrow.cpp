@@ -3,6 +3,7 @@
 #include "ui/history/EntryRow.h"
 #include "ui/kit/FittedLabel.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -131,6 +132,26 @@ private slots:
         const int captionHeight = QFontMetrics(row.font()).height() * 2;
         QVERIFY(row.sizeHint().height() < row.textLabel()->height() + captionHeight + 20);
         QVERIFY(row.width() <= 360);
+    }
+
+    // Home shows four copy buttons: each is described by the first words of its entry, on one line.
+    void copyButtonsSayWhichEntry_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("a long sentence") << QStringLiteral("Can you move the design review to Thursday?")
+                                         << QStringLiteral("Can you move the design review…");
+        QTest::newRow("lines and spaces") << QStringLiteral("Hi Maren,\n\n  the draft\tis in")
+                                          << QStringLiteral("Hi Maren, the draft is in");
+        QTest::newRow("one word") << QStringLiteral("Thanks") << QStringLiteral("Thanks");
+    }
+    void copyButtonsSayWhichEntry()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, description);
+        EntryRow row(entry(text, std::nullopt), true, nullptr, now);
+        QCOMPARE(QAccessible::queryAccessibleInterface(row.copyButton())->text(QAccessible::Name), QStringLiteral("Copy"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(row.copyButton())->text(QAccessible::Description), description);
     }
 
     void copyPutsOnlyTheText()
