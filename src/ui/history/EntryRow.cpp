@@ -4,6 +4,7 @@
 #include "ui/history/EntryCaption.h"
 #include "ui/history/HistoryModel.h"
 #include "ui/kit/FittedLabel.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
@@ -73,6 +74,7 @@ EntryRow::EntryRow(const TranscriptEntry& entry, bool compact, QWidget* parent, 
     m_copy->setAccessibleName(QStringLiteral("Copy"));
     m_copy->setAccessibleDescription(firstWords(entry.text));
     m_copy->setFocusPolicy(Qt::TabFocus);
+    FocusRing::showOn(m_copy);
     m_copy->setIconSize(QSize(16, 16));
     setCopied(false);
     connect(m_copy, &QToolButton::clicked, this, &EntryRow::copy);

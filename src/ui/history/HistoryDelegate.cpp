@@ -218,8 +218,16 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setFont(headingFont());
         painter->setPen(Theme::secondary(palette));
         const QRect line(rect.left(), rect.top() + above, rect.width(), QFontMetrics(headingFont()).height());
-        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          index.data(Qt::DisplayRole).toString().toUpper());
+        const QString heading = index.data(Qt::DisplayRole).toString().toUpper();
+        // The list's keyboard focus can rest on a day's heading (the first row): it shows there as
+        // on an entry, in a soft accent behind the heading.
+        if (option.state & QStyle::State_HasFocus && m_view->hasFocus()) {
+            const int wide = QFontMetrics(headingFont()).horizontalAdvance(heading);
+            const QRectF behind(line.left(), line.top() - 2, std::min(wide + 8, line.width()), line.height() + 4);
+            painter->fillPath(ContinuousShape::roundedRect(behind, 5), Theme::withOpacity(Theme::accent(), 0.18));
+        }
+        painter->drawText(line.adjusted(option.state & QStyle::State_HasFocus && m_view->hasFocus() ? 4 : 0, 0, 0, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, heading);
         painter->restore();
         return;
     }

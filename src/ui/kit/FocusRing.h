@@ -15,3 +15,11 @@ constexpr int kMargin = 3;
 QColor color();
 void paint(QPainter& painter, const QPainterPath& ring);
 }  // namespace FocusRing
+
+class QWidget;
+
+namespace FocusRing {
+// Draws the ring inside `widget`'s bounds, over what it paints, while it has the keyboard
+// focus: for borderless buttons, whose style shows no focus of its own.
+void showOn(QWidget* widget);
+}  // namespace FocusRing

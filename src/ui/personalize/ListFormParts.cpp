@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/PlainToolTip.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
@@ -63,6 +64,7 @@ QToolButton* trashButton(const QString& accessibleName, QWidget* parent)
     // Without its own description a button is described by its tooltip, markup and all.
     button->setAccessibleDescription(accessibleName);
     button->setCursor(Qt::PointingHandCursor);
+    FocusRing::showOn(button);
     return button;
 }
 

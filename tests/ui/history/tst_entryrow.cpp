@@ -1,9 +1,13 @@
 // The row of one stored dictation.
+#include "support/FocusPixels.h"
 #include "ui/history/EntryCaption.h"
 #include "ui/history/EntryRow.h"
 #include "ui/kit/FittedLabel.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -152,6 +156,23 @@ private slots:
         EntryRow row(entry(text, std::nullopt), true, nullptr, now);
         QCOMPARE(QAccessible::queryAccessibleInterface(row.copyButton())->text(QAccessible::Name), QStringLiteral("Copy"));
         QCOMPARE(QAccessible::queryAccessibleInterface(row.copyButton())->text(QAccessible::Description), description);
+    }
+
+    // The borderless copy button shows when the keyboard is on it.
+    void copyButtonShowsItsFocus()
+    {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* other = new QPushButton(QStringLiteral("Other"));
+        auto* row = new EntryRow(entry("Final text", std::nullopt), true, nullptr, now);
+        column->addWidget(other);
+        column->addWidget(row);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QSize size = row->copyButton()->size();
+        const int changed = pixelsTheFocusChanges(row->copyButton(), other);
+        QVERIFY2(changed >= size.width() + size.height(), qPrintable(QString::number(changed)));
     }
 
     void copyPutsOnlyTheText()
