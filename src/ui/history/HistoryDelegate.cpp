@@ -358,7 +358,11 @@ void HistoryDelegate::closeTheEditor()
 
 void HistoryDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
 {
-    if (editor == m_editor) m_edited = QPersistentModelIndex();
+    // Released by the view (a focus change closes it before its deletion): it is no longer ours to close.
+    if (editor == m_editor) {
+        m_edited = QPersistentModelIndex();
+        m_editor = nullptr;
+    }
     QStyledItemDelegate::destroyEditor(editor, index);
     m_view->viewport()->update();
 }

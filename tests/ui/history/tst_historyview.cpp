@@ -10,6 +10,7 @@
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Label.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -208,13 +209,19 @@ private slots:
     {
         const QString text = QStringLiteral("Alpha bravo charlie delta echo foxtrot golf hotel india juliett kilo lima "
                                             "mike november oscar papa quebec romeo sierra tango uniform victor\nwhiskey");
+        LogCapture log;
         Pane pane({entry(QStringLiteral("Newer"), now.addSecs(-30)), entry(text, now.addSecs(-60))});
         QListView* list = pane.view->list();
         QTRY_VERIFY(list->isVisible());
         pane.view->resize(500, 600);
-        // An editor open over another row first: the press moves it to the row pressed.
+        QApplication::setActiveWindow(pane.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(pane.view.get()));
+        // An editor open over another row first, with the keys: the press moves it to the row
+        // pressed (the click's focus change has closed it already).
         list->edit(pane.view->model()->index(1));
         QVERIFY(pane.view->delegate()->editor());
+        pane.view->delegate()->editor()->setFocus();
+        QTRY_VERIFY(pane.view->delegate()->editor()->hasFocus());
         QTRY_VERIFY(pane.view->delegate()->lines(pane.view->model()->index(2)).lines.size() >= 3);
         const QModelIndex index = pane.view->model()->index(2);
         const QRect place = pane.view->delegate()->textRect(list->visualRect(index), index);
@@ -238,6 +245,7 @@ private slots:
         QGuiApplication::clipboard()->clear();
         menu->actions().first()->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        QCOMPARE(log.lines().join(u'\n'), QString());
     }
 
     void keysSelectPartOfAnEntry()
@@ -263,6 +271,48 @@ private slots:
         QTRY_VERIFY(!pane.view->delegate()->editor());
         // The list itself was never taken for an editor, nor a position past the text asked for.
         QCoreApplication::processEvents();
+        QCOMPARE(log.lines().join(u'\n'), QString());
+    }
+
+    // What a screen reader asks of the selectable text as the selection moves, at both ends of the
+    // text too, is answered without a position past the text.
+    void theOpenTextAnswersAScreenReader()
+    {
+        const QString text = QStringLiteral("Hi Maren,\n\nThanks for the contract. I read it through.");
+        Pane pane({entry(text, now.addSecs(-60))});
+        QListView* list = pane.view->list();
+        QTRY_VERIFY(list->isVisible());
+        list->edit(pane.view->model()->index(1));
+        EntryTextEditor* editor = pane.view->delegate()->editor();
+        QVERIFY(editor);
+        QAccessibleTextInterface* reader = QAccessible::queryAccessibleInterface(editor)->textInterface();
+        QVERIFY(reader);
+        const int count = reader->characterCount();
+        QCOMPARE(reader->text(0, count), editor->toPlainText());
+        LogCapture log;
+        int start = -1;
+        int end = -1;
+        for (auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                              QAccessible::LineBoundary}) {
+            for (int offset : {0, 4, count - 1, count}) {
+                reader->textBeforeOffset(offset, boundary, &start, &end);
+                reader->textAtOffset(offset, boundary, &start, &end);
+                reader->textAfterOffset(offset, boundary, &start, &end);
+            }
+        }
+        QVERIFY(reader->textAtOffset(0, QAccessible::WordBoundary, &start, &end).startsWith(QStringLiteral("Hi")));
+        QCOMPARE(reader->textAtOffset(0, QAccessible::LineBoundary, &start, &end), QStringLiteral("Hi Maren,\n"));
+        // The caret after a selection to the end: the last line lies before it.
+        QCOMPARE(reader->textBeforeOffset(count, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("Thanks for the contract. I read it through."));
+        QCOMPARE(end, count);
+        for (int offset : {0, count - 1, count}) {
+            QVERIFY(reader->characterRect(offset).isValid());
+            reader->attributes(offset, &start, &end);
+        }
+        reader->setSelection(0, 3, count);
+        QCOMPARE(editor->textCursor().selectedText().size(), count - 3);
+        QCOMPARE(reader->cursorPosition(), count);
         QCOMPARE(log.lines().join(u'\n'), QString());
     }
 
