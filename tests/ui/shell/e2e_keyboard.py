@@ -5,6 +5,7 @@ bounded number of presses (no control keeps the keys), and each stop draws its
 focus inside its own bounds; the History menu ("⋯") is in the accessibility
 tree while it is open."""
 import subprocess
+import sys
 import unittest
 
 import pyatspi
@@ -124,6 +125,7 @@ class Keyboard(unittest.TestCase):
                                 and node.path != previous.path and node, timeout=20,
                                 what="the focus to move on")
             except NotFound:
+                print(f"e2e_keyboard: {pane}: Tab does not leave {describe(previous)}", file=sys.stderr, flush=True)
                 self.fail(f"{pane}: Tab does not leave {describe(previous)} (after {len(stops)} stops: "
                           f"{[describe(s) for s in stops]})\n{self.report()}")
             if doubtful is not None:
@@ -150,6 +152,9 @@ class Keyboard(unittest.TestCase):
         for pane in PANES:
             with self.subTest(pane=pane):
                 stops, unseen = self.walk(pane)
+                # Said at once: a run that ends on its time limit still tells how far it got.
+                print(f"e2e_keyboard: {pane}: {len(stops)} stops; no focus shown on {unseen}", file=sys.stderr,
+                      flush=True)
                 self.assertTrue(stops, f"{pane}: Tab never entered the pane")
                 self.assertEqual(unseen, [], f"{pane}: stops that show no focus")
 
