@@ -36,8 +36,12 @@ from desktop_apps import (Application, ClipboardOwner, Editor, Terminal, activat
 from live_input import (LiveMicrophone, RIGHT_ALT, press_key, release_key, speech_like_audio)
 from mail_compose import Thunderbird
 
+import pyatspi  # after atspi_driver, which says so when it is missing
+
 SHIFT_L = 50
 SPACE = 65
+DOWN = 116
+RETURN = 36
 HEARD = "Hello world"            # what the generated model hears in any speech
 TRANSFORMED = "Transformed text"  # what the loopback AI service answers a command with
 BEFORE = "copied before ✓"
@@ -167,7 +171,10 @@ def check_failed_paste(test, row, app, run):
 
 
 def add_rule_through_the_card(run, app_name):
-    """What a user does: Modes, "Add app…", the application from the list, "Add", then ticks its Send."""
+    """What a user does: Modes, "Add app…", the application's name typed into the dialog's search
+    field, Down and Return, then ticks its Send. Among many installed applications, as on a
+    desktop, so that the one wanted lies far out of the list's view."""
+    install_filler_applications(FILLER_APPLICATIONS)
     tovrin = run.app
     windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(tovrin.process.pid)],
                              capture_output=True, text=True, timeout=10).stdout.split()
@@ -176,15 +183,46 @@ def add_rule_through_the_card(run, app_name):
     # The chooser is a modal dialog: open it with the keyboard like a user, so
     # no accessibility call waits on it.
     tovrin.activate(tovrin.find("push button", "Add app…"), "SetFocus")
-    press_key(SPACE)
-    release_key(SPACE)
+    tap(SPACE)
     dialog = tovrin.find("dialog", "Add app")
-    click(tovrin.find(None, app_name, within=dialog))
-    click(tovrin.find("push button", "Add", within=dialog))
+    search = tovrin.find("text", "Search", within=dialog)
+    wait_for(lambda: focused(search), 30, "the focus in the Add app dialog's search field")
+    subprocess.run(["xdotool", "type", "--delay", "40", app_name], timeout=60)
+    wait_for(lambda: tovrin.text(search) == app_name, 30, f"{app_name!r} in the search field")
+    applications = tovrin.find("list", "Applications", within=dialog)
+    tap(DOWN)
+    wait_for(lambda: focused(applications), 30, "the focus on the matching application")
+    tap(RETURN)
+    tovrin.wait_gone("dialog", "Add app")
     row = tovrin.find(None, app_name, showing=True)
     tovrin.activate(tovrin.find("check box", "Send", within=row), "Toggle")
     wait_for(lambda: any(r["autoSubmit"] for r in stored_rules() if r["appName"] == app_name), 10,
              f"the Send rule for {app_name} stored")
+
+
+FILLER_APPLICATIONS = 400
+
+
+def install_filler_applications(count):
+    """Desktop entries of `count` applications that sort around the real ones, in the user's folder."""
+    folder = os.path.join(os.environ["XDG_DATA_HOME"], "applications")
+    os.makedirs(folder, exist_ok=True)
+    for n in range(count):
+        with open(os.path.join(folder, f"org.tovrin.Filler{n}.desktop"), "w") as entry:
+            entry.write(f"[Desktop Entry]\nType=Application\nName={'ABCDEFGHIJKLMNOPQRSTUVWXYZ'[n % 26]}"
+                        f"filler {n:03}\nExec=true\nStartupWMClass=TovrinFiller{n}\n")
+
+
+def tap(keycode):
+    press_key(keycode)
+    release_key(keycode)
+
+
+def focused(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_FOCUSED)
+    except Exception:
+        return False
 
 
 def click(node):

@@ -1,9 +1,11 @@
 // The interface kit's elements, for the gallery.
+#include <QApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Gallery.h"
@@ -14,6 +16,7 @@
 #include "ui/kit/Page.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/SectionTitle.h"
+#include "ui/kit/Switch.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 
@@ -145,6 +148,30 @@ QWidget* page()
     return page;
 }
 
+// Switches off and on; the keyboard focus on the one at the right (`on`), once the window shows.
+QWidget* focusedSwitch(bool on)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    auto* off = new Switch;
+    auto* onSwitch = new Switch;
+    onSwitch->setChecked(true);
+    auto* focused = new Switch;
+    focused->setChecked(on);
+    for (Switch* item : {off, onSwitch, focused}) row->addWidget(item);
+    row->addStretch(1);
+    QWidget* widget = backdrop(row);
+    QTimer::singleShot(0, focused, [widget, focused] {
+        QApplication::setActiveWindow(widget);
+        focused->setFocus(Qt::TabFocusReason);
+    });
+    return widget;
+}
+
+const Gallery::Registrar registerSwitchFocusOn(QStringLiteral("kit-switch-focus-on"), [] { return focusedSwitch(true); },
+                                               {220, 70});
+const Gallery::Registrar registerSwitchFocusOff(QStringLiteral("kit-switch-focus-off"),
+                                                [] { return focusedSwitch(false); }, {220, 70});
 const Gallery::Registrar registerCards(QStringLiteral("kit-card"), cards, {520, 0});
 const Gallery::Registrar registerPills(QStringLiteral("kit-pill"), pills, {360, 100});
 const Gallery::Registrar registerKeyCaps(QStringLiteral("kit-keycap"), keyCaps, {360, 70});

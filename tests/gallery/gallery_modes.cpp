@@ -1,5 +1,7 @@
 // The Modes page, empty and filled, and the mode editor, for the gallery.
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QUuid>
 
 #include "Gallery.h"
@@ -8,6 +10,7 @@
 #include "model/store/Library.h"
 #include "ui/personalize/AICleanupCard.h"
 #include "ui/personalize/AppRulesCard.h"
+#include "ui/personalize/ModeCard.h"
 #include "ui/personalize/ModeEditor.h"
 #include "ui/personalize/ModesView.h"
 
@@ -83,6 +86,19 @@ const Gallery::Registrar longEditor("modes-editor-long", [] {
     mode.name = QStringLiteral("Quarterly board report for the investors and the supervisory council").left(67);
     return new ModeEditor(mode);
 });
+// The filled page with the keyboard focus on a card (the default mode's, or the next one).
+QWidget* focusedCard(int index)
+{
+    QWidget* view = page(true);
+    QTimer::singleShot(0, view, [view, index] {
+        QApplication::setActiveWindow(view);
+        static_cast<ModesView*>(view)->cards().at(index)->setFocus(Qt::TabFocusReason);
+    });
+    return view;
+}
+
+const Gallery::Registrar defaultCardFocus("modes-focus-default-card", [] { return focusedCard(2); }, QSize(900, 700));
+const Gallery::Registrar cardFocus("modes-focus-card", [] { return focusedCard(3); }, QSize(900, 700));
 const Gallery::Registrar empty("modes-empty", [] { return page(false); }, QSize(900, 1500));
 const Gallery::Registrar filled("modes-filled", [] { return page(true); }, QSize(900, 1700));
 const Gallery::Registrar editor("modes-editor", [] {

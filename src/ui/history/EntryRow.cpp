@@ -4,6 +4,7 @@
 #include "ui/history/EntryCaption.h"
 #include "ui/history/HistoryModel.h"
 #include "ui/kit/FittedLabel.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
@@ -12,6 +13,20 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The first few words of an entry, on one line, to tell its copy button from the others.
+QString firstWords(const QString& text)
+{
+    constexpr int kWords = 6;
+    const QStringList words = text.left(400).simplified().split(u' ', Qt::SkipEmptyParts);
+    QString shown = words.mid(0, kWords).join(u' ');
+    if (words.size() > kWords) shown += QStringLiteral("…");
+    return shown;
+}
+
+}  // namespace
 
 EntryRow::EntryRow(const TranscriptEntry& entry, bool compact, QWidget* parent, const QDateTime& now)
     : QWidget(parent)
@@ -37,7 +52,9 @@ EntryRow::EntryRow(const TranscriptEntry& entry, bool compact, QWidget* parent, 
     m_copy->setAutoRaise(true);
     m_copy->setToolTip(QStringLiteral("Copy"));
     m_copy->setAccessibleName(QStringLiteral("Copy"));
+    m_copy->setAccessibleDescription(firstWords(entry.text));
     m_copy->setFocusPolicy(Qt::TabFocus);
+    FocusRing::showOn(m_copy);
     m_copy->setIconSize(QSize(16, 16));
     setCopied(false);
     connect(m_copy, &QToolButton::clicked, this, &EntryRow::copy);

@@ -1,11 +1,14 @@
 #include "ui/history/EntryTextEditor.h"
 
+#include "ui/history/EntryTextAccessible.h"
+
 #include <QMimeData>
 #include <QTextBlock>
 
 EntryTextEditor::EntryTextEditor(QWidget* parent)
     : QPlainTextEdit(parent)
 {
+    EntryTextAccessible::install();
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -11,7 +11,9 @@
 #include "ui/kit/Theme.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -47,10 +49,27 @@ HistoryDelegate::HistoryDelegate(QAbstractItemView* view)
     view->installEventFilter(this);
 }
 
+// The delegate watches the view for font changes; the view's own keys and focus are none of its
+// business. (The base class's filter is meant for editors: on the view it took Tab, Backtab and
+// Escape, and a focus change or Return made the view close the view itself as an editor.)
+// From the editor over a row, Tab and Shift+Tab close it and go on from the list, as from any
+// control, instead of opening the next row's text.
 bool HistoryDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view && (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange))
-        m_fonts.reset();
+    if (watched == m_view) {
+        if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange) m_fonts.reset();
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress && m_editor && watched == m_editor.data()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            emit closeEditor(m_editor, QAbstractItemDelegate::NoHint);
+            QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers());
+            QCoreApplication::sendEvent(m_view, &again);
+            return true;
+        }
+    }
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 
@@ -200,8 +219,16 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setFont(headingFont());
         painter->setPen(Theme::secondary(palette));
         const QRect line(rect.left(), rect.top() + above, rect.width(), QFontMetrics(headingFont()).height());
-        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          index.data(Qt::DisplayRole).toString().toUpper());
+        const QString heading = index.data(Qt::DisplayRole).toString().toUpper();
+        // The list's keyboard focus can rest on a day's heading (the first row): it shows there as
+        // on an entry, in a soft accent behind the heading.
+        if (option.state & QStyle::State_HasFocus && m_view->hasFocus()) {
+            const int wide = QFontMetrics(headingFont()).horizontalAdvance(heading);
+            const QRectF behind(line.left(), line.top() - 2, std::min(wide + 8, line.width()), line.height() + 4);
+            painter->fillPath(ContinuousShape::roundedRect(behind, 5), Theme::withOpacity(Theme::accent(), 0.18));
+        }
+        painter->drawText(line.adjusted(option.state & QStyle::State_HasFocus && m_view->hasFocus() ? 4 : 0, 0, 0, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, heading);
         painter->restore();
         return;
     }
@@ -325,7 +352,11 @@ void HistoryDelegate::closeTheEditor()
 
 void HistoryDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
 {
-    if (editor == m_editor) m_edited = QPersistentModelIndex();
+    // Released by the view (a focus change closes it before its deletion): it is no longer ours to close.
+    if (editor == m_editor) {
+        m_edited = QPersistentModelIndex();
+        m_editor = nullptr;
+    }
     QStyledItemDelegate::destroyEditor(editor, index);
     m_view->viewport()->update();
 }

@@ -9,6 +9,7 @@
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
+#include "ui/shell/PopupAccessibility.h"
 #include "ui/shell/UiEnvironment.h"
 
 #include <QCoreApplication>
@@ -64,6 +65,8 @@ HistoryView::HistoryView(const UiEnvironment& env, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     m_menu->setAccessibleName(QStringLiteral("History menu"));
+    // A menu of no menu bar is left out of the accessibility tree unless it is listed.
+    PopupAccessibility::add(m_menu);
     QAction* markdown = m_menu->addAction(QStringLiteral("Export as Markdown…"));
     QAction* json = m_menu->addAction(QStringLiteral("Export as JSON…"));
     m_menu->addSeparator();
@@ -125,6 +128,7 @@ HistoryView::HistoryView(const UiEnvironment& env, QWidget* parent)
         m_list->setCurrentIndex(index);
         QMenu* menu = contextMenu(index.row());
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        PopupAccessibility::add(menu);
         menu->popup(m_list->viewport()->mapToGlobal(position));
     });
     auto* copy = new QShortcut(QKeySequence::Copy, m_list, nullptr, nullptr, Qt::WidgetShortcut);

@@ -19,6 +19,9 @@ Page::Page(const QString& title, const QString& subtitle, QWidget* parent)
     , m_trailingSlot(new QVBoxLayout)
 {
     setFrameShape(QFrame::NoFrame);
+    // The page is no stop of its own for Tab: it would take one and show nothing. It still
+    // scrolls to the control that takes the focus.
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

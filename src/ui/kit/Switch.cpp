@@ -1,5 +1,6 @@
 #include "ui/kit/Switch.h"
 
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Theme.h"
 
 #include <QPainter>
@@ -13,6 +14,14 @@ Switch::Switch(QWidget* parent) : QAbstractButton(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+QSize Switch::sizeHint() const { return {kWidth + 2 * FocusRing::kMargin, kHeight + 2 * FocusRing::kMargin}; }
+
+QRectF Switch::trackRect() const
+{
+    const QRectF room = QRectF(rect()).adjusted(FocusRing::kMargin, FocusRing::kMargin, -FocusRing::kMargin, -FocusRing::kMargin);
+    return room.adjusted(0.5, 0.5, -0.5, -0.5);
+}
+
 QColor Switch::trackColor() const
 {
     return isChecked() ? Theme::accent() : Theme::withOpacity(Theme::primary(palette()), 0.18);
@@ -24,14 +33,18 @@ void Switch::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) painter.setOpacity(0.45);
 
-    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF track = trackRect();
     const qreal radius = track.height() / 2;
     QPainterPath capsule;
     capsule.addRoundedRect(track, radius, radius);
     painter.fillPath(capsule, trackColor());
     if (hasFocus()) {
-        painter.setPen(QPen(Theme::withOpacity(Theme::accent(), 0.6), 1.5));
-        painter.drawPath(capsule);
+        // Outside the track, with a gap: an accent line on the accent track would not show.
+        const qreal out = FocusRing::kMargin - FocusRing::kWidth / 2;
+        const QRectF around = track.adjusted(-out, -out, out, out);
+        QPainterPath ring;
+        ring.addRoundedRect(around, around.height() / 2, around.height() / 2);
+        FocusRing::paint(painter, ring);
     }
 
     const qreal knob = track.height() - 2 * kKnobInset;

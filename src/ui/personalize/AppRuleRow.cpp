@@ -1,6 +1,7 @@
 #include "ui/personalize/AppRuleRow.h"
 
 #include "ui/kit/FittedLabel.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 
@@ -116,6 +117,7 @@ AppRuleRow::AppRuleRow(const AppRule& rule, const QList<DesktopEntry>& installed
     m_remove->setFlat(true);
     m_remove->setAutoDefault(false);
     m_remove->setToolTip(QStringLiteral("Remove"));
+    FocusRing::showOn(m_remove);
     line->addWidget(m_remove);
 
     connect(m_send, &QCheckBox::toggled, this, &AppRuleRow::sendToggled);

@@ -3,72 +3,23 @@
 #include "app/Preferences.h"
 #include "model/store/Library.h"
 #include "ui/kit/Label.h"
-#include "ui/kit/PlainToolTip.h"
 #include "ui/kit/Switch.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
+#include "ui/personalize/AppChooserDialog.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace {
-constexpr int kIconSize = 22;
-}  // namespace
-
 AppRulesCard::AppChooser AppRulesCard::dialogChooser()
 {
     return [](const QList<DesktopEntry>& installed, QWidget* parent) -> std::optional<DesktopEntry> {
-        QList<DesktopEntry> apps;
-        for (const DesktopEntry& entry : installed)
-            if (!entry.noDisplay && !entry.name.isEmpty()) apps << entry;
-        std::sort(apps.begin(), apps.end(), [](const DesktopEntry& a, const DesktopEntry& b) {
-            return QString::localeAwareCompare(a.name, b.name) < 0;
-        });
-
-        QDialog dialog(parent);
-        dialog.setWindowModality(Qt::WindowModal);
-        dialog.setWindowTitle(QStringLiteral("Add app"));
-        dialog.setAccessibleName(QStringLiteral("Add app"));
-        dialog.resize(380, 460);
-        auto* column = new QVBoxLayout(&dialog);
-        auto* search = new QLineEdit(&dialog);
-        search->setPlaceholderText(QStringLiteral("Search"));
-        search->setAccessibleName(QStringLiteral("Search"));
-        column->addWidget(search);
-        auto* list = new QListWidget(&dialog);
-        list->setAccessibleName(QStringLiteral("Applications"));
-        list->setIconSize(QSize(kIconSize, kIconSize));
-        for (qsizetype i = 0; i < apps.size(); ++i) {
-            auto* item = new QListWidgetItem(appIconOf(apps[i]), apps[i].name, list);
-            item->setData(Qt::UserRole, int(i));
-            item->setToolTip(Kit::plainToolTip(apps[i].id));
-        }
-        column->addWidget(list, 1);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Add"));
-        buttons->button(QDialogButtonBox::Ok)->setAccessibleName(QStringLiteral("Add"));
-        buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(QStringLiteral("Cancel"));
-        buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
-        column->addWidget(buttons);
-        QObject::connect(search, &QLineEdit::textChanged, list, [list](const QString& text) {
-            for (int row = 0; row < list->count(); ++row)
-                list->item(row)->setHidden(!list->item(row)->text().contains(text, Qt::CaseInsensitive));
-        });
-        QObject::connect(list, &QListWidget::currentItemChanged, buttons, [buttons](QListWidgetItem* item) {
-            buttons->button(QDialogButtonBox::Ok)->setEnabled(item != nullptr);
-        });
-        QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        if (dialog.exec() != QDialog::Accepted || !list->currentItem()) return std::nullopt;
-        return apps.value(list->currentItem()->data(Qt::UserRole).toInt());
+        AppChooserDialog dialog(installed, parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.chosen();
     };
 }
 

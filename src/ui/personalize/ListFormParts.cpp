@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/PlainToolTip.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
@@ -60,7 +61,10 @@ QToolButton* trashButton(const QString& accessibleName, QWidget* parent)
     button->setIconSize({14, 14});
     button->setAccessibleName(accessibleName);
     button->setToolTip(Kit::plainToolTip(accessibleName));
+    // Without its own description a button is described by its tooltip, markup and all.
+    button->setAccessibleDescription(accessibleName);
     button->setCursor(Qt::PointingHandCursor);
+    FocusRing::showOn(button);
     return button;
 }
 

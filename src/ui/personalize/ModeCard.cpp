@@ -2,7 +2,9 @@
 
 #include "ui/personalize/ModeCardAccessible.h"
 
+#include "ui/kit/ContinuousShape.h"
 #include "ui/kit/FittedLabel.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
@@ -11,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -109,4 +112,15 @@ void ModeCard::keyPressEvent(QKeyEvent* event)
         return;
     }
     Card::keyPressEvent(event);
+}
+
+// With the focus, a ring inside the card's border: apart from it, so that it shows on the
+// default mode's accent border too.
+void ModeCard::paintEvent(QPaintEvent* event)
+{
+    Card::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    const qreal in = FocusRing::kMargin + FocusRing::kWidth / 2;
+    FocusRing::paint(painter, ContinuousShape::roundedRect(QRectF(rect()).adjusted(in, in, -in, -in), kRadius - in));
 }

@@ -121,8 +121,24 @@ void ModesView::syncGrid()
     if (ordered != m_cards) {
         m_cards = ordered;
         m_columns = 0;
+        orderTabs();
     }
     layoutGrid();
+}
+
+// Tab goes through the page as it reads: "New mode", the cards (each with its Edit button),
+// then the cards below the grid. Cards are made after those, so by birth they would come last.
+void ModesView::orderTabs()
+{
+    QWidget* previous = m_newMode;
+    for (ModeCard* card : std::as_const(m_cards)) {
+        QWidget::setTabOrder(previous, card);
+        previous = card;
+        if (QPushButton* edit = card->editButton()) {
+            QWidget::setTabOrder(card, edit);
+            previous = edit;
+        }
+    }
 }
 
 ModeCard* ModesView::makeCard(const Mode& mode, bool selected, bool aiReady)

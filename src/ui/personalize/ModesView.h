@@ -52,6 +52,7 @@ protected:
 private:
     void syncGrid();
     ModeCard* makeCard(const Mode& mode, bool selected, bool aiReady);
+    void orderTabs();
     void layoutGrid();
     int columnCount() const;
 

@@ -60,6 +60,7 @@ void install()
 
 void add(QWidget* popup)
 {
+    popups().removeAll(nullptr);
     popups().append(popup);
 }
 

@@ -6,6 +6,7 @@
 #include "ui/kit/Theme.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QVBoxLayout>
 
@@ -71,6 +72,7 @@ Sidebar::Sidebar(const UiEnvironment& env, QWidget* parent)
     column->addWidget(m_list, 1);
     column->addWidget(m_footer);
 
+    m_list->installEventFilter(this);
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_selecting) return;
         const std::optional<Pane> pane = selected();
@@ -104,4 +106,28 @@ void Sidebar::select(std::optional<Pane> pane)
         }
     }
     m_selecting = false;
+}
+
+// The arrow keys go from pane to pane over the section headers: a header is never the current
+// row, so the detail keeps its pane while the keys move.
+bool Sidebar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_list || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier) return false;
+    int step = 0;
+    int from = m_list->currentRow();
+    switch (key->key()) {
+    case Qt::Key_Down: step = 1; break;
+    case Qt::Key_Up: step = -1; break;
+    case Qt::Key_Home: case Qt::Key_PageUp: step = 1; from = -1; break;
+    case Qt::Key_End: case Qt::Key_PageDown: step = -1; from = m_list->count(); break;
+    default: return false;
+    }
+    for (int row = from + step; row >= 0 && row < m_list->count(); row += step) {
+        if (!m_list->item(row)->data(paneRole).isValid()) continue;
+        m_list->setCurrentRow(row);
+        break;
+    }
+    return true;
 }

@@ -27,6 +27,9 @@ signals:
     // The user changed the selection (nothing: the selection was cleared).
     void chosen(std::optional<Pane> pane);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QListWidget* m_list;
     SidebarFooter* m_footer;

@@ -1,9 +1,14 @@
 // The row of one stored dictation.
+#include "support/FocusPixels.h"
 #include "ui/history/CaptionLine.h"
 #include "ui/history/EntryCaption.h"
 #include "ui/history/EntryRow.h"
 #include "ui/kit/FittedLabel.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -183,6 +188,43 @@ private slots:
         const int captionHeight = QFontMetrics(row.font()).height() * 2;
         QVERIFY(row.sizeHint().height() < row.textLabel()->height() + captionHeight + 20);
         QVERIFY(row.width() <= 360);
+    }
+
+    // Home shows four copy buttons: each is described by the first words of its entry, on one line.
+    void copyButtonsSayWhichEntry_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("a long sentence") << QStringLiteral("Can you move the design review to Thursday?")
+                                         << QStringLiteral("Can you move the design review…");
+        QTest::newRow("lines and spaces") << QStringLiteral("Hi Maren,\n\n  the draft\tis in")
+                                          << QStringLiteral("Hi Maren, the draft is in");
+        QTest::newRow("one word") << QStringLiteral("Thanks") << QStringLiteral("Thanks");
+    }
+    void copyButtonsSayWhichEntry()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, description);
+        EntryRow row(entry(text, std::nullopt), true, nullptr, now);
+        QCOMPARE(QAccessible::queryAccessibleInterface(row.copyButton())->text(QAccessible::Name), QStringLiteral("Copy"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(row.copyButton())->text(QAccessible::Description), description);
+    }
+
+    // The borderless copy button shows when the keyboard is on it.
+    void copyButtonShowsItsFocus()
+    {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* other = new QPushButton(QStringLiteral("Other"));
+        auto* row = new EntryRow(entry("Final text", std::nullopt), true, nullptr, now);
+        column->addWidget(other);
+        column->addWidget(row);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QSize size = row->copyButton()->size();
+        const int changed = pixelsTheFocusChanges(row->copyButton(), other);
+        QVERIFY2(changed >= size.width() + size.height(), qPrintable(QString::number(changed)));
     }
 
     void copyPutsOnlyTheText()

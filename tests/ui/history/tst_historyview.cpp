@@ -1,4 +1,5 @@
 // The History pane: its states, search, rows, delete, clear and export.
+#include "support/LogCapture.h"
 #include "support/PaneRig.h"
 #include "support/SmallTmpfs.h"
 #include "model/store/Library.h"
@@ -11,6 +12,8 @@
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/Label.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -251,13 +254,19 @@ private slots:
     {
         const QString text = QStringLiteral("Alpha bravo charlie delta echo foxtrot golf hotel india juliett kilo lima "
                                             "mike november oscar papa quebec romeo sierra tango uniform victor\nwhiskey");
+        LogCapture log;
         Pane pane({entry(QStringLiteral("Newer"), now.addSecs(-30)), entry(text, now.addSecs(-60))});
         QListView* list = pane.view->list();
         QTRY_VERIFY(list->isVisible());
         pane.view->resize(500, 600);
-        // An editor open over another row first: the press moves it to the row pressed.
+        QApplication::setActiveWindow(pane.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(pane.view.get()));
+        // An editor open over another row first, with the keys: the press moves it to the row
+        // pressed (the click's focus change has closed it already).
         list->edit(pane.view->model()->index(1));
         QVERIFY(pane.view->delegate()->editor());
+        pane.view->delegate()->editor()->setFocus();
+        QTRY_VERIFY(pane.view->delegate()->editor()->hasFocus());
         QTRY_VERIFY(pane.view->delegate()->lines(pane.view->model()->index(2)).lines.size() >= 3);
         const QModelIndex index = pane.view->model()->index(2);
         const QRect place = pane.view->delegate()->textRect(list->visualRect(index), index);
@@ -281,10 +290,12 @@ private slots:
         QGuiApplication::clipboard()->clear();
         menu->actions().first()->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        QCOMPARE(log.lines().join(u'\n'), QString());
     }
 
     void keysSelectPartOfAnEntry()
     {
+        LogCapture log;
         const QString text = QStringLiteral("Send the draft to Maren\nand ask about Friday");
         Pane pane({entry(text, now.addSecs(-60)), entry(QStringLiteral("Older"), now.addSecs(-120))});
         QListView* list = pane.view->list();
@@ -303,6 +314,87 @@ private slots:
         // Escape puts the keys back on the list.
         QTest::keyClick(editor, Qt::Key_Escape);
         QTRY_VERIFY(!pane.view->delegate()->editor());
+        // The list itself was never taken for an editor, nor a position past the text asked for.
+        QCoreApplication::processEvents();
+        QCOMPARE(log.lines().join(u'\n'), QString());
+    }
+
+    // What a screen reader asks of the selectable text as the selection moves, at both ends of the
+    // text too, is answered without a position past the text.
+    void theOpenTextAnswersAScreenReader()
+    {
+        const QString text = QStringLiteral("Hi Maren,\n\nThanks for the contract. I read it through.");
+        Pane pane({entry(text, now.addSecs(-60))});
+        QListView* list = pane.view->list();
+        QTRY_VERIFY(list->isVisible());
+        list->edit(pane.view->model()->index(1));
+        EntryTextEditor* editor = pane.view->delegate()->editor();
+        QVERIFY(editor);
+        QAccessibleTextInterface* reader = QAccessible::queryAccessibleInterface(editor)->textInterface();
+        QVERIFY(reader);
+        const int count = reader->characterCount();
+        QCOMPARE(reader->text(0, count), editor->toPlainText());
+        LogCapture log;
+        int start = -1;
+        int end = -1;
+        for (auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                              QAccessible::LineBoundary}) {
+            for (int offset : {0, 4, count - 1, count}) {
+                reader->textBeforeOffset(offset, boundary, &start, &end);
+                reader->textAtOffset(offset, boundary, &start, &end);
+                reader->textAfterOffset(offset, boundary, &start, &end);
+            }
+        }
+        QVERIFY(reader->textAtOffset(0, QAccessible::WordBoundary, &start, &end).startsWith(QStringLiteral("Hi")));
+        QCOMPARE(reader->textAtOffset(0, QAccessible::LineBoundary, &start, &end), QStringLiteral("Hi Maren,\n"));
+        // The caret after a selection to the end: the last line lies before it.
+        QCOMPARE(reader->textBeforeOffset(count, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("Thanks for the contract. I read it through."));
+        QCOMPARE(end, count);
+        for (int offset : {0, count - 1, count}) {
+            QVERIFY(reader->characterRect(offset).isValid());
+            reader->attributes(offset, &start, &end);
+        }
+        reader->setSelection(0, 3, count);
+        QCOMPARE(editor->textCursor().selectedText().size(), count - 3);
+        QCOMPARE(reader->cursorPosition(), count);
+        QCOMPARE(log.lines().join(u'\n'), QString());
+    }
+
+    // Tab and Shift+Tab leave the day list, with or without an entry's text open for selecting.
+    void theListIsNoKeyboardTrap_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("textOpen");
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << false;
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << false;
+        QTest::newRow("Tab from an open text") << int(Qt::Key_Tab) << true;
+        QTest::newRow("Shift+Tab from an open text") << int(Qt::Key_Backtab) << true;
+    }
+    void theListIsNoKeyboardTrap()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, textOpen);
+        LogCapture log;
+        Pane pane(threeEntries());
+        QListView* list = pane.view->list();
+        QTRY_VERIFY(list->isVisible());
+        QApplication::setActiveWindow(pane.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(pane.view.get()));
+        list->setFocus();
+        list->setCurrentIndex(pane.view->model()->index(1));
+        QTRY_VERIFY(list->hasFocus());
+        QWidget* from = list;
+        if (textOpen) {
+            QTest::keyClick(list, Qt::Key_Return);
+            QTRY_VERIFY(pane.view->delegate()->editor() && pane.view->delegate()->editor()->hasFocus());
+            from = pane.view->delegate()->editor();
+        }
+        QTest::keyClick(from, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(QApplication::focusWidget() && !list->isAncestorOf(QApplication::focusWidget())
+                    && QApplication::focusWidget() != list);
+        QCoreApplication::processEvents();
+        QCOMPARE(log.lines().join(u'\n'), QString());
     }
 
     // Entries far past any dictation's length: a row shows a bounded part of them, cut with "…",

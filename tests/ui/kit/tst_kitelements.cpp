@@ -2,12 +2,14 @@
 // and geometry (offscreen).
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
+#include "support/FocusPixels.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/EmptyState.h"
 #include "ui/kit/KeyCap.h"
@@ -16,6 +18,7 @@
 #include "ui/kit/Page.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/SectionTitle.h"
+#include "ui/kit/Switch.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -77,6 +80,9 @@ private slots:
     void pageGrowsForWrappedText();
     void pageTrailingStandsOnTheTitleBaseline_data();
     void pageTrailingStandsOnTheTitleBaseline();
+    void pageTakesNoTabStop();
+    void switchShowsItsFocus_data();
+    void switchShowsItsFocus();
 };
 
 void TestKitElements::initTestCase() { Kit::initResources(); }
@@ -336,6 +342,54 @@ void TestKitElements::pageTrailingStandsOnTheTitleBaseline()
     const int own = inkBottom(trailing, page.block(), QColor(255, 0, 0));
     QVERIFY(title > 0 && own > 0);
     QVERIFY2(qAbs(title - own) <= 1, qPrintable(QStringLiteral("title %1, trailing %2").arg(title).arg(own)));
+}
+
+// Tab goes from the control before the page to the first control in it, and on from there: the
+// page itself is no stop (it would take one and show nothing).
+void TestKitElements::pageTakesNoTabStop()
+{
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* before = new QLineEdit;
+    auto* page = new Page(QStringLiteral("Title"));
+    auto* inside = new QLineEdit;
+    page->addContent(inside);
+    row->addWidget(before);
+    row->addWidget(page);
+    window.resize(600, 400);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), inside);
+    QTest::keyClick(inside, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), before);
+}
+
+void TestKitElements::switchShowsItsFocus_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::newRow("off") << false;
+    QTest::newRow("on (an accent track)") << true;
+}
+
+// The focus ring shows clearly in both states, most of the way round the switch.
+void TestKitElements::switchShowsItsFocus()
+{
+    QFETCH(bool, on);
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* other = new QPushButton(QStringLiteral("Other"));
+    auto* toggle = new Switch;
+    toggle->setChecked(on);
+    row->addWidget(other);
+    row->addWidget(toggle);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const int changed = pixelsTheFocusChanges(toggle, other);
+    QVERIFY2(changed >= Switch::kWidth + Switch::kHeight, qPrintable(QString::number(changed)));
 }
 
 QTEST_MAIN(TestKitElements)

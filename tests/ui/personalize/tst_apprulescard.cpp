@@ -6,12 +6,16 @@
 #include "ui/kit/FittedLabel.h"
 #include "ui/kit/Label.h"
 #include "ui/kit/Switch.h"
+#include "ui/personalize/AppChooserDialog.h"
 #include "ui/personalize/AppRulesCard.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QImage>
 #include <QPushButton>
 #include "model/store/SettingsStore.h"
@@ -62,6 +66,56 @@ struct Fixture {
 class TestAppRulesCard : public QObject {
     Q_OBJECT
 private slots:
+    // The "Add app" dialog from the keyboard, in a list far longer than the dialog shows: what is
+    // typed goes to the search field, "↓" and "⏎" to the control with the focus.
+    void chooserFromTheKeyboard_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("Return takes the only match") << QStringList{"ged", "⏎"} << QStringLiteral("gedit");
+        QTest::newRow("Return takes the first of several") << QStringList{"GE", "⏎"} << QStringLiteral("Geary");
+        QTest::newRow("Down selects the first match") << QStringList{"ge", "↓", "⏎"} << QStringLiteral("Geary");
+        QTest::newRow("Down again moves on") << QStringList{"ge", "↓", "↓", "⏎"} << QStringLiteral("gedit");
+        QTest::newRow("a selection the search hides is dropped")
+            << QStringList{"↓", "ged", "⏎"} << QStringLiteral("gedit");
+        QTest::newRow("no match adds nothing") << QStringList{"zzz", "⏎"} << QString();
+    }
+    void chooserFromTheKeyboard()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, chosen);
+        QList<DesktopEntry> installed;
+        for (int i = 0; i < 300; ++i)
+            installed << DesktopEntry{QStringLiteral("org.example.App%1").arg(i), QStringLiteral("App %1").arg(i, 3, 10, QLatin1Char('0')), {}, {}, {}, false};
+        installed << DesktopEntry{QStringLiteral("org.gnome.gedit"), QStringLiteral("gedit"), {}, {}, {}, false}
+                  << DesktopEntry{QStringLiteral("org.gnome.Geary"), QStringLiteral("Geary"), {}, {}, {}, false}
+                  << DesktopEntry{QStringLiteral("org.example.Hidden"), QStringLiteral("Gedit helper"), {}, {}, {}, true};
+        AppChooserDialog dialog(installed);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTRY_VERIFY(dialog.searchField()->hasFocus());
+        bool accepted = false;
+        connect(&dialog, &QDialog::accepted, this, [&accepted] { accepted = true; });
+        for (const QString& step : steps) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            if (step == QStringLiteral("⏎"))
+                QTest::keyClick(focus, Qt::Key_Return);
+            else if (step == QStringLiteral("↓"))
+                QTest::keyClick(focus, Qt::Key_Down);
+            else {
+                dialog.searchField()->setFocus();
+                QTest::keyClicks(dialog.searchField(), step);
+            }
+            if (step == QStringLiteral("↓")) QTRY_VERIFY(dialog.list()->hasFocus());
+        }
+        QCOMPARE(accepted, !chosen.isEmpty());
+        QCOMPARE(dialog.chosen() ? dialog.chosen()->name : QString(), chosen);
+        // "Add" offers what Return takes.
+        QCOMPARE(dialog.buttons()->button(QDialogButtonBox::Ok)->isEnabled(), !chosen.isEmpty());
+    }
+
     void initTestCase() { Kit::initResources(); }
 
     void addApp_data()

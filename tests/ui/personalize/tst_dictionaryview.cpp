@@ -1,4 +1,5 @@
 // The Dictionary page: the form's rules, how variants are read, the rows and removal.
+#include <QAccessible>
 #include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
@@ -233,6 +234,8 @@ private slots:
 
         auto* trash = rows(view).at(0)->findChild<QToolButton*>();
         QCOMPARE(trash->accessibleName(), u"Remove “SnagFrog”"_s);
+        // A screen reader describes it in plain words, not in the tooltip's markup.
+        QCOMPARE(QAccessible::queryAccessibleInterface(trash)->text(QAccessible::Description), u"Remove “SnagFrog”"_s);
         trash->click();
         QVERIFY(library.dictionary().isEmpty());
         QVERIFY(view.listCard()->isHidden());

@@ -7,6 +7,9 @@
 #include "ui/kit/Page.h"
 #include "ui/kit/Pill.h"
 #include "ui/kit/Theme.h"
+#include "support/FocusPixels.h"
+#include "ui/kit/Switch.h"
+#include "ui/personalize/AppRulesCard.h"
 #include "ui/personalize/ModeCard.h"
 #include "ui/personalize/ModeEditor.h"
 #include "ui/personalize/ModesView.h"
@@ -64,6 +67,57 @@ class TestModesView : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { Kit::initResources(); }
+
+    // Tab reads the page from the top: "New mode", the cards in grid order (a custom card with
+    // its Edit button, also one made after the page), then the per-app card below them.
+    void tabGoesThroughTheCardsFirst()
+    {
+        QTemporaryDir dir;
+        QSettings librarySettings(dir.filePath(QStringLiteral("library.conf")), QSettings::IniFormat);
+        Library library(Library::Setup{false, dir.path(), &librarySettings, {}, false, false});
+        Preferences prefs(std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.conf")), QSettings::IniFormat));
+        auto* rules = new AppRulesCard(&library, &prefs, {}, {});
+        ModesView view(UiEnvironment{nullptr, &prefs, nullptr, &library, nullptr}, nullptr, rules);
+        library.setCustomModes({custom(QStringLiteral("mine"), QStringLiteral("Mine"))});
+        view.resize(900, 1400);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+
+        QList<QWidget*> expected;
+        for (ModeCard* card : view.cards()) {
+            expected << card;
+            if (card->editButton()) expected << card->editButton();
+        }
+        expected << rules->masterSwitch();
+        view.newModeButton()->setFocus();
+        QList<QWidget*> stops;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops << QApplication::focusWidget();
+        }
+        QCOMPARE(stops, expected);
+    }
+
+    // The focused card shows a ring, the default mode's accent-bordered card too.
+    void aCardShowsItsFocus_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("a card") << QStringLiteral("notes");
+        QTest::newRow("the default mode's card") << QStringLiteral("clean");
+    }
+    void aCardShowsItsFocus()
+    {
+        QFETCH(QString, mode);
+        Fixture f;
+        f.view.resize(900, 900);
+        f.view.show();
+        QApplication::setActiveWindow(&f.view);
+        QVERIFY(QTest::qWaitForWindowActive(&f.view));
+        ModeCard* card = f.view.cards().at(f.cardIDs().indexOf(mode));
+        const int changed = pixelsTheFocusChanges(card, f.view.newModeButton());
+        QVERIFY2(changed >= card->width() + card->height(), qPrintable(QString::number(changed)));
+    }
 
     void badge_data()
     {

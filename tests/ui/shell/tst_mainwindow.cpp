@@ -69,6 +69,8 @@ private slots:
     void sidebarListsTheSections();
     void switchingBuildsTheViewAnew();
     void clearingTheSelectionShowsHome();
+    void arrowKeysSkipTheHeadings_data();
+    void arrowKeysSkipTheHeadings();
     void footerFollowsTheState();
     void footerHintFollowsTheSession_data();
     void footerHintFollowsTheSession();
@@ -171,6 +173,42 @@ void MainWindowTest::switchingBuildsTheViewAnew()
     window.setSection(Pane::snippets);
     QVERIFY(window.paneView() != snippets.data() || snippets.isNull());
     QCOMPARE(list->currentItem()->text(), QStringLiteral("Snippets"));
+}
+
+void MainWindowTest::arrowKeysSkipTheHeadings_data()
+{
+    QTest::addColumn<Pane>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Pane>("to");
+    QTest::newRow("down over Personalize") << Pane::files << int(Qt::Key_Down) << Pane::dictionary;
+    QTest::newRow("up over Personalize") << Pane::dictionary << int(Qt::Key_Up) << Pane::files;
+    QTest::newRow("down over App") << Pane::modes << int(Qt::Key_Down) << Pane::models;
+    QTest::newRow("up over App") << Pane::models << int(Qt::Key_Up) << Pane::modes;
+    QTest::newRow("down within a section") << Pane::home << int(Qt::Key_Down) << Pane::history;
+    QTest::newRow("up at the top stays") << Pane::home << int(Qt::Key_Up) << Pane::home;
+    QTest::newRow("down at the bottom stays") << Pane::settings << int(Qt::Key_Down) << Pane::settings;
+    QTest::newRow("home") << Pane::modes << int(Qt::Key_Home) << Pane::home;
+    QTest::newRow("end") << Pane::history << int(Qt::Key_End) << Pane::settings;
+}
+
+// The arrow keys go from pane to pane: a section heading is never the current row, and the
+// detail never shows Home on the way.
+void MainWindowTest::arrowKeysSkipTheHeadings()
+{
+    QFETCH(Pane, from);
+    QFETCH(int, key);
+    QFETCH(Pane, to);
+    UiRig rig;
+    MainWindow window(rig.env(), guideFactory());
+    window.setSection(from);
+    QListWidget* list = window.sidebar()->list();
+    bool wentHome = false;
+    connect(window.sidebar(), &Sidebar::chosen, this, [&wentHome](std::optional<Pane> pane) { wentHome |= !pane; });
+    QTest::keyClick(list, Qt::Key(key));
+    QCOMPARE(window.section(), std::optional(to));
+    QCOMPARE(window.sidebar()->selected(), std::optional(to));
+    QCOMPARE(list->currentItem()->text(), Panes::title(to));
+    QVERIFY2(!wentHome, "the detail went to Home on the way");
 }
 
 void MainWindowTest::clearingTheSelectionShowsHome()
