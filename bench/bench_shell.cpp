@@ -19,6 +19,7 @@
 #include "BenchGoals.h"
 #include "app/AppRuntime.h"
 #include "model/store/Library.h"
+#include "model/store/SettingsStore.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/ShellApplication.h"
 
@@ -31,7 +32,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/Xutil.h>
-#include <QSettings>
+#include <memory>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -142,13 +143,15 @@ public:
         m_environment.insert(QStringLiteral("HOME"), m_home.path());
         m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
         m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
-        QSettings settings(m_home.filePath(QStringLiteral(".config/Tovrin/Tovrin.conf")), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("onboarded"), true);
-        settings.sync();
+        QDir().mkpath(m_home.filePath(QStringLiteral(".config/Tovrin")));
+        const std::shared_ptr<SettingsStore> settings =
+            SettingsStore::forFile(m_home.filePath(QStringLiteral(".config/Tovrin/Tovrin.conf")));
+        settings->setValue(QStringLiteral("onboarded"), true);
+        settings->save();
         if (entries > 0) {
             Library::Setup setup;
             setup.folder = m_home.filePath(QStringLiteral(".local/share/Tovrin"));
-            setup.settings = &settings;
+            setup.settings = settings.get();
             Library library(setup);
             library.setHistory(history(entries));
             library.waitForSaves();

@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include "model/store/SettingsStore.h"
-#include <QSemaphore>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QToolButton>
@@ -113,30 +112,33 @@ private:
     bool m_locked = false;
 };
 
-// Keeps every thread of the shared pool busy until released, so that work
-// queued there meanwhile (the history's fold) waits.
-class BusyPool {
+// Holds back the folds an index queues until released, so that a search meanwhile
+// meets entries without keys. (Filling the shared pool with blocked tasks instead
+// can wait for ever on a loaded machine, where a pool thread may be slow to take
+// its task.)
+class HeldFolds {
 public:
-    BusyPool()
-        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    explicit HeldFolds(HistoryIndex& index)
+        : m_state(std::make_shared<State>())
     {
-        for (int i = 0; i < m_threads; ++i)
-            QThreadPool::globalInstance()->start([this] {
-                m_started.release();
-                m_gate.acquire();
-            });
-        m_started.acquire(m_threads);
+        index.setRunner([state = m_state](std::function<void()> job) {
+            if (state->holding) state->jobs.append(std::move(job));
+            else QThreadPool::globalInstance()->start(std::move(job));
+        });
     }
-    ~BusyPool() { release(); }
     void release()
     {
-        if (!std::exchange(m_released, true)) m_gate.release(m_threads);
+        m_state->holding = false;
+        for (std::function<void()>& job : m_state->jobs) QThreadPool::globalInstance()->start(std::move(job));
+        m_state->jobs.clear();
     }
 
 private:
-    int m_threads;
-    bool m_released = false;
-    QSemaphore m_started, m_gate;
+    struct State {
+        bool holding = true;
+        QList<std::function<void()>> jobs;
+    };
+    std::shared_ptr<State> m_state;
 };
 
 QList<TranscriptEntry> foldingFixture()
@@ -520,14 +522,14 @@ private slots:
         Library& library = *rig.library;
         library.setHistory(foldingFixture());
         HistoryIndex& index = HistoryIndex::of(library);
-        std::optional<BusyPool> busy;
-        if (change == "none") busy.emplace();
+        std::optional<HeldFolds> held;
+        if (change == "none") held.emplace(index);
         HistoryView view(rig.env());
         view.resize(800, 700);
         view.show();
         if (change != "none") {
             QTRY_VERIFY(index.caughtUp());
-            busy.emplace();
+            held.emplace(index);
             QList<TranscriptEntry> history = library.history();
             if (change == "add") {
                 history.prepend(entry("Mail from the Strasse office", now.addSecs(-60)));
@@ -546,7 +548,7 @@ private slots:
         QVERIFY(!expected.isEmpty());
         QCOMPARE(shownTexts(view), expected);
 
-        busy->release();
+        held->release();
         QTRY_VERIFY(index.caughtUp());
         view.searchField()->clear();
         view.searchField()->setText(query);

@@ -73,9 +73,10 @@ private slots:
     void tabGoesThroughTheCardsFirst()
     {
         QTemporaryDir dir;
-        QSettings librarySettings(dir.filePath(QStringLiteral("library.conf")), QSettings::IniFormat);
-        Library library(Library::Setup{false, dir.path(), &librarySettings, {}, false, false});
-        Preferences prefs(std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.conf")), QSettings::IniFormat));
+        const std::shared_ptr<SettingsStore> librarySettings =
+            SettingsStore::forFile(dir.filePath(QStringLiteral("library.conf")));
+        Library library(Library::Setup{false, dir.path(), librarySettings.get(), {}, false, false});
+        Preferences prefs(SettingsStore::forFile(dir.filePath(QStringLiteral("prefs.conf"))));
         auto* rules = new AppRulesCard(&library, &prefs, {}, {});
         ModesView view(UiEnvironment{nullptr, &prefs, nullptr, &library, nullptr}, nullptr, rules);
         library.setCustomModes({custom(QStringLiteral("mine"), QStringLiteral("Mine"))});
