@@ -2,6 +2,7 @@
 
 #include "ui/kit/FittedLabel.h"
 #include "ui/kit/FocusRing.h"
+#include "ui/kit/ReadableCheckBox.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/Theme.h"
 
@@ -104,6 +105,7 @@ AppRuleRow::AppRuleRow(const AppRule& rule, const QList<DesktopEntry>& installed
     line->addWidget(m_name, 1, Qt::AlignVCenter);
 
     m_send = new QCheckBox(QStringLiteral("Send"), this);
+    ReadableCheckBox::apply(m_send);
     m_send->setAccessibleName(QStringLiteral("Send"));
     m_send->setToolTip(QStringLiteral("Press Return after dictating, so the message is sent as soon as you let go "
                                       "of the key"));

@@ -2,6 +2,7 @@
 
 #include "ui/kit/FittedLabel.h"
 #include "ui/kit/ProminentButton.h"
+#include "ui/kit/ReadableCheckBox.h"
 #include "ui/kit/Theme.h"
 
 #include <QCheckBox>
@@ -74,6 +75,7 @@ ModeEditor::ModeEditor(const Mode& mode, QWidget* parent) : QDialog(parent), m_m
     column->addWidget(example);
 
     m_fillers = new QCheckBox(QStringLiteral("Remove ums and repeated words first"), this);
+    ReadableCheckBox::apply(m_fillers);
     m_fillers->setAccessibleName(m_fillers->text());
     m_fillers->setChecked(mode.removeFillers);
     column->addWidget(m_fillers);

@@ -11,6 +11,7 @@
 #include "services/system/Permissions.h"
 #include "ui/kit/Card.h"
 #include "ui/kit/Label.h"
+#include "ui/kit/ReadableCheckBox.h"
 #include "ui/kit/SectionTitle.h"
 #include "ui/kit/Symbols.h"
 #include "ui/shell/DictationKeyChoice.h"
@@ -111,6 +112,7 @@ QCheckBox* SettingsView::toggle(const QString& text, bool (Preferences::*read)()
 {
     Preferences* prefs = m_env.prefs;
     auto* box = new QCheckBox(text);
+    ReadableCheckBox::apply(box);
     box->setAccessibleName(text);
     box->setChecked((prefs->*read)());
     connect(box, &QCheckBox::toggled, prefs, [prefs, write](bool on) { (prefs->*write)(on); });

@@ -1,6 +1,10 @@
 // The look and layout of the interface kit's elements, checked on their pixels
 // and geometry (offscreen).
 #include <QApplication>
+#include <QCheckBox>
+#include <QLayout>
+#include <QScopeGuard>
+#include <QStyleOptionButton>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +21,7 @@
 #include "ui/kit/Label.h"
 #include "ui/kit/Page.h"
 #include "ui/kit/Pill.h"
+#include "ui/kit/ReadableCheckBox.h"
 #include "ui/kit/SectionTitle.h"
 #include "ui/kit/Switch.h"
 #include "ui/kit/Theme.h"
@@ -53,6 +58,17 @@ QString describe(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+// WCAG's contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 #define COMPARE_COLOR(actual, expected) \
     QVERIFY2(near(actual, expected), qPrintable(describe(actual) + QStringLiteral(" != ") + describe(expected)))
 
@@ -83,6 +99,8 @@ private slots:
     void pageTakesNoTabStop();
     void switchShowsItsFocus_data();
     void switchShowsItsFocus();
+    void checkBoxStaysVisibleOnACard_data();
+    void checkBoxStaysVisibleOnACard();
 };
 
 void TestKitElements::initTestCase() { Kit::initResources(); }
@@ -390,6 +408,61 @@ void TestKitElements::switchShowsItsFocus()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     const int changed = pixelsTheFocusChanges(toggle, other);
     QVERIFY2(changed >= Switch::kWidth + Switch::kHeight, qPrintable(QString::number(changed)));
+}
+
+
+void TestKitElements::checkBoxStaysVisibleOnACard_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("dark palette: the box is outlined") << true;
+    QTest::newRow("light palette: the style's own box") << false;
+}
+
+// An empty check box on a card, in a palette like Adwaita-dark's, where the
+// platform style alone draws its box at about 1.05:1 against the card.
+void TestKitElements::checkBoxStaysVisibleOnACard()
+{
+    QFETCH(bool, dark);
+    const QPalette saved = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(saved); });
+    if (dark) {
+        QPalette palette = saved;
+        palette.setColor(QPalette::Window, QColor(0x24, 0x24, 0x24));
+        palette.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
+        palette.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(role, QColor(0xee, 0xee, 0xee));
+        QApplication::setPalette(palette);
+    }
+    struct Drawn {
+        QImage image;
+        QRect box;
+    };
+    const auto drawOnACard = [](bool readable) {
+        auto* box = new QCheckBox(QStringLiteral("Open Tovrin at login"));
+        if (readable) ReadableCheckBox::apply(box);
+        std::unique_ptr<Card> card(Kit::card(box, true, 16));
+        card->resize(card->sizeHint());
+        if (card->layout()) card->layout()->activate();
+        QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QApplication::palette().color(QPalette::Window));
+        card->render(&image, {}, {}, QWidget::DrawChildren);
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        return Drawn{image, indicator.translated(box->mapTo(card.get(), QPoint()))};
+    };
+    const Drawn drawn = drawOnACard(true);
+    if (!dark) {
+        QCOMPARE(drawn.image, drawOnACard(false).image);
+        return;
+    }
+    const QColor card = drawn.image.pixelColor(drawn.box.left() - 2, drawn.box.center().y());
+    double strongest = 1;
+    for (int y = drawn.box.top(); y <= drawn.box.bottom(); ++y)
+        for (int x = drawn.box.left(); x <= drawn.box.right(); ++x)
+            strongest = std::max(strongest, contrast(drawn.image.pixelColor(x, y), card));
+    QVERIFY2(strongest >= 3.0, qPrintable(QStringLiteral("the box's strongest contrast is %1:1").arg(strongest, 0, 'f', 2)));
 }
 
 QTEST_MAIN(TestKitElements)
