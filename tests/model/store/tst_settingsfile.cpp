@@ -2,6 +2,7 @@
 // the checked replacement, so a full disk never replaces the settings with a
 // short file, and nothing but our own files is ever made beside it.
 #include "app/Preferences.h"
+#include "model/store/IniText.h"
 #include "model/store/SettingsStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/SmallTmpfs.h"
@@ -153,10 +154,16 @@ private slots:
         QVERIFY(ours->save());
         QCOMPARE(ours->value("whisperFolder.base").toString(), QString("/models/base"));
         QCOMPARE(ours->value("sounds").toString(), QString("true"));
-        const QSettings after(path, QSettings::IniFormat);
-        QCOMPARE(after.value("language").toString(), QString("fr"));
-        QCOMPARE(after.value("whisperFolder.base").toString(), QString("/models/base"));
-        QCOMPARE(after.value("sounds").toString(), QString("true"));
+        // The file's own text: a QSettings in this process could answer from
+        // Qt's cache, which takes a file of the same size written within the
+        // filesystem's clock tick for unchanged.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<QSettings::SettingsMap> after = IniText::decode(file.readAll(), dir.path());
+        QVERIFY(after);
+        QCOMPARE(after->value("language").toString(), QString("fr"));
+        QCOMPARE(after->value("whisperFolder.base").toString(), QString("/models/base"));
+        QCOMPARE(after->value("sounds").toString(), QString("true"));
     }
 
     // Every part of the program that opens the file shares one store: a value
