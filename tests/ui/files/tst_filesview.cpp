@@ -1,5 +1,6 @@
 #include "app/Preferences.h"
 #include "services/speech/SpeechEngine.h"
+#include "support/ProgressBarFill.h"
 #include "support/UiRig.h"
 #include "ui/files/DropZone.h"
 #include "ui/files/FilesView.h"
@@ -46,22 +47,6 @@ void drop(DropZone* zone, const QStringList& paths)
     QCoreApplication::sendEvent(zone, &dropped);
     QVERIFY(dropped.isAccepted());
     QVERIFY(!zone->targeted());
-}
-
-// The colour of a bar's filled part, half full.
-QColor fillOf(QProgressBar* bar)
-{
-    bar->setValue(bar->minimum() + (bar->maximum() - bar->minimum()) / 2);
-    bar->resize(200, 12);
-    const QImage image = bar->grab().toImage();
-    return image.pixelColor(image.width() / 4, image.height() / 2);
-}
-
-bool nearAccent(const QColor& color)
-{
-    const QColor accent = Theme::accent();
-    return qAbs(color.red() - accent.red()) < 60 && qAbs(color.green() - accent.green()) < 60
-        && qAbs(color.blue() - accent.blue()) < 60;
 }
 
 Samples seconds(double length)

@@ -2,6 +2,7 @@
 #include "app/Preferences.h"
 #include "services/speech/SpeechEngine.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ProgressBarFill.h"
 #include "support/SpeechTestModels.h"
 #include "support/UiRig.h"
 #include "ui/kit/Kit.h"
@@ -34,22 +35,6 @@ QPushButton* buttonNamed(QWidget* root, const QString& name)
 bool shows(QWidget* widget)
 {
     return widget && widget->isVisibleTo(widget->window());
-}
-
-// The colour of a bar's filled part, half full.
-QColor fillOf(QProgressBar* bar)
-{
-    bar->setValue(bar->minimum() + (bar->maximum() - bar->minimum()) / 2);
-    bar->resize(200, 12);
-    const QImage image = bar->grab().toImage();
-    return image.pixelColor(image.width() / 4, image.height() / 2);
-}
-
-bool nearAccent(const QColor& color)
-{
-    const QColor accent = Theme::accent();
-    return qAbs(color.red() - accent.red()) < 60 && qAbs(color.green() - accent.green()) < 60
-        && qAbs(color.blue() - accent.blue()) < 60;
 }
 
 }  // namespace
