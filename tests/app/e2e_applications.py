@@ -35,6 +35,7 @@ from desktop_apps import (Application, ClipboardOwner, Editor, Terminal, activat
                           selection_targets)
 from live_input import (LiveMicrophone, RIGHT_ALT, press_key, release_key, speech_like_audio)
 from mail_compose import Thunderbird
+from program_settings import write_settings
 
 import pyatspi  # after atspi_driver, which says so when it is missing
 
@@ -268,25 +269,8 @@ ROWS = [
 
 # Tovrin ---------------------------------------------------------------------
 
-def settings_path():
-    return os.path.join(os.environ["XDG_CONFIG_HOME"], "Tovrin", "Tovrin.conf")
-
-
 def data_path(name):
     return os.path.join(os.environ["XDG_DATA_HOME"], "Tovrin", name)
-
-
-def write_settings(values):
-    import configparser
-    config = configparser.ConfigParser(interpolation=None)
-    config.optionxform = str
-    config.read(settings_path())
-    if not config.has_section("General"):
-        config.add_section("General")
-    for key, value in values.items():
-        config.set("General", key, value)
-    with open(settings_path(), "w") as file:
-        config.write(file, space_around_delimiters=False)
 
 
 def write_rules(rules):

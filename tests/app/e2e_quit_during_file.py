@@ -5,7 +5,6 @@ pane. A stop (SIGTERM, as the session's end sends it) a second or more after
 "Transcribing" shows, once recognition runs, ends the program within a fifth of
 the time the same file takes in a headless run timed here, on the same model:
 recognition stops at once instead of finishing the piece."""
-import configparser
 import math
 import os
 import re
@@ -17,25 +16,10 @@ import time
 import unittest
 import wave
 
-from atspi_driver import App, program_path
+from atspi_driver import App, open_pane, program_path
+from program_settings import write_settings
 
 SECONDS = 570  # one piece (pieces are about ten minutes)
-
-
-def settings_path():
-    return os.path.join(os.environ["XDG_CONFIG_HOME"], "Tovrin", "Tovrin.conf")
-
-
-def write_settings(values):
-    config = configparser.ConfigParser(interpolation=None)
-    config.optionxform = str
-    config.read(settings_path())
-    if not config.has_section("General"):
-        config.add_section("General")
-    for key, value in values.items():
-        config.set("General", key, value)
-    with open(settings_path(), "w") as file:
-        config.write(file, space_around_delimiters=False)
 
 
 def write_recording(path, seconds):
@@ -55,15 +39,6 @@ def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def open_pane(app, title):
-    window = app.find("frame", "Tovrin")
-    rows = {child.name: child for child in app.find("list", "Panes", within=window)}
-    app.activate(rows[title], "Toggle")
-    detail = app.find(None, "Detail", within=window)
-    app.find("label", title, within=detail, showing=True)
-    return detail
 
 
 class QuitDuringFile(unittest.TestCase):

@@ -178,6 +178,16 @@ def dump(node, depth=0):
     return "\n".join(lines)
 
 
+def open_pane(app, title):
+    """Opens the pane `title` of Tovrin's main window from its pane list; returns the detail."""
+    window = app.find("frame", "Tovrin")
+    rows = {child.name: child for child in app.find("list", "Panes", within=window)}
+    app.activate(rows[title], "Toggle")
+    detail = app.find(None, "Detail", within=window)
+    app.find("label", title, within=detail, showing=True)
+    return detail
+
+
 class App:
     """One run of a program, found on the AT-SPI desktop by its name and process.
 

@@ -8,22 +8,13 @@ import os
 import subprocess
 import unittest
 
-from atspi_driver import App, NotFound, missing, program_path
+from atspi_driver import App, NotFound, missing, open_pane, program_path
 from paste_target import PasteTarget
 from live_input import LiveMicrophone, hold_dictation_key, speech_like_audio
 
 DEMO_TERMS = [("SnagFrog", "snag frog"), ("Orvelstrand", "orvel strand"), ("Supabase", "super base"),
               ("useEffect", "use effect")]
 DEMO_SNIPPETS = [("my email address", "jonas@example.com"), ("calendar link", "https://example.com/jonas/30min")]
-
-
-def open_pane(app, title):
-    window = app.find("frame", "Tovrin")
-    rows = {child.name: child for child in app.find("list", "Panes", within=window)}
-    app.activate(rows[title], "Toggle")
-    detail = app.find(None, "Detail", within=window)
-    app.find("label", title, within=detail, showing=True)
-    return detail
 
 
 class ListsPanes(unittest.TestCase):
