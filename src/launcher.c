@@ -56,7 +56,10 @@ static void choose_thread_wait(int argc, char* argv[])
 // Beside the command in the build folder; once installed, the path from the
 // installed command's folder to the installed program, worked out when the
 // build was configured (the two folders need not share a parent).
-static const char* const programs[] = {"/libexec/tovrin", "/" TOVRIN_PROGRAM_FROM_BINDIR};
+enum { places = 2 };
+static const char* const programs[places] = {"/libexec/tovrin", "/" TOVRIN_PROGRAM_FROM_BINDIR};
+// The same for the headless transcription's program.
+static const char* const transcribers[places] = {"/libexec/tovrin-transcribe", "/" TOVRIN_TRANSCRIBER_FROM_BINDIR};
 
 int main(int argc, char* argv[])
 {
@@ -75,9 +78,10 @@ int main(int argc, char* argv[])
     if (slash) *slash = '\0';
 
     argv[0] = self;
-    for (size_t i = 0; i < sizeof programs / sizeof programs[0]; ++i) {
+    const char* const* const candidates = headless(argc, argv) ? transcribers : programs;
+    for (size_t i = 0; i < places; ++i) {
         char program[PATH_MAX];
-        if (snprintf(program, sizeof program, "%s%s", folder, programs[i]) >= (int)sizeof program) continue;
+        if (snprintf(program, sizeof program, "%s%s", folder, candidates[i]) >= (int)sizeof program) continue;
         // One that is there but can't be run is no reason to look further:
         // say why it can't.
         if (access(program, F_OK) != 0) continue;

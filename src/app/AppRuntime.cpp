@@ -68,27 +68,21 @@ struct AppRuntime::Ports {
 
 AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
 {
-    // before anything reads the settings; the headless run leaves an odd file alone
-    SettingsFile::setAsideIfNotRegular(launch.transcribePath.has_value());
+    // The window's run; the headless transcription has its own (TranscriptionRuntime).
+    SettingsFile::setAsideIfNotRegular(false);  // before anything reads the settings
     m_prefs = std::make_unique<Preferences>();
     // A first run picks a dictation key that typing never presses.
-    if (!launch.demo && !launch.transcribe) m_prefs->settleFirstDictationKey(KeyboardLayout::rightAltIsAltGr());
-    SpeechEngine::Options engineOptions;
-    engineOptions.guest = launch.transcribePath.has_value();
-    m_engine = std::make_unique<SpeechEngine>(engineOptions);
+    if (!launch.demo) m_prefs->settleFirstDictationKey(KeyboardLayout::rightAltIsAltGr());
+    m_engine = std::make_unique<SpeechEngine>();
     m_hotkey = std::make_unique<HotkeyMonitor>();
-    // The window comes up while a long history is still being read. The
-    // headless run beside a running instance reads only what a transcription
-    // uses and changes nothing: no write-back, no seeding, no prune.
+    // The window comes up while a long history is still being read.
     Library::Setup setup;
     setup.inMemory = launch.demo;
-    setup.guest = launch.transcribePath.has_value();
-    setup.transcriptionOnly = launch.transcribePath.has_value();
-    setup.loadHistoryInBackground = !launch.transcribePath;
+    setup.loadHistoryInBackground = true;
     setup.settings = &m_prefs->settings();
     m_library = std::make_unique<Library>(setup);
     if (launch.demo) DemoData::fill(*m_library);
-    else if (!setup.guest) m_library->prune(m_prefs->retention());
+    else m_library->prune(m_prefs->retention());
     // A list or a setting that could not be saved is the user's to know about.
     auto tellUser = [engine = m_engine.get()](const QString& message) { engine->setLastError(message); };
     connect(m_library.get(), &Library::saveFailed, m_engine.get(), tellUser);
@@ -131,3 +125,5 @@ void AppRuntime::setOverlay(OverlayPort* overlay)
 {
     m_ports->overlay.target = overlay;
 }
+
+#include "moc_AppRuntime.cpp"

@@ -226,3 +226,5 @@ void AppState::cancelRecording()
     setPhase(Phase::idle());
     m_services.overlay->hide();
 }
+
+#include "moc_AppState.cpp"

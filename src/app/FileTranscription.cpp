@@ -48,6 +48,9 @@ void AppState::transcribeFile(const QString& path, bool save, std::function<void
     job->vocabulary = vocabulary();
     job->done = std::move(done);
     job->reading = m_services.decoder->open(path);
+    // Loads the model, if it isn't, while the first piece is decoded; the
+    // recognition's choice of threads judges the machine from here.
+    m_services.speech->load(job->model);
     setFileProgress(0.0);
     pumpFile(job);
 }

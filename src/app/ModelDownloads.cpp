@@ -21,3 +21,5 @@ void ModelDownloads::downloadEnded(const QString& id, bool success)
     m_hooks.select(id);
     m_hooks.warmUp();
 }
+
+#include "moc_ModelDownloads.cpp"

@@ -247,3 +247,5 @@ QString Preferences::apiKey(AIProvider provider) const
     if (!takesAPIKey(provider)) return {};
     return m_keyReader(Keychain::apiKeyAccount(provider));
 }
+
+#include "moc_Preferences.cpp"

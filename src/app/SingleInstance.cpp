@@ -128,3 +128,5 @@ void SingleInstance::listen()
         }
     });
 }
+
+#include "moc_SingleInstance.cpp"

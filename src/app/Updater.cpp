@@ -254,3 +254,5 @@ QString Updater::messageFor(Failure failure, int status)
     }
     return tr("The update server could not be reached.");
 }
+
+#include "moc_Updater.cpp"

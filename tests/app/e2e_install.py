@@ -150,6 +150,11 @@ class Install(unittest.TestCase):
         with tempfile.TemporaryDirectory() as home:
             done = self.transcribe(home, os.path.join(self.prefix, "bin", "tovrin"), {"LD_DEBUG": "libs"})
             self.assert_loads_only_from_the_installation_or_the_system(done)
+            # A transcription runs in a program of its own, which starts
+            # without the window's libraries.
+            window = ("libQt6Gui.so", "libQt6Widgets.so", "libX11.so", "libpulse.so")
+            self.assertEqual([path for path in self.loaded_libraries(done.stderr)
+                              if os.path.basename(path).startswith(window)], [])
 
             # The build's whisper.cpp out of sight, as after clearing the cache
             # or for another account: a private mount namespace hides it.
@@ -231,6 +236,26 @@ class Launcher(unittest.TestCase):
                                       timeout=20)
                 self.assertEqual((done.returncode, done.stdout), (status, output), done.stderr)
                 self.assertTrue(done.stderr.startswith(start) and done.stderr.endswith(end), done.stderr)
+
+    def test_a_transcription_runs_in_its_own_program(self):
+        programs = {"tovrin": "window", "tovrin-transcribe": "transcriber"}
+        for name, says in programs.items():
+            path = os.path.join(self.libexecdir, name)
+            with open(path, "w", encoding="utf-8") as script:
+                script.write(f'#!/bin/sh\necho {says} "$@"\n')
+            os.chmod(path, 0o755)
+            self.addCleanup(os.remove, path)
+        cases = [  # (arguments, what answers)
+            (["-transcribe", "talk.wav"], "transcriber -transcribe talk.wav\n"),
+            (["-demo", "-transcribe", "talk.wav"], "transcriber -demo -transcribe talk.wav\n"),
+            (["-transcribe"], "window -transcribe\n"),  # the window's program says how it is used
+            ([], "window\n"),
+        ]
+        for arguments, output in cases:
+            with self.subTest(arguments=arguments):
+                done = subprocess.run([os.path.join(self.bindir, "tovrin"), *arguments], capture_output=True,
+                                      text=True, timeout=20)
+                self.assertEqual((done.returncode, done.stdout), (0, output), done.stderr)
 
 
 if __name__ == "__main__":

@@ -453,3 +453,5 @@ void Library::checkDay()
     }
     scheduleDayCheck();
 }
+
+#include "moc_Library.cpp"

@@ -309,3 +309,5 @@ void AIReply::deliver(const AIPolisher::Result& result)
     emit finished(result);
     deleteLater();
 }
+
+#include "moc_AIPolisher.cpp"

@@ -69,3 +69,5 @@ std::vector<float> AudioRecorder::resample(std::vector<float> samples, double ra
 {
     return AudioResampling::toSpeechRate(std::move(samples), rate);
 }
+
+#include "moc_AudioRecorder.cpp"

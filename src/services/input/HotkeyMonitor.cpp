@@ -108,3 +108,5 @@ void HotkeyMonitor::release(const KeyEvent& event)
     }
     deliver(Event::stop());
 }
+
+#include "moc_HotkeyMonitor.cpp"

@@ -6,6 +6,7 @@
 #include "services/speech/SpeechLibrary.h"
 #include "services/speech/PartialFile.h"
 #include "services/speech/SpeechModelFiles.h"
+#include "services/speech/SpeechThreads.h"
 #include "services/speech/SpeechRecognizer.h"
 
 #include <QCryptographicHash>
@@ -289,6 +290,8 @@ void SpeechEngine::load(const SpeechModel& model, QObject* context, Callback don
 
 void SpeechEngine::warmUp(const SpeechModel& model)
 {
+    // A recording has started or a model was chosen: a recognition is near.
+    SpeechThreads::beginInterval();
     loadThen(model, {});
 }
 
@@ -331,7 +334,7 @@ void SpeechEngine::loadThen(const SpeechModel& model, Callback continuation)
         return;
     }
 
-    m_workers.start([this, task, file, parakeet, threads = m_threads] {
+    m_workers.start([this, task, file, parakeet] {
         const auto fail = [this, task](const QString& error) {
             QMetaObject::invokeMethod(
                 this, [this, task, error] { finishLoad(task, nullptr, error); }, Qt::QueuedConnection);
@@ -344,7 +347,7 @@ void SpeechEngine::loadThen(const SpeechModel& model, Callback continuation)
             return fail(damagedText(task->model.name));
         }
         std::shared_ptr<SpeechRecognizer> recognizer =
-            parakeet ? speech->loadParakeet(file, threads) : speech->loadWhisper(file, threads);
+            parakeet ? speech->loadParakeet(file) : speech->loadWhisper(file);
         const QString error = recognizer ? QString() : QString::fromUtf8(loadFailedText);
         QMetaObject::invokeMethod(
             this, [this, task, recognizer, error] { finishLoad(task, recognizer, error); }, Qt::QueuedConnection);
@@ -412,7 +415,8 @@ void SpeechEngine::transcribe(std::vector<float> samples, const SpeechModel& mod
         // meanwhile leaves this recognizer alive until the worker lets go.
         m_recognition.start([this, recognizer = std::move(recognizer), samples = std::move(samples), language,
                              vocabulary, reply = std::move(reply)]() mutable {
-            const RecognizerResult result = recognizer->transcribe(samples, language, vocabulary, &m_stopping);
+            const int threads = m_threads > 0 ? m_threads : SpeechThreads::forRecognition();
+            const RecognizerResult result = recognizer->transcribe(samples, language, vocabulary, threads, &m_stopping);
             recognizer.reset();
             // A long file's next piece is read once this answer arrives: its
             // samples must not meet this piece's in memory.
@@ -578,3 +582,5 @@ bool SpeechEngine::installDownload(Download& job, QString* error)
     }
     return true;
 }
+
+#include "moc_SpeechEngine.cpp"

@@ -16,7 +16,7 @@ class SpeechRecognizer;
 namespace SpeechModule {
 
 // Changes whenever anything below changes: a module of another version is not used.
-inline constexpr int version = 2;
+inline constexpr int version = 3;
 
 // The entry point the module exports, returning its Api.
 inline constexpr const char* entryPoint = "tovrin_speech_module";
@@ -24,9 +24,9 @@ inline constexpr const char* fileName = "libtovrin-speech.so";
 
 struct Api {
     int version;
-    // A loaded model of either family, using `threads` threads; null when it cannot be loaded.
-    std::shared_ptr<SpeechRecognizer> (*loadWhisper)(const QString& path, int threads);
-    std::shared_ptr<SpeechRecognizer> (*loadParakeet)(const QString& path, int threads);
+    // A loaded model of either family; null when it cannot be loaded.
+    std::shared_ptr<SpeechRecognizer> (*loadWhisper)(const QString& path);
+    std::shared_ptr<SpeechRecognizer> (*loadParakeet)(const QString& path);
     // ModelFileCheck::problem(): it needs ggml's table of tensor types.
     std::optional<QString> (*fileProblem)(const QString& path, ModelFileCheck::Family family);
 };

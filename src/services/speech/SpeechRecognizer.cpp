@@ -1,7 +1,5 @@
 #include "services/speech/SpeechRecognizer.h"
 
-#include "services/speech/SpeechThreads.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
@@ -14,16 +12,6 @@ QString SpeechRecognizer::stoppedText()
 int SpeechRecognizer::hardwareThreads()
 {
     return std::max(1u, std::thread::hardware_concurrency());
-}
-
-SpeechRecognizer::SpeechRecognizer(int threads) : m_threads(std::max(threads, 0))
-{
-    SpeechThreads::idleCores();  // the start of the interval the first recognition judges
-}
-
-int SpeechRecognizer::recognitionThreads() const
-{
-    return m_threads > 0 ? m_threads : SpeechThreads::forRecognition();
 }
 
 int SpeechRecognizer::chosenThreads()

@@ -25,11 +25,13 @@ struct RecognizerResult {
 class SpeechRecognizer {
 public:
     virtual ~SpeechRecognizer() = default;
-    // `stop`, when given, may be set from any thread: the recognition then ends
-    // at whisper.cpp's next check (after each step of the encoder or the
-    // decoder) and fails with stoppedText().
+    // Recognition runs on `threads` threads (the caller chooses them when it
+    // starts: SpeechThreads). `stop`, when given, may be set from any thread:
+    // the recognition then ends at whisper.cpp's next check (after each step of
+    // the encoder or the decoder) and fails with stoppedText().
     virtual RecognizerResult transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
-                                        const QStringList& vocabulary, const std::atomic<bool>* stop = nullptr) = 0;
+                                        const QStringList& vocabulary, int threads,
+                                        const std::atomic<bool>* stop = nullptr) = 0;
 
     static QString stoppedText();
 
@@ -37,11 +39,4 @@ public:
     // The number in the environment variable TOVRIN_SPEECH_THREADS (1 to
     // 256), or 0 when it holds none.
     static int chosenThreads();
-
-protected:
-    // `threads` 0: chosen at each recognition from the cores free then (SpeechThreads).
-    explicit SpeechRecognizer(int threads);
-    // The threads for a recognition starting now.
-    int recognitionThreads() const;
-    const int m_threads;  // 0: chosen at each recognition
 };

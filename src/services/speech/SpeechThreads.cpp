@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -21,18 +22,15 @@ Q_LOGGING_CATEGORY(speechThreads, "tovrin.speech", QtWarningMsg)
 
 using Clock = std::chrono::steady_clock;
 
-// One reading of the machine's idle time and this process's own.
-struct Reading {
-    Clock::time_point at;
-    double idleSeconds = 0;  // summed over the cores, from /proc/stat
-    double ownSeconds = 0;   // this process's processor time
-    bool valid = false;
-};
-
-Reading readNow()
+double monotonicSeconds()
 {
-    Reading reading;
-    reading.at = Clock::now();
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+SpeechThreads::CpuReading readNow()
+{
+    SpeechThreads::CpuReading reading;
+    reading.at = monotonicSeconds();
     timespec own{};
     if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &own) == 0) reading.ownSeconds = double(own.tv_sec) + own.tv_nsec / 1e9;
     FILE* file = std::fopen("/proc/stat", "re");
@@ -53,7 +51,8 @@ double idleRightNow(int cores)
     int running = 0, total = 0;
     const int read = std::fscanf(file, "%lf %lf %lf %d/%d", &averages[0], &averages[1], &averages[2], &running, &total);
     std::fclose(file);
-    return read == 5 ? double(cores) - double(running - 1) : cores;  // the caller runs
+    if (read != 5) return cores;
+    return std::clamp(double(cores) - double(running - 1), 0.0, double(cores));  // the caller runs
 }
 
 // Whether a spin count the user gave is as short as the one Tovrin sets.
@@ -89,19 +88,29 @@ bool SpeechThreads::shortWaits()
     return waits;
 }
 
+std::optional<double> SpeechThreads::idleBetween(const CpuReading& before, const CpuReading& now, int cores)
+{
+    const double seconds = now.at - before.at;
+    if (!before.valid || !now.valid || seconds < 0.05) return std::nullopt;
+    const double idle = (now.idleSeconds - before.idleSeconds + now.ownSeconds - before.ownSeconds) / seconds;
+    return std::clamp(idle, 0.0, double(cores));
+}
+
 double SpeechThreads::idleCores()
 {
     static std::mutex mutex;
-    static Reading last;
+    static CpuReading last;
     const int cores = SpeechRecognizer::hardwareThreads();
     const std::lock_guard lock(mutex);
-    const Reading now = readNow();
-    const Reading before = last;
-    last = now;
-    const double seconds = std::chrono::duration<double>(now.at - before.at).count();
-    if (!before.valid || !now.valid || seconds < 0.05 || seconds > 3.0) return idleRightNow(cores);
-    const double idle = (now.idleSeconds - before.idleSeconds + now.ownSeconds - before.ownSeconds) / seconds;
-    return std::clamp(idle, 0.0, double(cores));
+    const CpuReading now = readNow();
+    const CpuReading before = std::exchange(last, now);
+    if (const std::optional<double> idle = idleBetween(before, now, cores)) return *idle;
+    return idleRightNow(cores);
+}
+
+void SpeechThreads::beginInterval()
+{
+    idleCores();
 }
 
 int SpeechThreads::forRecognition()

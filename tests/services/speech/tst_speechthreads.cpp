@@ -13,6 +13,8 @@ class TestSpeechThreads : public QObject {
 private slots:
     void choiceFollowsTheFreeCores_data();
     void choiceFollowsTheFreeCores();
+    void idleCoresOverAnInterval_data();
+    void idleCoresOverAnInterval();
     void commandSettingStaysOutOfStartedPrograms_data();
     void commandSettingStaysOutOfStartedPrograms();
 };
@@ -52,6 +54,42 @@ void TestSpeechThreads::choiceFollowsTheFreeCores()
     QCOMPARE(tovrin_recognition_threads(cores, idle, 1), threadsIfShort);
     // Long waits never take more threads than there are free cores (but one).
     if (!tovrin_short_waits(cores, idle)) QVERIFY(threads <= std::max(1, tovrin_free_cores(cores, idle)));
+}
+
+void TestSpeechThreads::idleCoresOverAnInterval_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("idleSeconds");  // summed over the cores in the interval
+    QTest::addColumn<double>("ownSeconds");   // this process's processor time in it
+    QTest::addColumn<bool>("valid");          // both readings succeeded
+    QTest::addColumn<double>("expected");     // -1: the interval can't tell
+
+    QTest::newRow("idle machine") << 2.0 << 16.0 << 0.0 << true << 8.0;
+    QTest::newRow("half busy") << 2.0 << 8.0 << 0.0 << true << 4.0;
+    QTest::newRow("this process's own work counts as free") << 2.0 << 4.0 << 6.0 << true << 5.0;
+    // A dictation of a minute, or a long file's piece: the average still tells.
+    QTest::newRow("a long interval") << 60.0 << 240.0 << 0.0 << true << 4.0;
+    QTest::newRow("more than the cores (tick rounding)") << 1.0 << 8.2 << 0.3 << true << 8.0;
+    QTest::newRow("too short to tell") << 0.01 << 0.08 << 0.0 << true << -1.0;
+    QTest::newRow("a reading failed") << 2.0 << 16.0 << 0.0 << false << -1.0;
+}
+
+void TestSpeechThreads::idleCoresOverAnInterval()
+{
+    QFETCH(double, seconds);
+    QFETCH(double, idleSeconds);
+    QFETCH(double, ownSeconds);
+    QFETCH(bool, valid);
+    QFETCH(double, expected);
+    const SpeechThreads::CpuReading before{100.0, 5000.0, 1.0, true};
+    const SpeechThreads::CpuReading now{100.0 + seconds, 5000.0 + idleSeconds, 1.0 + ownSeconds, valid};
+    const std::optional<double> idle = SpeechThreads::idleBetween(before, now, 8);
+    if (expected < 0) {
+        QVERIFY(!idle);
+    } else {
+        QVERIFY(idle);
+        QCOMPARE(*idle, expected);
+    }
 }
 
 void TestSpeechThreads::commandSettingStaysOutOfStartedPrograms_data()

@@ -7,29 +7,29 @@
 #include <QFile>
 #include <algorithm>
 
-ParakeetRecognizer::ParakeetRecognizer(std::shared_ptr<parakeet_context> context, int threads)
-    : SpeechRecognizer(threads), m_context(std::move(context))
+ParakeetRecognizer::ParakeetRecognizer(std::shared_ptr<parakeet_context> context)
+    : m_context(std::move(context))
 {
 }
 
-std::shared_ptr<ParakeetRecognizer> ParakeetRecognizer::load(const QString& path, int threads)
+std::shared_ptr<ParakeetRecognizer> ParakeetRecognizer::load(const QString& path)
 {
     RecognizerSupport::quietenLibraries();
     parakeet_context_params params = parakeet_context_default_params();
     parakeet_context* raw = parakeet_init_from_file_with_params(QFile::encodeName(path).constData(), params);
     if (!raw) return nullptr;
     return std::shared_ptr<ParakeetRecognizer>(
-        new ParakeetRecognizer(std::shared_ptr<parakeet_context>(raw, parakeet_free), threads));
+        new ParakeetRecognizer(std::shared_ptr<parakeet_context>(raw, parakeet_free)));
 }
 
 RecognizerResult ParakeetRecognizer::transcribe(const std::vector<float>& samples, const std::optional<QString>&,
-                                                const QStringList&, const std::atomic<bool>* stop)
+                                                const QStringList&, int threads, const std::atomic<bool>* stop)
 {
     const std::lock_guard lock(m_mutex);
     parakeet_context* context = m_context.get();
 
     parakeet_full_params params = parakeet_full_default_params(PARAKEET_SAMPLING_GREEDY);
-    params.n_threads = recognitionThreads();
+    params.n_threads = threads;
     params.no_context = true;  // a fresh decoder state for every recording
     // A stop ends the recognition after the running encoder or decoder step.
     void* const stopFlag = const_cast<std::atomic<bool>*>(stop);

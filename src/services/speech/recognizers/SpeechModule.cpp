@@ -6,14 +6,14 @@
 
 namespace {
 
-std::shared_ptr<SpeechRecognizer> loadWhisper(const QString& path, int threads)
+std::shared_ptr<SpeechRecognizer> loadWhisper(const QString& path)
 {
-    return WhisperRecognizer::load(path, threads);
+    return WhisperRecognizer::load(path);
 }
 
-std::shared_ptr<SpeechRecognizer> loadParakeet(const QString& path, int threads)
+std::shared_ptr<SpeechRecognizer> loadParakeet(const QString& path)
 {
-    return ParakeetRecognizer::load(path, threads);
+    return ParakeetRecognizer::load(path);
 }
 
 const SpeechModule::Api moduleApi{SpeechModule::version, loadWhisper, loadParakeet, ModelFileCheck::problem};

@@ -29,12 +29,12 @@ void returnFreedMemory()
 
 void WhisperRecognizer::StateDeleter::operator()(whisper_state* state) const { whisper_free_state(state); }
 
-WhisperRecognizer::WhisperRecognizer(std::shared_ptr<whisper_context> context, State state, int threads)
-    : SpeechRecognizer(threads), m_context(std::move(context)), m_state(std::move(state))
+WhisperRecognizer::WhisperRecognizer(std::shared_ptr<whisper_context> context, State state)
+    : m_context(std::move(context)), m_state(std::move(state))
 {
 }
 
-std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(const QString& path, int threads)
+std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(const QString& path)
 {
     RecognizerSupport::quietenLibraries();
     whisper_context_params params = whisper_context_default_params();
@@ -43,7 +43,7 @@ std::shared_ptr<WhisperRecognizer> WhisperRecognizer::load(const QString& path, 
     std::shared_ptr<whisper_context> context(raw, whisper_free);
     State state(whisper_init_state(raw));
     if (!state) return nullptr;
-    return std::shared_ptr<WhisperRecognizer>(new WhisperRecognizer(std::move(context), std::move(state), threads));
+    return std::shared_ptr<WhisperRecognizer>(new WhisperRecognizer(std::move(context), std::move(state)));
 }
 
 bool WhisperRecognizer::ensureState()
@@ -108,7 +108,8 @@ std::vector<int> WhisperRecognizer::promptTokens(const QStringList& vocabulary) 
 }
 
 RecognizerResult WhisperRecognizer::transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
-                                               const QStringList& vocabulary, const std::atomic<bool>* stop)
+                                               const QStringList& vocabulary, int threads,
+                                               const std::atomic<bool>* stop)
 {
     const std::lock_guard lock(m_mutex);
     whisper_context* context = m_context.get();
@@ -118,7 +119,7 @@ RecognizerResult WhisperRecognizer::transcribe(const std::vector<float>& samples
     const std::vector<whisper_token> promptTokens(prompt.begin(), prompt.end());
 
     whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
-    params.n_threads = recognitionThreads();
+    params.n_threads = threads;
     params.translate = false;
     params.language = code ? code->c_str() : nullptr;
     params.detect_language = false;  // true would only detect, never transcribe

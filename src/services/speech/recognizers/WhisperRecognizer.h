@@ -15,11 +15,11 @@ struct whisper_state;
 class WhisperRecognizer final : public SpeechRecognizer {
 public:
     // Loads a Whisper-family ggml file; null when it cannot be loaded.
-    // Recognition uses `threads` threads (0: chosen at each recognition).
-    static std::shared_ptr<WhisperRecognizer> load(const QString& path, int threads = 0);
+    static std::shared_ptr<WhisperRecognizer> load(const QString& path);
 
     RecognizerResult transcribe(const std::vector<float>& samples, const std::optional<QString>& language,
-                                const QStringList& vocabulary, const std::atomic<bool>* stop = nullptr) override;
+                                const QStringList& vocabulary, int threads,
+                                const std::atomic<bool>* stop = nullptr) override;
 
     bool multilingual() const;
 
@@ -44,7 +44,7 @@ private:
     };
     using State = std::unique_ptr<whisper_state, StateDeleter>;
 
-    WhisperRecognizer(std::shared_ptr<whisper_context> context, State state, int threads);
+    WhisperRecognizer(std::shared_ptr<whisper_context> context, State state);
     bool ensureState();
     void renewStateAfter(std::size_t samples);
 
