@@ -1,6 +1,7 @@
 #include "app/AppRuntime.h"
 #include "app/QuitOnSignal.h"
 #include "app/SingleInstance.h"
+#include "platform/KeyboardAccess.h"
 #include "platform/NativePath.h"
 #include "platform/UserHome.h"
 #include "services/input/TextInserter.h"
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QThreadPool>
 #include <cstdio>
 
 namespace {
@@ -61,6 +64,11 @@ int main(int argc, char* argv[])
     if (launch.transcribePath) return runHeadless(argc, argv, launch);
 
     QApplication app(argc, argv);
+    // Started now, answered by the time the controller asks, while the window is built.
+    KeyboardAccess::checkAhead();
+    // Image format plugins are loaded at the first image read (the menu bar's icon): a worker
+    // loads them meanwhile.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
     // A session that ends while the program starts stops it in order too.
     QuitOnSignal::install();
     PopupAccessibility::install();

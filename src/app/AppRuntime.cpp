@@ -85,6 +85,7 @@ AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
     setup.guest = launch.transcribePath.has_value();
     setup.transcriptionOnly = launch.transcribePath.has_value();
     setup.loadHistoryInBackground = !launch.transcribePath;
+    setup.loadHistoryOnceRunning = true;
     setup.settings = &m_prefs->settings();
     m_library = std::make_unique<Library>(setup);
     if (launch.demo) DemoData::fill(*m_library);

@@ -6,8 +6,47 @@
 #include "ui/shell/TrayIcon.h"
 #include "ui/shell/UpdateDialog.h"
 
+#include "model/store/Library.h"
+
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+
+// Runs `then` once `widget` has been painted for the first time, right after that paint.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* widget, std::function<void()> then)
+        : QObject(widget)
+        , m_then(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                m_then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+// Should the window never be painted (no display to speak of), the history is read all the same.
+constexpr int historyFallbackMs = 2000;
+
+}  // namespace
 
 ShellApplication::ShellApplication(AppRuntime& runtime, QObject* parent) : QObject(parent)
 {
@@ -36,6 +75,17 @@ ShellApplication::~ShellApplication() = default;
 
 void ShellApplication::start()
 {
+    // A long history is read once the window has been painted, not beside building and
+    // painting it; nothing shown first waits for it.
+    if (Library* library = m_env.library) {
+        library->holdHistoryLoad();
+        QPointer<Library> guarded(library);
+        const auto read = [guarded] {
+            if (guarded) guarded->startHistoryLoad();
+        };
+        new AfterFirstPaint(m_window.get(), read);
+        QTimer::singleShot(historyFallbackMs, library, read);
+    }
     m_window->show();
 }
 
