@@ -66,9 +66,6 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // Started now, answered by the time the controller asks, while the window is built.
     KeyboardAccess::checkAhead();
-    // Image format plugins are loaded at the first image read (the menu bar's icon): a worker
-    // loads them meanwhile.
-    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
     // A session that ends while the program starts stops it in order too.
     QuitOnSignal::install();
     PopupAccessibility::install();
@@ -88,6 +85,10 @@ int main(int argc, char* argv[])
     RecordingOverlay overlay(runtime.state());
     runtime.setOverlay(&overlay);
 
+    // Image format plugins are loaded at the first image read (the menu bar's icon): a worker
+    // loads them while the window is built. (Any earlier, it would hold up the program's own
+    // start: libraries load one at a time.)
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
     ShellApplication shell(runtime);
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &ShellApplication::bringForward);
     // Leave the user's clipboard as it was before the last paste, also when the

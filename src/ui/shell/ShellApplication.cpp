@@ -16,31 +16,36 @@
 
 namespace {
 
-// Runs `then` once `widget` has been painted for the first time, right after that paint.
-class AfterFirstPaint : public QObject {
+// Runs `then` once `widget` has been painted and no paint has followed for a moment: under a
+// window manager that frames the window, the paint that reaches the screen is often the second.
+class AfterPaintsSettle : public QObject {
 public:
-    AfterFirstPaint(QWidget* widget, std::function<void()> then)
+    static constexpr int quietMs = 100;
+
+    AfterPaintsSettle(QWidget* widget, std::function<void()> then)
         : QObject(widget)
         , m_then(std::move(then))
     {
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(quietMs);
+        connect(&m_quiet, &QTimer::timeout, this, [this, widget] {
+            widget->removeEventFilter(this);
+            m_then();
+            deleteLater();
+        });
         widget->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                m_then();
-                deleteLater();
-            });
-        }
+        if (event->type() == QEvent::Paint) m_quiet.start();
         return false;
     }
 
 private:
     std::function<void()> m_then;
+    QTimer m_quiet;
 };
 
 // Should the window never be painted (no display to speak of), the history is read all the same.
@@ -75,7 +80,7 @@ ShellApplication::~ShellApplication() = default;
 
 void ShellApplication::start()
 {
-    // A long history is read once the window has been painted, not beside building and
+    // A long history is read once the window is on the screen, not beside building and
     // painting it; nothing shown first waits for it.
     if (Library* library = m_env.library) {
         library->holdHistoryLoad();
@@ -83,7 +88,7 @@ void ShellApplication::start()
         const auto read = [guarded] {
             if (guarded) guarded->startHistoryLoad();
         };
-        new AfterFirstPaint(m_window.get(), read);
+        new AfterPaintsSettle(m_window.get(), read);
         QTimer::singleShot(historyFallbackMs, library, read);
     }
     m_window->show();
