@@ -2,6 +2,7 @@
 #include "app/ProgramStart.h"
 #include "app/QuitOnSignal.h"
 #include "app/SingleInstance.h"
+#include "platform/KeyboardAccess.h"
 #include "services/input/TextInserter.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Pickers.h"
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QThreadPool>
 
 int main(int argc, char* argv[])
 {
@@ -19,6 +22,8 @@ int main(int argc, char* argv[])
     if (launch.transcribePath) return ProgramStart::transcribe(argc, argv, launch);
 
     QApplication app(argc, argv);
+    // Started now, answered by the time the controller asks, while the window is built.
+    KeyboardAccess::checkAhead();
     // A session that ends while the program starts stops it in order too.
     QuitOnSignal::install();
     PopupAccessibility::install();
@@ -38,6 +43,10 @@ int main(int argc, char* argv[])
     RecordingOverlay overlay(runtime.state());
     runtime.setOverlay(&overlay);
 
+    // Image format plugins are loaded at the first image read (the menu bar's icon): a worker
+    // loads them while the window is built. (Any earlier, it would hold up the program's own
+    // start: libraries load one at a time.)
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
     ShellApplication shell(runtime);
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &ShellApplication::bringForward);
     // Leave the user's clipboard as it was before the last paste, also when the

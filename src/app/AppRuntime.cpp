@@ -79,6 +79,7 @@ AppRuntime::AppRuntime(const Launch& launch, QObject* parent) : QObject(parent)
     Library::Setup setup;
     setup.inMemory = launch.demo;
     setup.loadHistoryInBackground = true;
+    setup.loadHistoryOnceRunning = true;
     setup.settings = &m_prefs->settings();
     m_library = std::make_unique<Library>(setup);
     if (launch.demo) DemoData::fill(*m_library);

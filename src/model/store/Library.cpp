@@ -80,6 +80,7 @@ Library::Library(Setup setup, QObject* parent)
       m_inMemory(setup.inMemory),
       m_guest(setup.guest || setup.transcriptionOnly),
       m_transcriptionOnly(setup.transcriptionOnly),
+      m_historyLoadWaiting(!setup.inMemory && setup.loadHistoryInBackground && setup.loadHistoryOnceRunning),
       m_settings(setup.settings),
       m_clock(std::move(setup.clock)),
       m_shared(std::make_unique<Shared>())
@@ -100,6 +101,8 @@ Library::Library(Setup setup, QObject* parent)
 
 Library::~Library()
 {
+    // Entries added before the file was read go in front of its entries, never over them.
+    if (m_historyLoadWaiting && m_historyChangedBeforeLoad) waitForSaves();
     m_saves.reset();  // every change reaches the disk before the lists go
 }
 
@@ -108,6 +111,7 @@ QDateTime Library::now() const { return m_clock ? m_clock() : QDateTime::current
 void Library::waitForSaves()
 {
     if (!m_saves) return;
+    startHistoryLoad();
     m_saves->waitUntilIdle();
     finishHistoryLoad();
     m_saves->waitUntilIdle();  // the merged history's save, if any
@@ -131,7 +135,14 @@ void Library::start()
         emit customModesChanged();
         return;
     }
-    loadHistory();
+    if (m_historyLoadWaiting) {
+        m_historyLoaded = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!m_historyLoadHeld) startHistoryLoad();
+        });
+    } else {
+        loadHistory();
+    }
     startList(dictionaryFile, m_dictionary, {});
     emit dictionaryChanged();
     startList(snippetsFile, m_snippets, {});
@@ -238,6 +249,12 @@ void Library::loadHistory()
         }
         QMetaObject::invokeMethod(this, &Library::finishHistoryLoad, Qt::QueuedConnection);
     });
+}
+
+void Library::startHistoryLoad()
+{
+    if (!std::exchange(m_historyLoadWaiting, false)) return;
+    loadHistory();
 }
 
 // Puts the loaded history in place, behind what was added while it was read.

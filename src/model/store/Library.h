@@ -68,6 +68,9 @@ public:
         bool guest = false;
         // The history is read on the writer thread; the constructor returns at once.
         bool loadHistoryInBackground = false;
+        // With loadHistoryInBackground: the reading starts once the event loop runs, so that
+        // it does not compete with building the window (waitForSaves() starts it at once).
+        bool loadHistoryOnceRunning = false;
         // A guest that reads only what a file transcription uses (the
         // headless run): the dictionary and the modes. The other lists stay
         // empty and their files are never read or written.
@@ -88,6 +91,11 @@ public:
 
     bool inMemory() const { return m_inMemory; }
     bool isHistoryLoaded() const { return m_historyLoaded; }
+    // With Setup::loadHistoryOnceRunning: the reading waits for startHistoryLoad() (the
+    // window's first paint) instead of the event loop's first round.
+    void holdHistoryLoad() { m_historyLoadHeld = true; }
+    // Starts reading the history if it is still waiting.
+    void startHistoryLoad();
     QString folder() const { return m_folder; }  // empty in memory
 
     const QList<TranscriptEntry>& history() const { return m_history; }
@@ -170,6 +178,8 @@ private:
     bool m_transcriptionOnly = false;
     bool m_historyLoaded = true;
     bool m_historyChangedBeforeLoad = false;
+    bool m_historyLoadWaiting = false;  // the reading is yet to start (Setup::loadHistoryOnceRunning)
+    bool m_historyLoadHeld = false;
     std::optional<HistoryRetention> m_pendingPrune;
     QString m_folder;
     SettingsStore* m_settings = nullptr;

@@ -3,6 +3,8 @@
 #include "platform/x11/XDisplay.h"
 
 #include <QGuiApplication>
+#include <future>
+#include <mutex>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -19,7 +21,19 @@ bool serverHasXTestAndXInput22()
     int xiMajor = 2, xiMinor = 2;
     return XIQueryVersion(display.get(), &xiMajor, &xiMinor) == Success && (xiMajor > 2 || xiMinor >= 2);
 }
+std::shared_future<bool> serverCheck()
+{
+    static std::once_flag started;
+    static std::shared_future<bool> answer;
+    std::call_once(started, [] { answer = std::async(std::launch::async, serverHasXTestAndXInput22).share(); });
+    return answer;
+}
 }  // namespace
+
+void KeyboardAccess::checkAhead()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !waylandSession()) serverCheck();
+}
 
 bool KeyboardAccess::waylandSession()
 {
@@ -34,6 +48,5 @@ bool KeyboardAccess::granted()
     // Under a Wayland session an X connection reaches only XWayland's own
     // clients: posted keys would not reach native Wayland windows.
     if (waylandSession()) return false;
-    static const bool available = serverHasXTestAndXInput22();
-    return available;
+    return serverCheck().get();
 }

@@ -105,6 +105,7 @@ const CharacterWidths& HistoryDelegate::widths() const
     if (!m_widths || m_widths->font() != font) {
         m_widths = std::make_unique<CharacterWidths>(font);
         m_measures.clear();
+        m_placed.clear();
         m_laid.clear();
         m_laidOrder.clear();
     }
@@ -141,16 +142,29 @@ int HistoryDelegate::lineCount(const QModelIndex& index) const
     return entry ? lineCount(*entry) : 1;
 }
 
-int HistoryDelegate::lineCount(const TranscriptEntry& entry) const
+int HistoryDelegate::lineCount(const TranscriptEntry& entry, int position) const
 {
     const CharacterWidths& characters = widths();
     const int wide = textWidth();
+    const auto fits = [&](const Measure& measure) {
+        return measure.width == wide && measure.textSize == entry.text.size();
+    };
+    Placed* placed = nullptr;
+    if (position >= 0) {
+        if (position >= m_placed.size()) m_placed.resize(position + 1);
+        placed = &m_placed[position];
+        if (placed->id == entry.id && fits(placed->measure)) return placed->measure.lines;
+    }
     auto known = m_measures.constFind(entry.id);
-    if (known != m_measures.constEnd() && known->width == wide && known->textSize == entry.text.size())
-        return known->lines;
-    const int lines = int(wrapShown(entry.text, wide, characters).lines.size());
-    m_measures.insert(entry.id, Measure{wide, entry.text.size(), lines});
-    return lines;
+    Measure measure;
+    if (known != m_measures.constEnd() && fits(*known)) {
+        measure = *known;
+    } else {
+        measure = Measure{wide, entry.text.size(), int(wrapShown(entry.text, wide, characters).lines.size())};
+        m_measures.insert(entry.id, measure);
+    }
+    if (placed) *placed = Placed{entry.id, measure};
+    return measure.lines;
 }
 
 const HistoryDelegate::Laid& HistoryDelegate::laidOut(const QModelIndex& index) const
@@ -179,6 +193,7 @@ WrappedText HistoryDelegate::lines(const QModelIndex& index) const { return laid
 void HistoryDelegate::trimCache(qsizetype entries)
 {
     if (m_measures.size() > 2 * entries + 1000) m_measures.clear();
+    if (m_placed.size() > entries) m_placed.resize(entries);
 }
 
 QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -188,7 +203,7 @@ QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& 
     const HistoryModel::Facts row = model->facts(index.row());
     const Fonts& sizes = fonts();
     if (!row.entry) return {width(), (row.firstDay ? 0 : kDaySpacing) + sizes.headingHeight + kHeadingSpacing};
-    const int text = lineCount(*row.entry) * sizes.lineHeight;
+    const int text = lineCount(*row.entry, row.position) * sizes.lineHeight;
     const int content = std::max(kButtonSize, text + kTextSpacing + sizes.captionHeight);
     const int card = (row.firstInDay ? kCardPadding : 0) + (row.lastInDay ? kCardPadding : 0);
     return {width(), card + kRowPadding + content + kRowPadding};

@@ -95,6 +95,12 @@ private:
         qsizetype textSize = 0;
         int lines = 0;
     };
+    // A measure kept where the entry stood in the history when it was last laid out: the list
+    // reads them in order at each layout, which a lookup by id cannot match at 100,000 rows.
+    struct Placed {
+        QUuid id;
+        Measure measure;
+    };
     struct Laid {
         int width = 0;
         QString text;
@@ -103,7 +109,7 @@ private:
     int width() const;
     int textWidth() const;
     int lineCount(const QModelIndex& index) const;
-    int lineCount(const TranscriptEntry& entry) const;
+    int lineCount(const TranscriptEntry& entry, int position = -1) const;
     const Laid& laidOut(const QModelIndex& index) const;
     const CharacterWidths& widths() const;
     void paintText(QPainter* painter, const QModelIndex& index, const QRect& rowRect) const;
@@ -113,6 +119,7 @@ private:
     mutable std::unique_ptr<CharacterWidths> m_widths;
     mutable std::optional<Fonts> m_fonts;
     mutable QHash<QUuid, Measure> m_measures;
+    mutable QList<Placed> m_placed;  // by position in the history
     mutable QHash<QUuid, Laid> m_laid;  // the rows painted last, a few at most
     mutable QList<QUuid> m_laidOrder;
     mutable QPointer<EntryTextEditor> m_editor;

@@ -78,8 +78,8 @@ QList<int> HistoryIndex::matching(const QList<TranscriptEntry>& history, const Q
 {
     const bool aligned = m_history.constData() == history.constData() && m_history.size() == history.size();
     const qsizetype count = among ? among->size() : history.size();
-    QList<int> found;
-    found.reserve(count);
+    QList<int> found(count);  // written in place, cut to size at the end
+    int* out = found.data();
     qsizetype offset = 0;
     for (qsizetype c = 0; c < count; ++c) {
         const int i = among ? (*among)[c] : int(c);
@@ -93,7 +93,8 @@ QList<int> HistoryIndex::matching(const QList<TranscriptEntry>& history, const Q
             const HistorySearch::Key* key = m_keys.find(entry, i, offset);
             match = key ? HistorySearch::matches(*key, caselessQuery) : HistorySearch::matchesEntry(entry, caselessQuery);
         }
-        if (match) found.append(i);
+        if (match) *out++ = i;
     }
+    found.resize(out - found.constData());
     return found;
 }

@@ -49,7 +49,7 @@ HistoryModel::Facts HistoryModel::facts(int row) const
 {
     if (row < 0 || row >= m_rows.size()) return {};
     const Row& r = m_rows[row];
-    return Facts{r.entry < 0 ? nullptr : &m_entries[r.entry], r.first, r.last, r.group == 0};
+    return Facts{r.entry < 0 ? nullptr : &m_entries[r.entry], r.entry, r.first, r.last, r.group == 0};
 }
 
 int HistoryModel::rowOfEntry(const QUuid& id) const

@@ -49,6 +49,7 @@ public:
     // each time the list is laid out).
     struct Facts {
         const TranscriptEntry* entry = nullptr;  // nullptr for a heading
+        int position = -1;                       // the entry's position in the history
         bool firstInDay = false;
         bool lastInDay = false;
         bool firstDay = false;

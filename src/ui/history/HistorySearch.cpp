@@ -1,5 +1,7 @@
 #include "ui/history/HistorySearch.h"
 
+#include "ui/history/TextFind.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -46,18 +48,20 @@ std::optional<QString> simplyFolded(const QString& text)
 }
 
 // Whether the caseless form of `text` holds `caselessQuery`, without keeping that form.
+// Most dictations are plain ASCII: those are compared in place.
 bool holds(const QString& text, const QString& caselessQuery)
 {
+    if (const std::optional<bool> found = TextFind::containsAsciiCaseless(text, caselessQuery)) return *found;
     const std::array<char16_t, firstOutside>& folds = simpleFolds();
     thread_local std::u16string folded;
     folded.resize(std::size_t(text.size()));
     const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = in[i];
-        if (c >= firstOutside || (folds[c] == 0 && c != 0)) return caseless(text).contains(caselessQuery);
+        if (c >= firstOutside || (folds[c] == 0 && c != 0)) return TextFind::contains(caseless(text), caselessQuery);
         folded[std::size_t(i)] = folds[c];
     }
-    return QStringView(folded).contains(caselessQuery);
+    return TextFind::contains(QStringView(folded), caselessQuery);
 }
 
 }  // namespace
@@ -145,7 +149,7 @@ Folded fold(const QList<TranscriptEntry>& history, const Folded& known)
 bool matches(const Key& key, const QString& caselessQuery)
 {
     if (caselessQuery.isEmpty()) return true;
-    return key.text.contains(caselessQuery) || key.appName.contains(caselessQuery);
+    return TextFind::contains(key.text, caselessQuery) || TextFind::contains(key.appName, caselessQuery);
 }
 
 bool matchesEntry(const TranscriptEntry& entry, const QString& caselessQuery)

@@ -181,10 +181,27 @@ void HistoryView::refresh()
     } else if (m_index) {
         shown = m_index->matching(history, wanted, narrower ? &m_lastSearch->shown : nullptr);
     }
+    // The same rows as before (a letter that every shown entry holds, or one taken back): the
+    // list stays as it is, without being laid out anew.
+    const bool unchanged = m_lastSearch && m_lastSearch->shown == shown;
+    m_lastSearch = LastSearch{wanted, shown};
+    if (!unchanged) showRows(history, shown);
+
+    const bool empty = shown.isEmpty();
+    if (empty) {
+        m_empty->setTitle(query.isEmpty() ? nothingTitle : noMatchTitle);
+        m_empty->setMessage(query.isEmpty() ? nothingMessage : noMatchMessage);
+    }
+    m_empty->setVisible(empty);
+    m_list->setVisible(!empty);
+}
+
+// Puts these entries of the history in the list, keeping the rows in view where they were.
+void HistoryView::showRows(const QList<TranscriptEntry>& history, const QList<int>& shown)
+{
     QList<QDate> days;
     days.reserve(shown.size());
-    for (int i : std::as_const(shown)) days.append(m_days[i]);
-    m_lastSearch = LastSearch{wanted, shown};
+    for (int i : shown) days.append(m_days[i]);
 
     // Keep what is in view where it is: note the row at the top, and put it back.
     std::optional<Anchor> anchor;
@@ -196,14 +213,6 @@ void HistoryView::refresh()
     }
 
     m_model->setEntries(history, shown, days);
-
-    const bool empty = shown.isEmpty();
-    if (empty) {
-        m_empty->setTitle(query.isEmpty() ? nothingTitle : noMatchTitle);
-        m_empty->setMessage(query.isEmpty() ? nothingMessage : noMatchMessage);
-    }
-    m_empty->setVisible(empty);
-    m_list->setVisible(!empty);
 
     if (anchor) {
         const int row = anchor->id.isNull() ? m_model->rowOfDay(anchor->day) : m_model->rowOfEntry(anchor->id);

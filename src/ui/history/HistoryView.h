@@ -69,6 +69,7 @@ protected:
 private:
     void historyChanged();
     void refresh();
+    void showRows(const QList<TranscriptEntry>& history, const QList<int>& shown);
     void fitList();
     bool listViewportEvent(QEvent* event);
     void showError(const QString& description);

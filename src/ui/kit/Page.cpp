@@ -28,7 +28,8 @@ Page::Page(const QString& title, const QString& subtitle, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     m_subtitle->setWordWrap(true);
-    m_subtitle->setVisible(!subtitle.isEmpty());
+    // Hidden only: showing a label before it has a parent would open it as a window of its own.
+    if (subtitle.isEmpty()) m_subtitle->hide();
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(4);

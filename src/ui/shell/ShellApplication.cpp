@@ -6,8 +6,52 @@
 #include "ui/shell/TrayIcon.h"
 #include "ui/shell/UpdateDialog.h"
 
+#include "model/store/Library.h"
+
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+
+// Runs `then` once `widget` has been painted and no paint has followed for a moment: under a
+// window manager that frames the window, the paint that reaches the screen is often the second.
+class AfterPaintsSettle : public QObject {
+public:
+    static constexpr int quietMs = 100;
+
+    AfterPaintsSettle(QWidget* widget, std::function<void()> then)
+        : QObject(widget)
+        , m_then(std::move(then))
+    {
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(quietMs);
+        connect(&m_quiet, &QTimer::timeout, this, [this, widget] {
+            widget->removeEventFilter(this);
+            m_then();
+            deleteLater();
+        });
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) m_quiet.start();
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+    QTimer m_quiet;
+};
+
+// Should the window never be painted (no display to speak of), the history is read all the same.
+constexpr int historyFallbackMs = 2000;
+
+}  // namespace
 
 ShellApplication::ShellApplication(AppRuntime& runtime, QObject* parent) : QObject(parent)
 {
@@ -36,6 +80,17 @@ ShellApplication::~ShellApplication() = default;
 
 void ShellApplication::start()
 {
+    // A long history is read once the window is on the screen, not beside building and
+    // painting it; nothing shown first waits for it.
+    if (Library* library = m_env.library) {
+        library->holdHistoryLoad();
+        QPointer<Library> guarded(library);
+        const auto read = [guarded] {
+            if (guarded) guarded->startHistoryLoad();
+        };
+        new AfterPaintsSettle(m_window.get(), read);
+        QTimer::singleShot(historyFallbackMs, library, read);
+    }
     m_window->show();
 }
 

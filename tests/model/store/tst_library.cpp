@@ -608,6 +608,43 @@ private slots:
         QCOMPARE(library->stats().sessions, 2);
     }
 
+    // The reading may wait for the window's first paint. Until then the history is empty and
+    // what is said goes in front; should the library close before the reading even started,
+    // the file's entries are still read and kept behind what was said.
+    void aHeldHistoryLoadStartsWhenAsked_data()
+    {
+        QTest::addColumn<bool>("closedFirst");
+        QTest::newRow("started by the window") << false;
+        QTest::newRow("closed before it started") << true;
+    }
+    void aHeldHistoryLoadStartsWhenAsked()
+    {
+        QFETCH(bool, closedFirst);
+        Fixture f;
+        const TranscriptEntry earlier = entry(f.now.addDays(-1), u"on file"_s);
+        f.write(Library::historyFile, *RecordCoding::encode(QList<TranscriptEntry>{earlier}));
+        Library::Setup setup{false, f.folder(), &f.settings, [&f] { return f.now; }, false, true};
+        setup.loadHistoryOnceRunning = true;
+        auto library = std::make_unique<Library>(setup);
+        library->holdHistoryLoad();
+        QSignalSpy loaded(library.get(), &Library::historyLoaded);
+        QTest::qWait(100);
+        QCOMPARE(loaded.size(), 0);
+        const TranscriptEntry said = entry(f.now, u"said before the reading"_s);
+        library->add(said, HistoryRetention::forever);
+        const QList<TranscriptEntry> expected{said, earlier};
+        if (closedFirst) {
+            library.reset();
+        } else {
+            library->startHistoryLoad();
+            QTRY_COMPARE(loaded.size(), 1);
+            QCOMPARE(library->history(), expected);
+            QCOMPARE(library->stats().sessions, 2);
+            library->waitForSaves();
+        }
+        QCOMPARE(f.decoded<TranscriptEntry>(Library::historyFile), expected);
+    }
+
     // A file in the layout a save writes is not written again at start-up.
     void unchangedFilesAreNotRewritten()
     {

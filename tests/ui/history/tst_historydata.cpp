@@ -4,6 +4,7 @@
 #include "ui/history/HistoryExport.h"
 #include "ui/history/HistoryGrouping.h"
 #include "ui/history/HistorySearch.h"
+#include "ui/history/TextFind.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,6 +84,75 @@ private slots:
         QCOMPARE(HistorySearch::caseless(QStringLiteral("Die STRAẞE")), QStringLiteral("die strasse"));
         QCOMPARE(HistorySearch::caseless(QStringLiteral("Straße")), QStringLiteral("strasse"));
         QCOMPARE(HistorySearch::caseless(QString("Cafe\u0301")), QStringLiteral("café"));
+    }
+
+    // Plain ASCII texts are compared in place, without their caseless form: the answer is
+    // the one the full fold gives, and an entry without a key matches as one with a key.
+    void asciiComparisonAgreesWithTheFold_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("capitals") << "Send it to the WHOLE Team" << "whole team";
+        QTest::newRow("capitals in the query") << "send it to the whole team" << "WHOLE";
+        QTest::newRow("at the very end") << "review on Thursday" << "THURSDAY";
+        QTest::newRow("longer than the text") << "short" << "shorter";
+        QTest::newRow("not there") << "Let's move the design review" << "cafe";
+        QTest::newRow("@ is no capital of `") << "mail `me` now" << "@me";
+        QTest::newRow("` is no small @") << "mail @me now" << "`me";
+        QTest::newRow("[ is no capital of {") << "a {b} c" << "[b";
+        QTest::newRow("^ is no capital of ~") << "~/notes" << "^/notes";
+        QTest::newRow("after the first letter too") << "mail a@b and x[y" << "a`b";
+        QTest::newRow("[ is no capital of {, inside") << "mail a@b and x[y" << "x{y";
+        QTest::newRow("digits and spaces") << "Room 101 at 10" << " 10";
+        QTest::newRow("a space alone") << "oneword" << " ";
+        QTest::newRow("the start repeated") << QString(5000, QLatin1Char('a')) + "b" << "AAAAAAAAAB";
+        QTest::newRow("the start repeated, not there") << QString(5000, QLatin1Char('a')) << "AAAAAAAAAB";
+        QTest::newRow("an accent after the match") << QString("Meet at the cafe\u0301") << "cafe";
+        QTest::newRow("an accented query") << "Meet at the cafe" << "CAFÉ";
+        QTest::newRow("Kelvin sign in the text") << QString("20 \u212A") << "k";
+        QTest::newRow("long s in the text") << QString("Ma\u017F") << "mas";
+        QTest::newRow("sharp s after ASCII") << "Die Strasse und die Straße" << "STRASSE";
+    }
+    void asciiComparisonAgreesWithTheFold()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        const QString wanted = HistorySearch::caseless(query);
+        const bool expected = HistorySearch::caseless(text).contains(wanted);
+        bool ascii = true;
+        for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
+        const std::optional<bool> inPlace = TextFind::containsAsciiCaseless(text, wanted);
+        QCOMPARE(inPlace.has_value(), ascii);
+        if (inPlace) QCOMPARE(*inPlace, expected);
+        const TranscriptEntry e = entry(text, utc(1, 10, 0));
+        QCOMPARE(HistorySearch::matchesEntry(e, wanted), expected);
+        QCOMPARE(HistorySearch::matches(HistorySearch::keyOf(e), wanted), expected);
+    }
+
+    // The needle's first letter is looked for several code units at a time: a match is found
+    // wherever it lies against those blocks, and a near-match is not taken for one.
+    void findsAMatchAtEveryPlace()
+    {
+        for (int size = 1; size <= 40; ++size) {
+            for (int length = 1; length <= std::min(size, 5); ++length) {
+                for (int at = 0; at + length <= size; ++at) {
+                    QString text(size, QLatin1Char('x'));
+                    const QString needle = QStringLiteral("abcde").left(length);
+                    text.replace(at, length, needle.toUpper());
+                    QVERIFY2(TextFind::containsAsciiCaseless(text, needle) == std::optional(true), qPrintable(text));
+                    QVERIFY2(!TextFind::contains(text, needle), qPrintable(text));
+                    text.replace(at, length, needle);
+                    QVERIFY2(TextFind::contains(text, needle), qPrintable(text));
+                    // The same but for its last letter.
+                    text[at + length - 1] = QLatin1Char('z');
+                    QVERIFY2(TextFind::containsAsciiCaseless(text, needle) == std::optional(false), qPrintable(text));
+                    QVERIFY2(!TextFind::contains(text, needle), qPrintable(text));
+                }
+            }
+        }
+        QVERIFY(TextFind::contains(QString(10000, QLatin1Char('a')) + "b", QStringLiteral("aaaaaab")));
+        QVERIFY(!TextFind::contains(QString(10000, QLatin1Char('a')), QStringLiteral("aaaaaab")));
+        QVERIFY(TextFind::contains(QString("un \u00E9t\u00E9"), QString("\u00E9t\u00E9")));
     }
 
     void searchKeepsOrder()

@@ -578,6 +578,42 @@ private slots:
         QCOMPARE(shownTexts(view), QStringList{QStringLiteral("A new mail")});
     }
 
+    // A row's height is measured once and kept by the entry's place in the history as well as
+    // by the entry: after the history changes, every row is as high as in a pane opened afresh.
+    void rowHeightsFollowTheHistory_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a new entry on top") << "add";
+        QTest::newRow("the first entry removed") << "remove";
+        QTest::newRow("an entry's text changed") << "edit";
+    }
+    void rowHeightsFollowTheHistory()
+    {
+        QFETCH(QString, change);
+        // Texts of one length in one line or in four, side by side.
+        const QString oneLine = QStringLiteral("One two three four");
+        const QString fourLines = QStringLiteral("One\ntwo\nthree\nfour");
+        const QString wraps = QStringLiteral("A longer dictation that wraps over several lines of its row. ");
+        QList<TranscriptEntry> history;
+        for (int i = 0; i < 40; ++i)
+            history.append(entry(i % 2 ? oneLine : fourLines, now.addSecs(-1800 * i)));
+        Pane pane(history);
+        QListView* list = pane.view->list();
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+        if (change == "add") history.prepend(entry(wraps.repeated(3), now));
+        else if (change == "remove") history.removeFirst();
+        else history[4].text = wraps.repeated(4);
+        pane.rig.library->setHistory(history);
+        HistoryView fresh(pane.rig.env());
+        fresh.resize(800, 700);
+        fresh.show();
+        QTRY_COMPARE(fresh.list()->verticalScrollBar()->maximum(), list->verticalScrollBar()->maximum());
+        QCOMPARE(pane.view->model()->rowCount(), fresh.model()->rowCount());
+        for (int row = 0; row < fresh.model()->rowCount(); ++row)
+            QCOMPARE(list->visualRect(pane.view->model()->index(row)).height(),
+                     fresh.list()->visualRect(fresh.model()->index(row)).height());
+    }
+
     void aNewEntryDoesNotMoveTheView()
     {
         QList<TranscriptEntry> history;

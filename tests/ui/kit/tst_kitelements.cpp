@@ -97,6 +97,8 @@ private slots:
     void pageTrailingStandsOnTheTitleBaseline_data();
     void pageTrailingStandsOnTheTitleBaseline();
     void pageTakesNoTabStop();
+    void pageOpensNoWindowWhileBuilt_data();
+    void pageOpensNoWindowWhileBuilt();
     void switchShowsItsFocus_data();
     void switchShowsItsFocus();
     void checkBoxStaysVisibleOnACard_data();
@@ -295,6 +297,37 @@ void TestKitElements::pageCentresItsColumn()
     const QColor window = QApplication::palette().color(QPalette::Window);
     COMPARE_COLOR(background.pixelColor(background.width() - 1, background.height() - 1), window);
     QVERIFY(!near(background.pixelColor(0, 0), window, 1));
+}
+
+// Building a page shows nothing by itself: no part of it flashes up as a window of its own.
+void TestKitElements::pageOpensNoWindowWhileBuilt_data()
+{
+    QTest::addColumn<QString>("subtitle");
+    QTest::newRow("with a subtitle") << QStringLiteral("Everything you dictated.");
+    QTest::newRow("without one") << QString();
+}
+
+void TestKitElements::pageOpensNoWindowWhileBuilt()
+{
+    QFETCH(QString, subtitle);
+    struct WindowsShown : QObject {
+        QStringList shown;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Show && widget && widget->isWindow())
+                shown.append(QString::fromLatin1(watched->metaObject()->className()));
+            return false;
+        }
+    } windows;
+    qApp->installEventFilter(&windows);
+    const auto removeFilter = qScopeGuard([&windows] { qApp->removeEventFilter(&windows); });
+    Page page(QStringLiteral("Home"), subtitle);
+    QCOMPARE(windows.shown, QStringList());
+    QCOMPARE(page.subtitleLabel()->isVisibleTo(&page), !subtitle.isEmpty());
+    page.show();
+    QCOMPARE(windows.shown, QStringList{QStringLiteral("Page")});
+    QCOMPARE(page.subtitleLabel()->isVisible(), !subtitle.isEmpty());
 }
 
 void TestKitElements::pageGrowsForWrappedText()
