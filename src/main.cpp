@@ -11,7 +11,6 @@
 #include "ui/shell/ShellApplication.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QImageReader>
 #include <QThreadPool>
 
@@ -29,7 +28,6 @@ int main(int argc, char* argv[])
     PopupAccessibility::install();
     Kit::initResources();
     Pickers::install();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tovrin.svg")));
     ProgramStart::nameApplication();
     QApplication::setDesktopFileName(QStringLiteral("tovrin"));
 

@@ -181,7 +181,11 @@ void MainWindow::applyTaskbarHint()
 {
     if (!isVisible()) return;
     const bool hidden = m_trayAvailable && m_env.prefs && m_env.prefs->hideDockIcon();
+    // A window shows in the taskbar unless asked otherwise: telling the window manager so
+    // again would only cost the start a connection of its own.
+    if (!hidden && !m_taskbarHintAway) return;
     TaskbarEntry::setShown(winId(), !hidden);
+    m_taskbarHintAway = hidden;
 }
 
 void MainWindow::showEvent(QShowEvent* event)

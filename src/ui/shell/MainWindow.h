@@ -67,6 +67,8 @@ private:
     FirstRunSheet* m_sheet;
     ErrorAlert* m_alert;
     bool m_trayAvailable = false;
+    // Whether the taskbar hint was last asked away: a window that never asked has its entry.
+    bool m_taskbarHintAway = false;
     QMetaObject::Connection m_screenArea;
     bool m_watchingScreen = false;
 };

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QIcon>
 #include <QTimer>
 
 namespace {
@@ -91,6 +92,10 @@ void ShellApplication::start()
         new AfterPaintsSettle(m_window.get(), read);
         QTimer::singleShot(historyFallbackMs, library, read);
     }
+    // The icon too: drawing it at every size a window manager may show takes several
+    // milliseconds of the start.
+    new AfterPaintsSettle(m_window.get(),
+                          [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tovrin.svg"))); });
     m_window->show();
 }
 
