@@ -49,8 +49,9 @@ private:
     QTimer m_quiet;
 };
 
-// Should the window never be painted (no display to speak of), the history is read all the same.
-constexpr int historyFallbackMs = 2000;
+// Should the window never be painted (no display to speak of), the history is read and the icon
+// set all the same.
+constexpr int unpaintedFallbackMs = 2000;
 
 }  // namespace
 
@@ -90,12 +91,15 @@ void ShellApplication::start()
             if (guarded) guarded->startHistoryLoad();
         };
         new AfterPaintsSettle(m_window.get(), read);
-        QTimer::singleShot(historyFallbackMs, library, read);
+        QTimer::singleShot(unpaintedFallbackMs, library, read);
     }
     // The icon too: drawing it at every size a window manager may show takes several
     // milliseconds of the start.
-    new AfterPaintsSettle(m_window.get(),
-                          [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tovrin.svg"))); });
+    const auto setIcon = [] {
+        if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tovrin.svg")));
+    };
+    new AfterPaintsSettle(m_window.get(), setIcon);
+    QTimer::singleShot(unpaintedFallbackMs, this, setIcon);
     m_window->show();
 }
 
