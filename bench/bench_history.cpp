@@ -138,12 +138,9 @@ public:
                 (round == 0 && i == 0 ? first : later).samples.append(type(view, typed[i], canvas));
     }
 
-    // The first keystroke of the first visit, the fold held back: every entry is compared
-    // on the spot, the worst a first keystroke can meet. (Use once: the fold stays held.)
-    void firstVisit(Figures& figures)
+    // Opens the pane, paints it once and times the first keystroke in it.
+    void firstKeystrokeOfAVisit(Figures& figures)
     {
-        std::vector<std::function<void()>> held;
-        HistoryIndex::of(*m_library).setRunner([&held](std::function<void()> job) { held.push_back(std::move(job)); });
         HistoryView view(m_env);
         view.resize(900, 800);
         view.show();
@@ -153,6 +150,15 @@ public:
         figures.samples.append(type(view, typed.first(), canvas));
     }
 
+    // The first keystroke of the first visit, the fold held back: every entry is compared
+    // on the spot, the worst a first keystroke can meet. (Use once: the fold stays held.)
+    void firstVisit(Figures& figures)
+    {
+        std::vector<std::function<void()>> held;
+        HistoryIndex::of(*m_library).setRunner([&held](std::function<void()> job) { held.push_back(std::move(job)); });
+        firstKeystrokeOfAVisit(figures);
+    }
+
     // The first keystroke of a visit right after one new dictation.
     void firstAfterADictation(Figures& figures)
     {
@@ -160,13 +166,7 @@ public:
         TranscriptEntry entry = ordinary(0);
         entry.text = QStringLiteral("A new dictation about the café");
         m_library->add(entry, HistoryRetention::forever);
-        HistoryView view(m_env);
-        view.resize(900, 800);
-        view.show();
-        QApplication::processEvents();
-        QPixmap canvas(900, 800);
-        view.render(&canvas);
-        figures.samples.append(type(view, typed.first(), canvas));
+        firstKeystrokeOfAVisit(figures);
     }
 
     // Until the history's caseless forms are made (they outlast the pane's visits).

@@ -269,10 +269,7 @@ QWidget* OnboardingView::tryItStep(QWidget* parent)
                        Qt::AlignVCenter);
     column->addWidget(hint, 0, Qt::AlignHCenter);
 
-    m_box = new TryItBox(view);
-    m_box->setText(m_sample);
-    connect(m_box, &TryItBox::textChanged, this, [this](const QString& text) { m_sample = text; });
-    column->addWidget(m_box);
+    addTryItBox(view, column);
 
     auto* picker = new QWidget(view);
     picker->setFixedWidth(kPickerWidth);
@@ -294,6 +291,15 @@ QWidget* OnboardingView::tryItStep(QWidget* parent)
     return view;
 }
 
+// The box the user's try lands in; its text outlives going back and forth between pages.
+void OnboardingView::addTryItBox(QWidget* view, QVBoxLayout* column)
+{
+    m_box = new TryItBox(view);
+    m_box->setText(m_sample);
+    connect(m_box, &TryItBox::textChanged, this, [this](const QString& text) { m_sample = text; });
+    column->addWidget(m_box);
+}
+
 QWidget* OnboardingView::tryItByButton(QWidget* view, QVBoxLayout* column)
 {
     column->addWidget(header(QStringLiteral("mic.fill"), QStringLiteral("Try it"), X11SessionNote::tryItSubtitle, view));
@@ -309,10 +315,7 @@ QWidget* OnboardingView::tryItByButton(QWidget* view, QVBoxLayout* column)
                        Qt::AlignVCenter);
     column->addWidget(hint, 0, Qt::AlignHCenter);
 
-    m_box = new TryItBox(view);
-    m_box->setText(m_sample);
-    connect(m_box, &TryItBox::textChanged, this, [this](const QString& text) { m_sample = text; });
-    column->addWidget(m_box);
+    addTryItBox(view, column);
     column->addWidget(centredNote(X11SessionNote::tryItPaste, view));
     refreshRecordButton();
     endColumn(column);

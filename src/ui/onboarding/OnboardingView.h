@@ -65,6 +65,7 @@ private:
     QWidget* modelStep(QWidget* parent);
     QWidget* tryItStep(QWidget* parent);
     QWidget* tryItByButton(QWidget* view, QVBoxLayout* column);
+    void addTryItBox(QWidget* view, QVBoxLayout* column);
     static QWidget* header(const QString& icon, const QString& title, const QString& subtitle, QWidget* parent);
     QWidget* buildFooter();
 
